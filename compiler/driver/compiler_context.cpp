@@ -1,0 +1,10 @@
+#include "driver/compiler_context.h"
+
+#include "semantic/builtins.h"
+
+struct BACKEND_STATE {};
+
+COMPILER_CONTEXT::COMPILER_CONTEXT() { create_builtin_model(*this); }
+
+// Modules (with their arenas) go first: their objects may point into the context's arena.
+COMPILER_CONTEXT::~COMPILER_CONTEXT() { modules.clear(); }

@@ -1,0 +1,52 @@
+// The one object of a compiler run: output stream, module map, settings root,
+// diagnostic variables, the global namespace with the built-in types, and the back
+// end's state. Nothing it owns is freed before the context is released.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "driver/project_settings.h"
+#include "semantic/arena.h"
+#include "semantic/diagnostics.h"
+#include "semantic/model.h"
+
+// The fifteen built-in types, in creation order.
+enum BUILTIN_TYPE : int {
+  BUILTIN_VOID, BUILTIN_NULL, BUILTIN_BOOL, BUILTIN_CHAR, BUILTIN_SBYTE, BUILTIN_BYTE,
+  BUILTIN_SHORT, BUILTIN_USHORT, BUILTIN_INT, BUILTIN_UINT, BUILTIN_LONG, BUILTIN_ULONG,
+  BUILTIN_FLOAT, BUILTIN_DOUBLE, BUILTIN_STRING, BUILTIN_COUNT
+};
+
+struct SPECIAL_NAMES {
+  NAME_ID empty, auto_, conversion, assign, null_, event, true_, false_, global, length;
+};
+
+struct BACKEND_STATE;  // the C target's settings and written files
+
+struct COMPILER_CONTEXT {
+  COMPILER_CONTEXT();
+  ~COMPILER_CONTEXT();
+  COMPILER_CONTEXT(const COMPILER_CONTEXT&) = delete;
+  COMPILER_CONTEXT& operator=(const COMPILER_CONTEXT&) = delete;
+
+  // Where diagnostics, module names and loader/back-end errors go.
+  std::ostream& out() const { return diagnostics.stream(); }
+  void set_info(const std::string& module_name) { diagnostics.set("info", module_name); }
+
+  DIAGNOSTICS diagnostics;
+  BUFFER_ALLOCATOR arena;  // namespace, built-ins, settings tree
+  // Byte-wise name order; every stage walks the modules in this order.
+  std::map<std::string, std::unique_ptr<MODULE>> modules;
+  const PROJECT_SETTINGS* settings_root = nullptr;
+
+  NAMESPACE* global_namespace = nullptr;
+  SPECIAL_NAMES names{};
+  TYPE* builtin[BUILTIN_COUNT] = {};
+  int next_event_id = 0;
+  int next_subauto_id = 0;
+
+  std::unique_ptr<BACKEND_STATE> backend;
+};

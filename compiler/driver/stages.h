@@ -1,0 +1,41 @@
+// The compile pipeline's stages as the driver sees them. Each subsystem implements its
+// stage under these signatures; the driver runs them in order and sums their error
+// counts. A null entry is a stage that is not part of this build: the driver skips it.
+#pragma once
+
+#include <istream>
+#include <string>
+
+struct COMPILER_CONTEXT;
+struct MODULE;
+
+struct PARSE_RESULT {
+  bool failed = false;    // any status bit set: the tree must not be used
+  int syntax_errors = 0;  // reported syntax errors, added to the run's error count
+};
+
+struct COMPILE_STAGES {
+  // Stage A: parse one module (the tree goes to module.root), then declare its types.
+  PARSE_RESULT (*parse_module)(COMPILER_CONTEXT&, MODULE&, std::istream&) = nullptr;
+  int (*declare_types)(COMPILER_CONTEXT&, MODULE&) = nullptr;
+  // Stage B: global functions and all members.
+  int (*declare_members)(COMPILER_CONTEXT&, MODULE&) = nullptr;
+  // Stage C: main(string[]) returning int.
+  int (*check_entry_point)(COMPILER_CONTEXT&) = nullptr;
+  // Stage D: C-target settings (prints its own error line), body pass, value sizes,
+  // module C files, type-information file, build batch.
+  bool (*load_target_settings)(COMPILER_CONTEXT&) = nullptr;
+  int (*check_bodies)(COMPILER_CONTEXT&, MODULE&) = nullptr;
+  int (*compute_value_sizes)(COMPILER_CONTEXT&, MODULE&) = nullptr;
+  // false on failure, with the file that could not be written in *file.
+  bool (*write_module)(COMPILER_CONTEXT&, MODULE&, std::string* file) = nullptr;
+  bool (*write_type_info)(COMPILER_CONTEXT&, std::string* file) = nullptr;
+  bool (*run_build)(COMPILER_CONTEXT&) = nullptr;  // false when the build failed
+};
+
+// Loads the project file into context.settings_root and fills the module map. Messages
+// go to the context's output stream.
+bool load_project(COMPILER_CONTEXT& context, std::istream& in);
+
+// Runs the stages over the loaded project and prints the report; returns the error count.
+int compile_project(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages);

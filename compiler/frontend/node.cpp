@@ -1,0 +1,10 @@
+#include "frontend/node.h"
+
+const char* node_kind_name(int kind) {
+  switch (kind) {
+#define NODE_KIND(name, code) case code: return "NODE_" #name;
+#include "frontend/node_kinds.def"
+#undef NODE_KIND
+  }
+  return "";
+}

@@ -1,0 +1,10 @@
+#include "semantic/instruction.h"
+
+const char* opcode_name(int opcode) {
+  switch (opcode) {
+#define OPCODE_CASE(name, code) case code: return "OP_" #name;
+    KESL_OPCODES(OPCODE_CASE)
+#undef OPCODE_CASE
+  }
+  return "";
+}

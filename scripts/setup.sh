@@ -1,0 +1,19 @@
+#!/bin/sh
+# Installs the Debian packages the toolchain, its tests and the game need.
+# Safe to run again: apt-get skips what is already installed.
+set -e
+need_root() { [ "$(id -u)" = 0 ] || { echo "setup.sh: run as root (installs Debian packages)"; exit 1; }; }
+
+packages="cmake ninja-build g++ gcc-multilib g++-multilib clang libgtest-dev"
+game_packages="libsdl2-dev:i386 libgl-dev:i386 libgl1-mesa-dri:i386 xvfb xdotool imagemagick"
+
+missing=""
+for p in $packages $game_packages; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+need_root
+export DEBIAN_FRONTEND=noninteractive
+dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends $missing
