@@ -1,8 +1,7 @@
 #include "driver/compiler_context.h"
 
+#include "backend/backend_state.h"
 #include "semantic/builtins.h"
-
-struct BACKEND_STATE {};
 
 COMPILER_CONTEXT::COMPILER_CONTEXT() { create_builtin_model(*this); }
 

@@ -47,6 +47,12 @@ struct COMPILER_CONTEXT {
   TYPE* builtin[BUILTIN_COUNT] = {};
   int next_event_id = 0;
   int next_subauto_id = 0;
+  // Declaration pass 2 work that waits for a type completed later (further down its
+  // module, or in a module after this one): out lists on an event type whose
+  // constructors are not known yet (event -> owner type and out-list node), and structs
+  // that hold a not yet completed struct by value (held struct -> holder).
+  std::multimap<TYPE*, std::pair<TYPE*, NODE*>> waiting_out_lists;
+  std::multimap<TYPE*, TYPE*> waiting_holders;
 
   std::unique_ptr<BACKEND_STATE> backend;
 };

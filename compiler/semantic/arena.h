@@ -38,10 +38,12 @@ public:
   static constexpr size_t BLOCK_SIZE = 4096;
   // Room reserved at the start of each block for its link and fill cursor.
   static constexpr size_t BLOCK_HEADER_AREA = 20;
-  // Largest request an empty block can hold.
-  static constexpr size_t MAX_REQUEST = BLOCK_SIZE - BLOCK_HEADER_AREA;
   // Objects are placed on this boundary; the cursor is rounded up before each request.
   static constexpr size_t ALIGNMENT = alignof(std::max_align_t);
+  // Largest request an empty block can hold: the first object starts at the header area
+  // rounded up to the alignment, not right after it.
+  static constexpr size_t MAX_REQUEST =
+      BLOCK_SIZE - (BLOCK_HEADER_AREA + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
 
   BUFFER_ALLOCATOR() = default;
   BUFFER_ALLOCATOR(const BUFFER_ALLOCATOR&) = delete;

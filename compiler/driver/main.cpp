@@ -1,0 +1,62 @@
+// kesl PROJECT.kslproj: loads the project file and compiles every module it names.
+//
+// Exit status: 0 for a clean compile, 1 when the report counts any error (a failed
+// compile must never look like success to make or a script), -1 for a wrong command
+// line and for a project file that cannot be opened or loaded.
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "backend/backend_stages.h"
+#include "driver/compile_driver.h"
+#include "driver/compiler_context.h"
+#include "driver/large_stack.h"
+#include "driver/stages.h"
+#include "frontend/source_parser.h"
+#include "semantic/statements.h"
+#include "semantic/declarations.h"
+
+namespace {
+
+constexpr int EXIT_CLEAN = 0;
+constexpr int EXIT_COMPILE_ERRORS = 1;
+constexpr int EXIT_NOT_STARTED = -1;
+
+// The stages that exist in this build; the driver skips the empty entries.
+COMPILE_STAGES available_stages() {
+  COMPILE_STAGES stages;
+  stages.parse_module = parse_module;
+  stages.declare_types = declare_types;
+  stages.declare_members = declare_members;
+  stages.check_entry_point = check_entry_point;
+  stages.compute_value_sizes = compute_value_sizes;
+  stages.load_target_settings = load_target_settings;
+  stages.check_bodies = check_bodies;
+  stages.write_module = write_module;
+  stages.write_type_info = write_type_info;
+  stages.run_build = run_build;
+  return stages;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cout << "ERROR: please specify project name\n"
+              << "USE:   kesl.exe my_project.kslproj" << std::endl;
+    return EXIT_NOT_STARTED;
+  }
+  const std::string project_path = argv[1];
+  std::ifstream project;
+  if (!open_for_reading(project_path, project)) {
+    std::cout << "ERROR: failed to open file \"" << project_path << "\"" << std::endl;
+    return EXIT_NOT_STARTED;
+  }
+  COMPILER_CONTEXT context;
+  if (!load_project(context, project)) {
+    std::cout << "ERROR: failed to load project \"" << project_path << "\"" << std::endl;
+    return EXIT_NOT_STARTED;
+  }
+  int errors = run_with_large_stack([&] { return compile_project(context, available_stages()); });
+  return errors == 0 ? EXIT_CLEAN : EXIT_COMPILE_ERRORS;
+}
