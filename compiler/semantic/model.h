@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "frontend/node.h"
@@ -64,6 +65,11 @@ struct NAMESPACE {
   std::vector<TYPE*> types;        // declaration order
   std::vector<METHOD*> functions;  // global functions
   std::vector<void*> unused;       // a third list that nothing fills
+  // By-name index over `types` and `functions` (positions in list order), kept by the
+  // lookups. The lists only grow, so entries appended since its last use are indexed
+  // on the next lookup.
+  std::unordered_map<NAME_ID, std::vector<int>> type_index, function_index;
+  size_t types_indexed = 0, functions_indexed = 0;
 };
 
 struct MODULE_MEMBER {

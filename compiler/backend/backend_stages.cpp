@@ -1,0 +1,49 @@
+#include "backend/backend_stages.h"
+
+#include <fstream>
+
+#include "backend/module_writer.h"
+#include "backend/type_info_writer.h"
+#include "driver/compiler_context.h"
+
+std::string module_file_path(const COMPILER_CONTEXT& context, const MODULE& module) {
+  return path_join(context.backend->target.temp_dir, module.display_name + ".c");
+}
+
+// The writers need loaded target settings; without them nothing is written.
+static bool target_ready(const COMPILER_CONTEXT& context) {
+  return context.backend && context.backend->target_loaded;
+}
+
+bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) {
+  if (!target_ready(context)) return false;
+  BACKEND_STATE& state = *context.backend;
+  std::string path = module_file_path(context, module);
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) {
+    if (file) *file = path;
+    return false;
+  }
+  EMIT_CONTEXT emit;
+  C_GENERATOR generator(context, out, emit);
+  MODULE_WRITER(generator).write(module);
+  out.close();
+  state.type_info.insert(emit.declared_types.begin(), emit.declared_types.end());
+  state.generated_modules.push_back(module.display_name);
+  return true;
+}
+
+bool write_type_info(COMPILER_CONTEXT& context, std::string* file) {
+  if (!target_ready(context)) return false;
+  BACKEND_STATE& state = *context.backend;
+  std::string path = path_join(state.target.temp_dir, "_typeinfo.c");
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) {
+    if (file) *file = path;
+    return false;
+  }
+  EMIT_CONTEXT emit;
+  C_GENERATOR generator(context, out, emit);
+  write_type_info_text(generator, state.type_info);
+  return true;
+}

@@ -1,0 +1,37 @@
+// The back end's state for one compiler run: the C-target settings read before any C is
+// written, the modules whose C file was written (in writing order, for the build), and
+// the reference types the module files declared (for the type-information file).
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "semantic/model.h"
+
+struct PROJECT_SETTINGS;
+
+// Orders declared types by rank first, then by TYPE in a stable order: by name, which is
+// unique in a project that compiled, then by address as a last resort for broken input.
+struct TYPE_KEY_LESS {
+  bool operator()(const TYPE_REF& a, const TYPE_REF& b) const;
+};
+using TYPE_KEY_SET = std::set<TYPE_REF, TYPE_KEY_LESS>;
+
+struct TARGET_SETTINGS {
+  const PROJECT_SETTINGS* section = nullptr;  // project/target_c
+  std::string program_name;
+  std::string temp_dir = "tmp";
+  std::string output_dir = "out";
+  std::string runtime_dir;  // holds kesl_runtime.h
+};
+
+struct BACKEND_STATE {
+  TARGET_SETTINGS target;
+  bool target_loaded = false;
+  std::vector<std::string> generated_modules;  // module names, in writing order
+  TYPE_KEY_SET type_info;
+};
+
+// Joins a directory and a file name with this host's separator.
+std::string path_join(const std::string& directory, const std::string& name);

@@ -1,0 +1,27 @@
+// The native build: a script in the temporary directory that compiles every generated C
+// file in one command and links the program, run through `system`. Two forms exist: the
+// Windows batch for the Visual Studio presets and the POSIX `sh` script that runs here.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "backend/backend_state.h"
+
+struct COMPILER_CONTEXT;
+
+enum SCRIPT_FORM : int { SCRIPT_WINDOWS_BATCH, SCRIPT_POSIX_SH };
+
+struct BUILD_SCRIPT {
+  std::string path;  // temporary directory + batch name
+  std::string text;  // every line with its line end
+};
+
+// Forms the script from the target settings and the generated modules. On a settings
+// error prints its "ERROR: " line to `errors` and returns false.
+bool make_build_script(const TARGET_SETTINGS& target, const std::vector<std::string>& modules,
+                       SCRIPT_FORM form, BUILD_SCRIPT* script, std::ostream& errors);
+
+// Writes and runs this host's script; false (after its error line) when the build failed.
+bool run_build(COMPILER_CONTEXT& context);

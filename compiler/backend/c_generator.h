@@ -1,0 +1,86 @@
+// C_GENERATOR writes one generated C file: it owns the output stream and indentation
+// and knows, through the file's EMIT_CONTEXT, which structures and prototypes the file
+// already holds. Declarations are written once per file, at the point of first need.
+#pragma once
+
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend/backend_state.h"
+#include "semantic/model.h"
+
+struct COMPILER_CONTEXT;
+
+// The state of one generated file. The counters make temporary, label and dummy-member
+// numbers unique within the file, not per function.
+struct EMIT_CONTEXT {
+  TYPE_KEY_SET declared_types;
+  TYPE_KEY_SET declared_pairs;  // pair structures written, possibly ahead of their type
+  std::set<const METHOD*> declared_functions;
+  int next_temporary = 0;
+  int next_label = 0;
+  int next_dummy = 0;
+};
+
+// One argument of a call: the operand's C text and type, and the argument temporary a
+// by-value parameter copies it into (-1 for by-reference parameters that take the
+// operand's address directly).
+struct ARGUMENT {
+  std::string text;
+  TYPE_REF type;
+  int temporary = -1;
+};
+
+std::string temporary_name(int number);
+
+class C_GENERATOR {
+public:
+  C_GENERATOR(COMPILER_CONTEXT& compiler, std::ostream& out, EMIT_CONTEXT& emit)
+      : compiler(compiler), out(out), emit(emit) {}
+
+  COMPILER_CONTEXT& compiler;
+  std::ostream& out;
+  EMIT_CONTEXT& emit;
+  std::string indent;  // a run of tabs
+
+  void line(std::string_view text) { out << indent << text << '\n'; }
+  void column0(std::string_view text) { out << text << '\n'; }
+  void more() { indent += '\t'; }
+  void less() {
+    if (!indent.empty()) indent.pop_back();
+  }
+
+  // Structures, pair and table declaration of a struct or reference type, once per file.
+  void declare_type(const TYPE_REF& type);
+  // The prototype of a method followed by ";", once per file.
+  void declare_function(const METHOD* method);
+  // The prototype without terminator; declares the parameter and result types first.
+  std::string prototype(const METHOD* method);
+
+  // Value helpers: whole lines at the current indentation.
+  void default_init(const TYPE_REF& type, const std::string& target);
+  void copy_value(const TYPE_REF& type, const std::string& target, const std::string& source);
+  // `op` is the struct's chosen or implicit "=" operator (null for plain copies); its
+  // argument is built from `source` with `argument_temporary` for a by-value parameter.
+  void assign_value(const TYPE_REF& type, const std::string& target, const std::string& source,
+                    const METHOD* op = nullptr, int argument_temporary = -1);
+  void release_value(const TYPE_REF& type, const std::string& target);
+  // The argument items joined by ", "; the copies into argument temporaries are written
+  // first, so each by-value argument carries a fresh count the callee releases.
+  std::string argument_list(const METHOD* callee, const std::vector<ARGUMENT>& arguments);
+
+  // The "=" operator used for a struct assignment: the chosen one, else the type's own.
+  static const METHOD* struct_assignment(const TYPE_REF& type, const METHOD* chosen);
+
+private:
+  void declare_pair(const TYPE_REF& key);
+  void write_data_structure(const TYPE_REF& key);
+  std::string parameter_name(const METHOD* method, size_t position) const;
+};
+
+// THIS of member functions: "__kesl_this->" for a struct owner, "__kesl_this->ptr->"
+// for an auto or event owner.
+std::string this_prefix(const TYPE* owner);

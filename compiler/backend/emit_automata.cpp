@@ -1,0 +1,143 @@
+#include "backend/emit_automata.h"
+
+#include <algorithm>
+
+#include "backend/c_naming.h"
+#include "backend/code_writer.h"
+
+namespace {
+
+bool body_runs_subautos(const FUNCTION_STATE& s) {
+  return s.method && s.owner->automaton == s.method && !s.owner->subautos.empty();
+}
+
+bool is_struct_owner(const FUNCTION_STATE& s) { return s.owner->kind == TYPE_STRUCT; }
+
+std::string id_suffix(int subauto) { return subauto >= 0 ? "_" + std::to_string(subauto) : ""; }
+
+// Every subauto sees the event the body was given, each inside its own post layer, and
+// the current event is the body's again afterwards.
+void write_subauto_run(C_GENERATOR& g, const FUNCTION_STATE& s) {
+  g.line("if (__kesl_cur_event.ref != 0) {");
+  g.more();
+  g.line("__kesl_ref_t __kesl_tmp_event = __kesl_cur_event;");
+  bool first = true;
+  for (const SUBAUTO& sub : s.owner->subautos) {
+    g.line("__kesl_add_post_layer();");
+    if (!first) g.line("__kesl_cur_event = __kesl_tmp_event;");
+    g.line("__KESL_INC_REF(__kesl_cur_event);");
+    g.line(function_c_name(sub.method) + "(__kesl_this);");
+    g.line("__KESL_DEC_REF(__kesl_cur_event);");
+    g.line("__kesl_cur_event.ptr = __kesl_cur_event.ref = 0;");
+    g.line("__kesl_remove_post_layer();");
+    first = false;
+  }
+  g.line("__kesl_cur_event = __kesl_tmp_event;");
+  g.less();
+  g.line("} else {");
+  g.more();
+  for (const SUBAUTO& sub : s.owner->subautos) g.line(function_c_name(sub.method) + "(__kesl_this);");
+  g.less();
+  g.line("}");
+}
+
+void write_dispatch(C_GENERATOR& g, const FUNCTION_STATE& s) {
+  bool by_value = is_struct_owner(s);
+  std::string sub = s.subauto >= 0 ? std::to_string(s.subauto) : "";
+  std::string two = by_value ? "" : "2";
+  g.column0("\tswitch (" + relax_word(s) + ") {");
+  if (s.subauto >= 0)
+    g.column0("\t\t__KESL_RELAX_CASE_DEFAULT" + two + "_S(" + sub + ");");
+  else
+    g.column0("\t\t__KESL_RELAX_CASE_DEFAULT" + two + "();");
+  for (const auto& [label, number] : *s.relax_points) {
+    std::string target = s.texts[label].text;
+    if (s.subauto >= 0)
+      g.column0("\t\t__KESL_RELAX_CASE" + two + "_S(" + sub + ", " + std::to_string(number) + ", " + target + ");");
+    else
+      g.column0("\t\t__KESL_RELAX_CASE" + two + "(" + std::to_string(number) + ", " + target + ");");
+  }
+  g.column0("\t\tdefault: __KESL_UNKNOWN_RELAX_CONTEXT(); return ;");
+  g.column0("\t}");
+}
+
+void write_table_state(C_GENERATOR& g, const TYPE* type, const METHOD* method,
+                       const RELAX_POINT_TABLE& table, int subauto, int mode, const std::string& q) {
+  if (table.empty()) return;
+  std::string thisr = this_prefix(type);
+  std::string word = thisr + "__kesl_relax" + id_suffix(subauto);
+  std::string stack = "__kesl_stack" + id_suffix(subauto);
+  if (mode != RELAX_DESTROY)
+    g.line(word + " = " + q + "->__kesl_relax" + id_suffix(subauto) + " & ~__KESL_RELAX_BUSY_BIT;");
+  g.line("switch (" + word + ") {");
+  g.more();
+  for (const auto& [label, number] : table) {
+    g.line("case " + std::to_string(number) + ":");
+    g.more();
+    int offset = 0;
+    std::vector<int> seen;
+    for (int d : method->code[label].second) {
+      if (std::find(seen.begin(), seen.end(), d) != seen.end()) continue;
+      seen.push_back(d);
+      const TYPE_REF& t = method->code[d].descriptor;
+      std::string cast = "(*(" + c_type_text(t) + "*)(";
+      std::string off = "+" + std::to_string(offset) + "))";
+      std::string target = cast + thisr + stack + off;
+      std::string source = cast + q + "->" + stack + off;
+      if (mode == RELAX_COPY) g.copy_value(t, target, source);
+      if (mode == RELAX_ASSIGN) g.assign_value(t, target, source);
+      if (mode == RELAX_DESTROY) g.release_value(t, target);
+      offset += value_size(t);
+    }
+    g.line("break;");
+    g.less();
+  }
+  g.line("default: if (" + word + " != 0) __KESL_UNKNOWN_RELAX_CONTEXT(); break;");
+  g.less();
+  g.line("}");
+}
+
+}  // namespace
+
+bool automaton_has_frame(const FUNCTION_STATE& s) {
+  return (s.relax_points && !s.relax_points->empty()) || body_runs_subautos(s);
+}
+
+void write_automaton_prologue(C_GENERATOR& g, const FUNCTION_STATE& s) {
+  if (!automaton_has_frame(s)) return;
+  g.line("{");
+  g.more();
+  if (body_runs_subautos(s)) write_subauto_run(g, s);
+  if (!s.relax_points->empty()) write_dispatch(g, s);
+}
+
+void write_automaton_epilogue(C_GENERATOR& g, const FUNCTION_STATE& s) {
+  if (!automaton_has_frame(s)) return;
+  g.less();
+  // Reaching the end restarts the automaton at its beginning next time.
+  if (!s.relax_points->empty()) g.line("\t" + relax_word(s) + " = 0;");
+  g.line("}");
+}
+
+bool has_relax_state(const TYPE* type) {
+  if (!type->relax_points.empty()) return true;
+  for (const SUBAUTO& s : type->subautos)
+    if (!s.relax_points.empty()) return true;
+  return false;
+}
+
+void write_relax_state(C_GENERATOR& g, const TYPE* type, int mode, const std::string& source) {
+  std::string q = source.empty() ? "__kesl_src" : source;
+  if (type->automaton) write_table_state(g, type, type->automaton, type->relax_points, -1, mode, q);
+  for (const SUBAUTO& s : type->subautos)
+    write_table_state(g, type, s.method, s.relax_points, s.id, mode, q);
+}
+
+void CODE_WRITER::write_relax(int index) {
+  const INSTRUCTION& ins = at(index);
+  release_declarations(ins.second);
+  int label = ins.operands[0];
+  int number = s.relax_points->at(label);
+  g.line(relax_word(s) + " = " + std::to_string(number) + ";");
+  g.line("return ;");
+}

@@ -1,0 +1,125 @@
+#include "backend/c_naming.h"
+#include "backend/code_writer.h"
+#include "backend/emit_automata.h"
+#include "backend/module_writer.h"
+
+namespace {
+
+bool has_code(const METHOD* m) {
+  if (m->kind == METHOD_AUTO) return true;
+  if (!m->body) return false;
+  return m->kind == METHOD_FUNCTION || m->kind == METHOD_MEMBER || m->kind == METHOD_OPERATOR;
+}
+
+const TYPE* owner_of(const METHOD* m) {
+  return m->kind == METHOD_FUNCTION ? nullptr : m->owner_type();
+}
+
+// A user "=" operator of a type with saved relax state also assigns that state.
+bool assigns_relax_state(const METHOD* m) {
+  const TYPE* owner = owner_of(m);
+  return owner && m->kind == METHOD_OPERATOR && owner->assignment == m &&
+         (has_relax_state(owner) || !owner->subautos.empty());
+}
+
+}  // namespace
+
+FUNCTION_STATE& MODULE_WRITER::state_of(const METHOD* method, const TYPE* owner) {
+  FUNCTION_STATE& state = methods_[method];
+  if (!state.code) {
+    setup_function_state(state, method->code, method, owner);
+    prepare_code(g, state);
+  }
+  return state;
+}
+
+void MODULE_WRITER::write(MODULE& module) {
+  g.column0("#include <kesl_runtime.h>");
+  for (MODULE_MEMBER* m = module.members; m; m = m->next) prepare_member(*m);
+  for (MODULE_MEMBER* m = module.members; m; m = m->next) write_member(*m);
+}
+
+void MODULE_WRITER::prepare_member(const MODULE_MEMBER& member) {
+  if (member.kind == MEMBER_METHOD) prepare_method(member.method());
+  if (member.kind == MEMBER_TYPE) prepare_type(member.type());
+}
+
+void MODULE_WRITER::write_member(const MODULE_MEMBER& member) {
+  if (member.kind == MEMBER_METHOD) write_method(member.method());
+  if (member.kind == MEMBER_TYPE) write_type_members(member.type());
+}
+
+void MODULE_WRITER::prepare_method(const METHOD* m) {
+  if (m->kind == METHOD_CONSTRUCTOR || m->kind == METHOD_DESTRUCTOR || m->kind == METHOD_OUT_ACTION)
+    return;  // prepared with their type
+  // Externs get their prototype even when nothing here calls them; automaton methods
+  // are reached through pointers.
+  if ((m->flags & MOD_EXTERN) || m->kind == METHOD_AUTO) g.declare_function(m);
+  if (has_code(m) && !(m->flags & MOD_EXTERN)) state_of(m, owner_of(m));
+}
+
+void MODULE_WRITER::write_method(const METHOD* m) {
+  if (m->kind == METHOD_CONSTRUCTOR || !has_code(m) || (m->flags & MOD_EXTERN)) return;
+  const FUNCTION_STATE& state = methods_.at(m);
+  g.column0(g.prototype(m));
+  if (m->kind == METHOD_AUTO) write_automaton_prologue(g, state);
+  bool relax_assignment = assigns_relax_state(m);
+  if (relax_assignment) {
+    g.line("{");
+    g.more();
+    const PARAM& p = m->params.at(0);
+    std::string name = p.name == EMPTY_NAME || p.name == NO_NAME ? "__kesl_dummy_arg_0" : c_identifier(p.name);
+    write_relax_state(g, m->owner_type(), RELAX_ASSIGN, p.type.by_reference ? name : "(&" + name + ")");
+  }
+  write_code(g, state);
+  if (relax_assignment) {
+    g.less();
+    g.line("}");
+  }
+  if (m->kind == METHOD_AUTO) write_automaton_epilogue(g, state);
+}
+
+void MODULE_WRITER::prepare_type(const TYPE* type) {
+  TYPE* t = const_cast<TYPE*>(type);
+  g.declare_type(type_ref_of(t));
+  for (const FIELD& f : type->fields) {
+    if (!is_struct_value(f.type)) continue;
+    const TYPE* ft = f.type.type();
+    g.declare_function(ft->default_constructor);
+    g.declare_function(ft->copy_constructor);
+    g.declare_function(ft->destructor);
+    g.declare_function(ft->assignment);
+  }
+  if ((type->flags & MOD_EXTERN) && type->kind != TYPE_STRUCT) return;
+  for (const FIELD& f : type->fields) {
+    if (f.code.empty()) continue;
+    FUNCTION_STATE& state = fields_[&f];
+    setup_function_state(state, f.code, nullptr, type);
+    prepare_code(g, state);
+  }
+  for (auto m = type->methods.rbegin(); m != type->methods.rend(); ++m)
+    if ((*m)->kind == METHOD_CONSTRUCTOR && (*m)->body && !((*m)->flags & MOD_EXTERN)) state_of(*m, type);
+  // A field whose own "=" takes its value by copy needs an argument temporary in the
+  // compiler-made operator.
+  if (type->assignment && !type->assignment->body) {
+    std::vector<int>& temps = assignment_temporaries_[type];
+    for (const FIELD& f : type->fields) {
+      const METHOD* op = is_struct_value(f.type) ? f.type.type()->assignment : nullptr;
+      bool by_value = op && !op->params.empty() && !op->params[0].type.by_reference;
+      temps.push_back(by_value ? g.emit.next_temporary++ : -1);
+    }
+  }
+  // Relax-stack variables of struct types are copied and released by the type's
+  // compiler-made members.
+  auto relax_variables = [&](const METHOD* method, const RELAX_POINT_TABLE& table) {
+    for (const auto& [label, number] : table)
+      for (int d : method->code[label].second) {
+        const TYPE_REF& vt = method->code[d].descriptor;
+        if (!is_struct_value(vt)) continue;
+        g.declare_function(vt.type()->copy_constructor);
+        g.declare_function(vt.type()->assignment);
+      }
+  };
+  if (type->automaton) relax_variables(type->automaton, type->relax_points);
+  for (const SUBAUTO& s : type->subautos) relax_variables(s.method, s.relax_points);
+}

@@ -1,0 +1,58 @@
+// FUNCTION_STATE: what the preparation pass computes for one instruction list (a
+// method's code or a field initialiser) and the writing pass reads. Preparing reserves
+// temporaries, label names and declarations; writing only reads this state, so the same
+// prepared list (a field initialiser) can be written into several constructors.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "semantic/model.h"
+
+struct RELEASE {
+  int temporary = -1;
+  bool owned = false;  // holds a count (or struct copy) to give back after its statement
+};
+
+struct TEMPORARY {
+  int number = -1;
+  TYPE_REF type;  // category REF_TYPE; by-reference flag set for address temporaries
+};
+
+struct INSTRUCTION_TEXT {
+  // The C expression of the value, or a label name. Expression texts are completed by the
+  // writing pass (a call's text holds its argument temporaries), hence mutable.
+  mutable std::string text;
+  std::vector<int> temporaries;  // numbers in allocation order (argument slots: -1 unused)
+  std::vector<RELEASE> releases;
+  int block = -1;                // innermost open block; a block open records its own
+  bool condition_stored = false; // OP_IF: the condition went through a bool temporary
+  bool owning = false;           // OP_COND_BEGIN: the result temporary holds its own count
+};
+
+struct BLOCK_INFO {
+  std::vector<int> locals;             // declaration instructions, in order
+  std::vector<TEMPORARY> temporaries;  // declared at the block's start
+};
+
+struct FUNCTION_STATE {
+  const CODE* code = nullptr;
+  const METHOD* method = nullptr;  // null for a field initialiser
+  const TYPE* owner = nullptr;     // the type of a member, method or initialiser
+  std::vector<INSTRUCTION_TEXT> texts;
+  std::vector<BLOCK_INFO> blocks;
+  std::vector<TEMPORARY> outer_temporaries;  // allocated outside every block
+  std::vector<TEMPORARY> free_pool;
+  std::map<int, TYPE_REF> temporary_types;
+  std::map<int, std::vector<RELEASE>> branch_releases;  // OP_COND_ELSE / OP_COND_END
+
+  // Automaton methods: the relax-point table, the subauto id (-1 for the body) and
+  // whether the method is a METHOD_AUTO at all.
+  bool automaton = false;
+  int subauto = -1;
+  const RELAX_POINT_TABLE* relax_points = nullptr;
+};
+
+// The relax word expression of an automaton method: R of the dispatch and the relax.
+std::string relax_word(const FUNCTION_STATE& state);

@@ -1,0 +1,37 @@
+#include "backend/target_settings.h"
+
+#include <sys/stat.h>
+
+#include "backend/backend_state.h"
+#include "driver/compiler_context.h"
+
+void create_directories(const std::string& path) {
+  for (size_t i = 0; i < path.size(); ++i)
+    if (path[i] == '/' || path[i] == '\\') ::mkdir(path.substr(0, i).c_str(), 0777);
+  ::mkdir(path.c_str(), 0777);
+}
+
+bool load_target_settings(COMPILER_CONTEXT& context) {
+  if (!context.backend) context.backend = std::make_unique<BACKEND_STATE>();
+  BACKEND_STATE& state = *context.backend;
+  TARGET_SETTINGS& target = state.target;
+  state.target_loaded = false;
+  target.section = find_setting(context.settings_root, "project/target_c");
+  if (!target.section) {
+    context.out() << "ERROR: section 'target_c' not found" << std::endl;
+    return false;
+  }
+  state.generated_modules.clear();
+  target.program_name = setting_value(context.settings_root, "project/name", "");
+  target.temp_dir = setting_value(target.section, "temp", "tmp");
+  target.output_dir = setting_value(target.section, "output", "out");
+  create_directories(target.temp_dir);
+  create_directories(target.output_dir);
+  target.runtime_dir = setting_value(target.section, "kesl_runtime", "");
+  if (target.runtime_dir.empty()) {
+    context.out() << "ERROR: variable 'kesl_runtime' should contain runtime headers path" << std::endl;
+    return false;
+  }
+  state.target_loaded = true;
+  return true;
+}

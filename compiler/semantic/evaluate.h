@@ -1,0 +1,67 @@
+// The one recursive evaluation of syntax-tree nodes.
+//
+// Every call returns the number of errors it reported (0 is success) and leaves the
+// outcome in ctx.result. Expression kinds are checked here; statement kinds are handed
+// to evaluate_statement (statements.h). When ctx.emit is set, the instructions that
+// compute the node are appended to *ctx.code; the value of an expression is the last
+// instruction appended while evaluating it.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "semantic/check_context.h"
+
+int evaluate(CHECK_CONTEXT& ctx, NODE* node);
+// Evaluates with emission switched off (type parts, typeof, sizeof); restores the flag.
+int evaluate_without_code(CHECK_CONTEXT& ctx, NODE* node);
+
+// Appends `instruction` when emitting; returns its index, or -1 when not emitting.
+int emit(CHECK_CONTEXT& ctx, INSTRUCTION instruction);
+// The index of the last instruction appended, or -1 (not emitting, or nothing yet).
+int last_value(const CHECK_CONTEXT& ctx);
+
+enum ASSIGN_CHECK : int {
+  ASSIGN_OPERATOR,     // "=" and the binary operators
+  ASSIGN_DECLARATION,  // local and field initialisers: no l-value rule, no user "="
+  ASSIGN_RETURN,       // `return e;` against the method's result
+};
+
+// Checks `left op right`; for "=" it may choose a user-defined operator "=" of the
+// left's type (*chosen_operator, null otherwise). Reports at `line`.
+int check_assignment(CHECK_CONTEXT& ctx, ASSIGN_CHECK kind, int line, std::string_view op,
+                     const TYPE_REF& left, const TYPE_REF& right, METHOD** chosen_operator);
+
+// Evaluates a call's argument chain in chain order (the last written first). Each
+// argument must be a value. Fills signature.params with their types and `operands`
+// with their value indices, both in source order.
+int evaluate_arguments(CHECK_CONTEXT& ctx, NODE* argument_chain, METHOD& signature,
+                       std::vector<int>& operands);
+
+// Evaluates `arguments` and finds the constructor of `type` that takes them, reporting
+// KSL1045 with the candidates or KSL1030 at `line`. Used by `new T(...)`, local
+// declarators `T x(...)` and the event part of send and post.
+int find_constructor(CHECK_CONTEXT& ctx, TYPE* type, NODE* arguments, int line,
+                     METHOD** constructor, std::vector<int>& operands);
+
+// Diagnostics: sets the variables, then prints the row at `line` (-1: none). Returns 1
+// so that raisers can `return report_error(...)`.
+using DIAG_VALUES = std::initializer_list<std::pair<const char*, std::string>>;
+int report_error(CHECK_CONTEXT& ctx, int index, int line, DIAG_VALUES values = {});
+int report_error(COMPILER_CONTEXT& compiler, int index, int line, DIAG_VALUES values = {});
+// "see declaration of '{name}'" at a location; nothing for a location without module.
+void report_declaration_note(COMPILER_CONTEXT& compiler, const std::string& name,
+                             MODULE* module, int line);
+
+// The elements of a chain built newest first, in source order.
+std::vector<NODE*> source_order(NODE* chain);
+
+// Nodes nested deeper than this end with one error line instead of exhausting the
+// stack. A source level costs one to three evaluations (a statement and its block), each
+// a few hundred bytes of stack: sources nested 100,000 deep fit, given a compile thread
+// with a large stack. On a smaller stack the room left is checked as well, so the
+// recursion stops cleanly before the stack ends.
+inline constexpr int MAX_EVALUATION_DEPTH = 500000;

@@ -1,0 +1,174 @@
+// The dispatcher of the recursive evaluation, the emission primitive and the reporting
+// helpers shared by the declaration passes and the checkers.
+#include "semantic/expressions.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+
+#include "semantic/statements.h"
+
+namespace {
+
+// The recursion is as deep as the source nests. Two guards keep it from overflowing
+// the stack: the named depth limit, and the room left on this thread's stack, measured
+// at the outermost evaluation (a deep nest on a small stack stops early, cleanly).
+constexpr size_t STACK_RESERVE = 256 * 1024;  // kept free for the handlers and reports
+
+struct DEPTH_STATE {
+  int depth = 0;
+  char* stack_floor = nullptr;  // below this address the next level may not fit
+  bool reported = false;        // one line per outermost evaluation
+};
+thread_local DEPTH_STATE depth_state;
+
+char* find_stack_floor() {
+  pthread_attr_t attributes;
+  void* base = nullptr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return nullptr;
+  pthread_attr_getstack(&attributes, &base, &size);
+  pthread_attr_destroy(&attributes);
+  if (!base || size <= STACK_RESERVE) return nullptr;
+  return static_cast<char*>(base) + STACK_RESERVE;
+}
+
+class DEPTH_GUARD {
+public:
+  DEPTH_GUARD() {
+    if (depth_state.depth++ == 0) {
+      depth_state.stack_floor = find_stack_floor();
+      depth_state.reported = false;
+    }
+  }
+  ~DEPTH_GUARD() { --depth_state.depth; }
+  bool exceeded() const {
+    char here;
+    return depth_state.depth > MAX_EVALUATION_DEPTH ||
+           (depth_state.stack_floor && &here < depth_state.stack_floor);
+  }
+};
+
+// Every enclosing handler returns the count of its failed operand without checks of its
+// own. Handlers that go on with the siblings of a failed part (the statements of a
+// block, the arguments of a call) reach the limit again at the same depth: those trips
+// count, but the nest is shown by its first line only.
+int report_too_deep(CHECK_CONTEXT& ctx, NODE* node) {
+  if (depth_state.reported) return 1;
+  depth_state.reported = true;
+  DIAGNOSTICS& d = ctx.compiler->diagnostics;
+  d.set("line", std::to_string(node->line));
+  d.stream() << substitute(node->line == -1 ? "{info}: " : "{info}({line}): ", d.variables)
+             << "expression or statement nested too deeply\n";
+  d.stream().flush();
+  return 1;
+}
+
+int dispatch(CHECK_CONTEXT& ctx, NODE* node) {
+  switch (node->kind) {
+    case NODE_NAME: return evaluate_name(ctx, node);
+    case NODE_MEMBER: return evaluate_member(ctx, node);
+    case NODE_GLOBAL:
+      ctx.result = TYPE_REF{REF_NAMESPACE, 0, 0, ctx.compiler->global_namespace};
+      return 0;
+    case NODE_THIS: return evaluate_this(ctx, node);
+    case NODE_EVENT: return evaluate_event(ctx, node);
+    case NODE_INDEX: return evaluate_index(ctx, node);
+    case NODE_CALL: return evaluate_call(ctx, node);
+    case NODE_NEW: return evaluate_new(ctx, node);
+    case NODE_NEW_ARRAY: return evaluate_new_array(ctx, node);
+    case NODE_CAST: return evaluate_cast(ctx, node);
+    case NODE_TYPEOF: return evaluate_typeof(ctx, node);
+    case NODE_SIZEOF: return evaluate_sizeof(ctx, node);
+    case NODE_PRE_INC: case NODE_PRE_DEC: case NODE_POST_INC: case NODE_POST_DEC:
+      return evaluate_increment(ctx, node);
+    case NODE_NEG: case NODE_PLUS: case NODE_NOT: case NODE_BIT_NOT:
+      return evaluate_unary(ctx, node);
+    case NODE_ASSIGN: case NODE_ADD: case NODE_SUB: case NODE_MUL: case NODE_DIV:
+    case NODE_MOD: case NODE_EQ: case NODE_NE: case NODE_LT: case NODE_LE: case NODE_GT:
+    case NODE_GE:
+      return evaluate_binary(ctx, node);
+    case NODE_AND: case NODE_OR: return evaluate_logical(ctx, node);
+    case NODE_CONDITIONAL: return evaluate_conditional(ctx, node);
+    case NODE_NULL: case NODE_BOOL: case NODE_CHAR: case NODE_STRING: case NODE_INT:
+    case NODE_FLOAT: case NODE_DOUBLE:
+      return evaluate_literal(ctx, node);
+    default:
+      if (is_statement_kind(node->kind)) return evaluate_statement(ctx, node);
+      // Declarations never reach an expression position; they denote nothing.
+      ctx.result = value_ref(builtin(ctx, BUILTIN_VOID));
+      return 0;
+  }
+}
+
+}  // namespace
+
+int evaluate(CHECK_CONTEXT& ctx, NODE* node) {
+  if (!node) {
+    ctx.result = value_ref(builtin(ctx, BUILTIN_VOID));
+    return 0;
+  }
+  DEPTH_GUARD guard;
+  if (guard.exceeded()) return report_too_deep(ctx, node);
+  return dispatch(ctx, node);
+}
+
+int evaluate_without_code(CHECK_CONTEXT& ctx, NODE* node) {
+  bool saved = ctx.emit;
+  ctx.emit = false;
+  int errors = evaluate(ctx, node);
+  ctx.emit = saved;
+  return errors;
+}
+
+int emit(CHECK_CONTEXT& ctx, INSTRUCTION instruction) {
+  if (!ctx.emit || !ctx.code) return -1;
+  ctx.code->push_back(std::move(instruction));
+  return int(ctx.code->size()) - 1;
+}
+
+int last_value(const CHECK_CONTEXT& ctx) {
+  if (!ctx.emit || !ctx.code) return -1;
+  return int(ctx.code->size()) - 1;
+}
+
+INSTRUCTION instruction(int opcode, int line, const TYPE_REF& descriptor,
+                        std::vector<int> operands, NAME_ID name, METHOD* method) {
+  INSTRUCTION i;
+  i.opcode = opcode;
+  i.operands = std::move(operands);
+  i.method = method;
+  i.name = name;
+  i.descriptor = descriptor;
+  i.line = line;
+  return i;
+}
+
+bool has_object(const CHECK_CONTEXT& ctx) {
+  return ctx.type && !(ctx.method && (ctx.method->flags & MOD_STATIC));
+}
+
+std::vector<NODE*> source_order(NODE* chain) {
+  std::vector<NODE*> nodes;
+  for (NODE* n = chain; n; n = n->next) nodes.push_back(n);
+  std::reverse(nodes.begin(), nodes.end());
+  return nodes;
+}
+
+int report_error(COMPILER_CONTEXT& compiler, int index, int line, DIAG_VALUES values) {
+  for (const auto& [name, value] : values) compiler.diagnostics.set(name, value);
+  compiler.diagnostics.report(index, line);
+  return 1;
+}
+
+int report_error(CHECK_CONTEXT& ctx, int index, int line, DIAG_VALUES values) {
+  return report_error(*ctx.compiler, index, line, values);
+}
+
+void report_declaration_note(COMPILER_CONTEXT& compiler, const std::string& name,
+                             MODULE* module, int line) {
+  // Built-in types and implicit members have no declaration to point at.
+  if (!module) return;
+  compiler.diagnostics.set("name", name);
+  compiler.diagnostics.report_note(DIAG_KSL_SEEDECL_INFO, module, line);
+}

@@ -1,0 +1,203 @@
+#include "semantic/lookup.h"
+
+#include "driver/compiler_context.h"
+#include "semantic/descriptor.h"
+
+namespace {
+
+NAME_ID conversion_name() {
+  static const NAME_ID id = intern("(T)");
+  return id;
+}
+
+// Brings the namespace's by-name index up to date with its lists.
+void update_index(NAMESPACE& ns) {
+  for (; ns.types_indexed < ns.types.size(); ++ns.types_indexed)
+    ns.type_index[ns.types[ns.types_indexed]->name].push_back(int(ns.types_indexed));
+  for (; ns.functions_indexed < ns.functions.size(); ++ns.functions_indexed)
+    ns.function_index[ns.functions[ns.functions_indexed]->name].push_back(
+        int(ns.functions_indexed));
+}
+
+// The namespace's functions named `name`, in list order.
+std::vector<METHOD*> functions_named(NAMESPACE& ns, NAME_ID name) {
+  update_index(ns);
+  std::vector<METHOD*> result;
+  auto found = ns.function_index.find(name);
+  if (found != ns.function_index.end())
+    for (int i : found->second) result.push_back(ns.functions[i]);
+  return result;
+}
+
+TYPE_REF variable_ref(const TYPE_REF& declared) {
+  return TYPE_REF{REF_VARIABLE, declared.rank, declared.by_reference, declared.target};
+}
+
+bool find_variable(const LOOKUP_SCOPE& scope, NAME_ID name, LOOKUP_RESULT& r) {
+  if (scope.method) {
+    const auto& params = scope.method->params;
+    for (size_t i = 0; i < params.size(); ++i) {
+      if (params[i].name != name) continue;
+      r = {FOUND_PARAMETER, variable_ref(params[i].type),
+           {scope.method->module, scope.method->line}, int(i), nullptr};
+      return true;
+    }
+  }
+  if (scope.blocks) {
+    for (auto block = scope.blocks->rbegin(); block != scope.blocks->rend(); ++block) {
+      for (const LOCAL& local : *block) {
+        if (local.name != name) continue;
+        r = {FOUND_LOCAL, variable_ref(local.type), {scope.module, local.line}, local.index,
+             nullptr};
+        return true;
+      }
+    }
+  }
+  if (scope.type) {
+    const auto& fields = scope.type->fields;
+    for (size_t i = fields.size(); i-- > 0;) {
+      if (fields[i].name != name) continue;
+      r = {FOUND_FIELD, variable_ref(fields[i].type), {scope.type->module, fields[i].line},
+           int(i), scope.type};
+      return true;
+    }
+  }
+  return false;
+}
+
+LOOKUP_RESULT function_result(METHOD* m) {
+  return {FOUND_FUNCTION, TYPE_REF{REF_FUNCTION, 0, 0, m}, {m->module, m->line}, -1, nullptr};
+}
+
+void report_candidate(DIAGNOSTICS& diagnostics, METHOD* m) {
+  // Implicit members and built-ins have no location to point at.
+  if (!m->module) return;
+  diagnostics.set("name", method_text(*m));
+  diagnostics.report_note(DIAG_KSL_AMBIGUITY_INFO, m->module, m->line);
+}
+
+int count_matches(const std::vector<METHOD*>& candidates, const METHOD& signature, int flags) {
+  int count = 0;
+  for (METHOD* m : candidates) {
+    if (m->name != signature.name) continue;
+    if ((flags & LOOKUP_SKIP_CONSTRUCTORS) && m->kind == METHOD_CONSTRUCTOR) continue;
+    if (signature_matches(*m, signature)) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+std::vector<METHOD*> namespace_functions(NAMESPACE& ns, NAME_ID name) {
+  return functions_named(ns, name);
+}
+
+LOOKUP_SCOPE scope_of(const CHECK_CONTEXT& ctx) {
+  return LOOKUP_SCOPE{ctx.module, ctx.type, ctx.qualifier, ctx.method, &ctx.blocks};
+}
+
+NAMESPACE* search_namespace(const LOOKUP_SCOPE& scope, int flags) {
+  if (scope.qualifier || (flags & LOOKUP_QUALIFIED)) return scope.qualifier;
+  if (scope.type) return scope.type->name_space;
+  if (scope.method) {
+    if (scope.method->kind == METHOD_FUNCTION) return scope.method->owner_namespace();
+    return scope.method->owner_type() ? scope.method->owner_type()->name_space : nullptr;
+  }
+  return nullptr;
+}
+
+TYPE* find_type(const LOOKUP_SCOPE& scope, NAME_ID name, int flags) {
+  NAMESPACE* ns = search_namespace(scope, flags);
+  if (!ns) return nullptr;
+  update_index(*ns);
+  auto found = ns->type_index.find(name);
+  return found == ns->type_index.end() ? nullptr : ns->types[found->second.front()];
+}
+
+LOOKUP_RESULT lookup_in(const LOOKUP_SCOPE& scope, NAME_ID name, int flags) {
+  LOOKUP_RESULT r;
+  if (find_variable(scope, name, r)) return r;
+  if (scope.type) {
+    for (METHOD* m : scope.type->methods)
+      if (m->name == name && m->kind != METHOD_CONSTRUCTOR) return function_result(m);
+  }
+  if (NAMESPACE* ns = search_namespace(scope, flags)) {
+    for (METHOD* m : functions_named(*ns, name))
+      if (m->kind != METHOD_CONSTRUCTOR) return function_result(m);
+  }
+  if (TYPE* type = find_type(scope, name, flags)) {
+    return {FOUND_TYPE, TYPE_REF{REF_TYPE, 0, 0, type}, {type->module, type->line}, -1, nullptr};
+  }
+  return r;
+}
+
+LOOKUP_RESULT lookup_name(CHECK_CONTEXT& ctx, NAME_ID name, int flags) {
+  return lookup_in(scope_of(ctx), name, flags);
+}
+
+bool signature_matches(const METHOD& candidate, const METHOD& signature) {
+  if (candidate.name == conversion_name() && signature.name == conversion_name() &&
+      !compatible(candidate.result, signature.result))
+    return false;
+  if (candidate.params.size() != signature.params.size()) return false;
+  for (size_t i = candidate.params.size(); i-- > 0;)
+    if (!compatible(candidate.params[i].type, signature.params[i].type)) return false;
+  return true;
+}
+
+METHOD* find_in_methods(const std::vector<METHOD*>& candidates, const METHOD& signature,
+                        int flags, bool* ambiguous, DIAGNOSTICS* diagnostics) {
+  METHOD* found = nullptr;
+  for (METHOD* m : candidates) {
+    if (m->name != signature.name) continue;
+    if ((flags & LOOKUP_SKIP_CONSTRUCTORS) && m->kind == METHOD_CONSTRUCTOR) continue;
+    if (flags & LOOKUP_FIRST) return m;
+    if (!signature_matches(*m, signature)) continue;
+    if (flags & LOOKUP_LIST) {
+      if (diagnostics) report_candidate(*diagnostics, m);
+      continue;
+    }
+    if (found) {
+      if (ambiguous) *ambiguous = true;
+      return nullptr;
+    }
+    found = m;
+  }
+  return found;
+}
+
+METHOD* find_function(COMPILER_CONTEXT&, const LOOKUP_SCOPE& scope, const METHOD& signature,
+                      int flags, bool* ambiguous) {
+  bool local_ambiguous = false;
+  if (!ambiguous) ambiguous = &local_ambiguous;
+  *ambiguous = false;
+  int search = flags & ~LOOKUP_LIST;
+  if (scope.type) {
+    METHOD* m = find_in_methods(scope.type->methods, signature, search, ambiguous);
+    if (m || *ambiguous) return m;
+  }
+  NAMESPACE* ns = search_namespace(scope, flags);
+  if (!ns) return nullptr;
+  return find_in_methods(functions_named(*ns, signature.name), signature, search, ambiguous);
+}
+
+METHOD* find_function(CHECK_CONTEXT& ctx, const METHOD& signature, int flags, bool* ambiguous) {
+  return find_function(*ctx.compiler, scope_of(ctx), signature, flags, ambiguous);
+}
+
+void list_candidates(COMPILER_CONTEXT& compiler, const LOOKUP_SCOPE& scope,
+                     const METHOD& signature, int flags) {
+  int list = (flags & ~LOOKUP_FIRST) | LOOKUP_LIST;
+  // The type's list decides when it matched at all: find_function never went further.
+  if (scope.type && count_matches(scope.type->methods, signature, flags) > 0) {
+    find_in_methods(scope.type->methods, signature, list, nullptr, &compiler.diagnostics);
+    return;
+  }
+  if (NAMESPACE* ns = search_namespace(scope, flags))
+    find_in_methods(functions_named(*ns, signature.name), signature, list, nullptr,
+                    &compiler.diagnostics);
+}
+
+void list_candidates(CHECK_CONTEXT& ctx, const METHOD& signature, int flags) {
+  list_candidates(*ctx.compiler, scope_of(ctx), signature, flags);
+}

@@ -1,0 +1,34 @@
+/*
+ * native_text.h - text helpers of the native layer: the debug trace, a
+ * formatted string, the UTF-8 form of a language string, and the fatal
+ * failure that shows a message box captioned "Error".
+ */
+#ifndef NATIVE_TEXT_H
+#define NATIVE_TEXT_H
+
+#include "engine_abi.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Formats like printf and writes the text to the debug output (standard
+ * error here); nothing goes to standard output, which belongs to the program. */
+void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/* Formats like printf into a new malloc'd string that the caller frees. */
+char* format_string(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/* A new malloc'd UTF-8 copy of a language string (the reference keeps its count). */
+char* utf8_from_string(__kesl_ref_t s);
+
+/* Shows `text` in a message box captioned "Error" and on standard error, then
+ * ends the process with status 1: a game that cannot run must not report
+ * success. Each layer (window, headless) supplies its own. */
+__attribute__((noreturn)) void native_fatal(const char* text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* NATIVE_TEXT_H */

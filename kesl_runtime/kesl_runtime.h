@@ -1,0 +1,217 @@
+/*
+ * kesl_runtime.h - the contract between generated C and the kesl runtime.
+ *
+ * Every C file the compiler writes starts with `#include <kesl_runtime.h>` and
+ * uses nothing of the runtime but what is declared here: the scalar types, the
+ * reference pair, the current event, the checking and reference-counting
+ * macros, the relax-case macros of automata and the runtime functions.
+ *
+ * The target is 32-bit x86 (gcc -m32); generated C is compiled with
+ * -fshort-wchar so that its wide literals are UTF-16 like __kesl_char.
+ * Text arguments are always __kesl_char pointers, never wchar_t pointers, so
+ * that the runtime (compiled without -fshort-wchar) agrees with generated C.
+ */
+#ifndef KESL_RUNTIME_H
+#define KESL_RUNTIME_H
+
+#include <stdint.h>
+#include <string.h> /* generated code clears new arrays with memset */
+
+/*
+ * The compiler computes every structure size without padding, so everything
+ * declared from here on - and every structure of the generated file that
+ * follows this include - is packed to one byte. System headers above are not
+ * affected. C++ sources of the runtime include their system headers first and
+ * wrap this header and their own code in push/pop.
+ */
+#pragma pack(1)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#ifdef __cplusplus
+static_assert(sizeof(void*) == 4, "kesl programs are 32-bit: compile with -m32");
+#else
+_Static_assert(sizeof(void*) == 4, "kesl programs are 32-bit: compile with -m32");
+#endif
+
+/* Built-in scalar types of the language, with their exact widths. */
+typedef uint8_t __kesl_bool;
+typedef uint16_t __kesl_char; /* one UTF-16 code unit */
+typedef uint8_t __kesl_byte;
+typedef int32_t __kesl_int;   /* also the word type of blocks and relax words */
+typedef float __kesl_float;
+typedef double __kesl_double;
+typedef int8_t __kesl_sbyte;
+typedef int16_t __kesl_short;
+typedef uint16_t __kesl_ushort;
+typedef uint32_t __kesl_uint;
+typedef int64_t __kesl_long;
+typedef uint64_t __kesl_ulong;
+
+/*
+ * A reference: `ref` designates the managed block (word 0 the count, word 1
+ * the address of the type-information record), `ptr` the first byte the
+ * program reads. Both are null for the null reference. Copying a pair does
+ * not change the count.
+ */
+typedef struct __kesl_ref_t {
+    __kesl_int* ref;
+    void* ptr;
+} __kesl_ref_t;
+
+/* An automaton procedure; its argument is the address of the pair that
+ * designates the automaton to run. */
+typedef void (*__kesl_auto_proc_t)(__kesl_ref_t* self);
+
+/* Slot 1 of a type-information record: releases what a payload holds. */
+typedef void (*__kesl_destructor_t)(void* pair);
+
+/* The event being offered to an automaton procedure; null otherwise. */
+extern __kesl_ref_t __kesl_cur_event;
+
+#if defined(__GNUC__)
+#define __KESL_NORETURN __attribute__((noreturn))
+#else
+#define __KESL_NORETURN
+#endif
+
+/*
+ * Runtime functions. The allocation and release functions take the place of
+ * their caller; the macros of the same names below add __FILE__ and __LINE__,
+ * so leak reports name the generated line that allocated a block. The names
+ * are parenthesised so that the function-like macros do not apply here.
+ */
+__kesl_int* (__kesl_alloc)(__kesl_int size, void** type_info, const char* file, __kesl_int line);
+__kesl_int* (__kesl_alloc_array)(__kesl_int count, __kesl_int element_size, void** type_info,
+                                 const char* file, __kesl_int line);
+__kesl_int* (__kesl_alloc_string)(const __kesl_char* text, const char* file, __kesl_int line);
+void (__kesl_free)(__kesl_int* block, const char* file, __kesl_int line);
+__KESL_NORETURN void __kesl_assert_failed(const char* message, const char* file, __kesl_int line);
+
+void __kesl_post_event(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t proc);
+void __kesl_add_post_layer(void);
+void __kesl_remove_post_layer(void);
+void __kesl_out_call(void* head, __kesl_ref_t event);
+void __kesl_add_out_list(void** list, __kesl_ref_t target, __kesl_auto_proc_t proc, __kesl_int queued);
+void __kesl_remove_out_list(void** list, __kesl_ref_t target);
+void __kesl_release_out_list(void** list);
+
+#define __kesl_alloc(size, type_info) __kesl_alloc((size), (type_info), __FILE__, __LINE__)
+#define __kesl_alloc_array(count, element_size, type_info) \
+    __kesl_alloc_array((count), (element_size), (type_info), __FILE__, __LINE__)
+#define __kesl_alloc_string(text) __kesl_alloc_string((text), __FILE__, __LINE__)
+#define __kesl_free(block) __kesl_free((block), __FILE__, __LINE__)
+
+/*
+ * Reference counting. A count that reaches 0 runs the destructor of the
+ * block's record with the address of the released pair, then frees the
+ * block; the pair itself is left as it is.
+ */
+#define __KESL_INC_REF(x)         \
+    do {                          \
+        if ((x).ref != 0)         \
+            ++*(x).ref;           \
+    } while (0)
+
+#define __KESL_DEC_REF(x)                                                                 \
+    do {                                                                                  \
+        __kesl_int* __kesl_dec_block = (x).ref;                                           \
+        if (__kesl_dec_block != 0 && --*__kesl_dec_block == 0) {                          \
+            ((__kesl_destructor_t)((void**)__kesl_dec_block[1])[1])((void*)&(x));         \
+            __kesl_free(__kesl_dec_block);                                                \
+        }                                                                                 \
+    } while (0)
+
+/* Run-time checks; each reports the line of generated C that uses it. */
+#define __KESL_ASSERT_NULL_PTR(x)                                                \
+    do {                                                                         \
+        if ((x).ptr == 0)                                                        \
+            __kesl_assert_failed("Dereferencing null pointer", __FILE__, __LINE__); \
+    } while (0)
+
+#define __KESL_ARRAY_LENGTH(a) ((a).ref[2])
+
+#define __KESL_ASSERT_ARRAY_INDEX(a, i)                                          \
+    do {                                                                         \
+        __KESL_ASSERT_NULL_PTR(a);                                               \
+        if ((i) < 0 || (i) >= (a).ref[2])                                        \
+            __kesl_assert_failed("Array out of bounds", __FILE__, __LINE__);     \
+    } while (0)
+
+#define __KESL_ASSERT_STRING_INDEX(s, i)                                         \
+    do {                                                                         \
+        __KESL_ASSERT_NULL_PTR(s);                                               \
+        if ((i) < 0 || (i) >= *(__kesl_int*)(s).ptr)                             \
+            __kesl_assert_failed("String out of bounds", __FILE__, __LINE__);    \
+    } while (0)
+
+/* Array destruction: elements go from the last to the first, and the count
+ * word ends at 0, so a half-destroyed array never shows a released element. */
+#define __KESL_DESTR_ARRAY_REF(a)                                                \
+    do {                                                                         \
+        while ((a).ref[2] > 0) {                                                 \
+            --(a).ref[2];                                                        \
+            __KESL_DEC_REF((a).ptr[(a).ref[2]]);                                 \
+        }                                                                        \
+    } while (0)
+
+#define __KESL_DESTR_ARRAY_VALUE(a, d)                                           \
+    do {                                                                         \
+        while ((a).ref[2] > 0) {                                                 \
+            --(a).ref[2];                                                        \
+            d(&(a).ptr[(a).ref[2]]);                                             \
+        }                                                                        \
+    } while (0)
+
+/*
+ * Relax words. 0 starts a body from its beginning, l > 0 resumes it at point
+ * l. While the owning procedure runs, bit 31 is set, so entering it again
+ * from further down the same call chain matches no case and fails.
+ */
+#define __KESL_RELAX_BUSY_BIT 0x80000000
+
+#define __KESL_UNKNOWN_RELAX_CONTEXT() __kesl_assert_failed("Invalid relax context", __FILE__, __LINE__)
+
+/* For procedures whose __kesl_this points at the automaton structure. */
+#define __KESL_RELAX_CASE_DEFAULT() \
+    case 0:                         \
+        __kesl_this->__kesl_relax |= __KESL_RELAX_BUSY_BIT; \
+        break
+#define __KESL_RELAX_CASE_DEFAULT_S(n) \
+    case 0:                            \
+        __kesl_this->__kesl_relax_##n |= __KESL_RELAX_BUSY_BIT; \
+        break
+#define __KESL_RELAX_CASE(l, label) \
+    case l:                         \
+        __kesl_this->__kesl_relax |= __KESL_RELAX_BUSY_BIT; \
+        goto label
+#define __KESL_RELAX_CASE_S(n, l, label) \
+    case l:                              \
+        __kesl_this->__kesl_relax_##n |= __KESL_RELAX_BUSY_BIT; \
+        goto label
+
+/* For procedures whose __kesl_this points at a reference pair. */
+#define __KESL_RELAX_CASE_DEFAULT2() \
+    case 0:                          \
+        __kesl_this->ptr->__kesl_relax |= __KESL_RELAX_BUSY_BIT; \
+        break
+#define __KESL_RELAX_CASE_DEFAULT2_S(n) \
+    case 0:                             \
+        __kesl_this->ptr->__kesl_relax_##n |= __KESL_RELAX_BUSY_BIT; \
+        break
+#define __KESL_RELAX_CASE2(l, label) \
+    case l:                          \
+        __kesl_this->ptr->__kesl_relax |= __KESL_RELAX_BUSY_BIT; \
+        goto label
+#define __KESL_RELAX_CASE2_S(n, l, label) \
+    case l:                               \
+        __kesl_this->ptr->__kesl_relax_##n |= __KESL_RELAX_BUSY_BIT; \
+        goto label
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KESL_RUNTIME_H */

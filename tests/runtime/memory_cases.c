@@ -1,0 +1,199 @@
+/* memory_cases.c - reference counting, destructors, array destruction, the
+ * tracked allocator and its leak report. */
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "program.h"
+
+static __kesl_int refcount(struct __kesl_array_string args)
+{
+	(void)args;
+	struct __kesl_ref_Probe none = {0, 0};
+	__KESL_INC_REF(none);
+	__KESL_DEC_REF(none);
+	printf("null pair untouched: %d\n", none.ref == 0 && none.ptr == 0);
+
+	struct __kesl_ref_Probe p = new_probe(1);
+	printf("after alloc: %d\n", *p.ref);
+	struct __kesl_ref_Probe q = p;
+	__KESL_INC_REF(q);
+	printf("after copy: %d\n", *p.ref);
+	__KESL_DEC_REF(q);
+	printf("after one release: %d\n", *p.ref);
+	__KESL_DEC_REF(p);
+	printf("after last release\n");
+	return 0;
+}
+
+/* The destructor must receive the address of the pair being released. */
+static struct __kesl_ref_Probe* expected_pair;
+static int pair_checks;
+
+static void check_pair_destr(struct __kesl_ref_Probe* __kesl_this)
+{
+	++pair_checks;
+	printf("destructor got the released pair: %d\n", __kesl_this == expected_pair);
+}
+
+static __kesl_int destructor_pair(struct __kesl_array_string args)
+{
+	(void)args;
+	void * ti_checked[] = {"Checked", check_pair_destr};
+	struct __kesl_ref_Probe holder[2];
+	holder[1].ref = __kesl_alloc(sizeof(struct Probe), ti_checked);
+	holder[1].ptr = (void*)(holder[1].ref + 2);
+	expected_pair = &holder[1];
+	__KESL_DEC_REF(holder[1]);
+	printf("destructor calls: %d, pair left as it was: %d\n", pair_checks, holder[1].ref != 0);
+	return 0;
+}
+
+/* Element destructors see the array's count word already lowered. */
+static struct __kesl_array_Probe watched;
+
+static void watched_destr(struct __kesl_ref_Probe* __kesl_this)
+{
+	printf("destroyed Probe %d, array count word %d\n", __kesl_this->ptr->id, watched.ref[2]);
+}
+
+static __kesl_int destr_array_ref(struct __kesl_array_string args)
+{
+	(void)args;
+	void * ti_watched[] = {"Watched", watched_destr};
+	__kesl_int n = 4;
+	watched.ref = __kesl_alloc_array(n, 8, __kesl_ti_Probe_a);
+	watched.ptr = (void*)(watched.ref + 3);
+	memset(watched.ptr, 0, 8 * n);
+	for (__kesl_int i = 0; i < 3; ++i) {
+		watched.ptr[i].ref = __kesl_alloc(sizeof(struct Probe), ti_watched);
+		watched.ptr[i].ptr = (void*)(watched.ptr[i].ref + 2);
+		watched.ptr[i].ptr->id = i + 1;
+	}
+	/* element 3 stays null; element 1 (id 2) is also held here */
+	struct __kesl_ref_Probe kept = watched.ptr[1];
+	__KESL_INC_REF(kept);
+
+	__KESL_DESTR_ARRAY_REF(watched);
+	printf("count word after: %d, kept Probe count %d\n", watched.ref[2], *kept.ref);
+	__KESL_DEC_REF(kept);
+	__kesl_free(watched.ref);
+	return 0;
+}
+
+/* An array released through its record: the generated array destructor. */
+static __kesl_int array_through_record(struct __kesl_array_string args)
+{
+	(void)args;
+	struct __kesl_array_Probe a;
+	a.ref = __kesl_alloc_array(2, 8, __kesl_ti_Probe_a);
+	a.ptr = (void*)(a.ref + 3);
+	a.ptr[0] = new_probe(10);
+	a.ptr[1] = new_probe(11);
+	printf("length %d\n", __KESL_ARRAY_LENGTH(a));
+	__KESL_DEC_REF(a);
+
+	struct __kesl_array_Vec v;
+	v.ref = __kesl_alloc_array(3, sizeof(struct Vec), __kesl_ti_Vec_a);
+	v.ptr = (void*)(v.ref + 3);
+	for (__kesl_int i = 0; i < 3; ++i)
+		v.ptr[i].x = 100 + i;
+	__KESL_DEC_REF(v);
+	return 0;
+}
+
+static __kesl_int double_free(struct __kesl_array_string args)
+{
+	(void)args;
+	struct __kesl_ref_Probe p = new_probe(1);
+	__kesl_free(p.ref);
+	printf("first release done\n");
+	__kesl_free(p.ref);
+	printf("second release returned\n");
+	return 0;
+}
+
+static __kesl_int foreign_free(struct __kesl_array_string args)
+{
+	(void)args;
+	static __kesl_int not_a_block[4];
+	__kesl_free(not_a_block);
+	printf("foreign release returned\n");
+	return 0;
+}
+
+/* Many blocks of many sizes, released in a scrambled order: every release
+ * must find its record, and exactly the survivors are reported. */
+static __kesl_int churn(struct __kesl_array_string args)
+{
+	(void)args;
+	enum { BLOCKS = 30000, SURVIVOR_EVERY = 1500 };
+	static __kesl_int* blocks[BLOCKS];
+	for (__kesl_int i = 0; i < BLOCKS; ++i) {
+		__kesl_int size = i % SURVIVOR_EVERY == 0 ? 40 : i % 61;
+		blocks[i] = __kesl_alloc(size, __kesl_ti_Probe);
+	}
+	/* 7919 is prime and coprime to BLOCKS: a permutation of all indices */
+	for (__kesl_int k = 0; k < BLOCKS; ++k) {
+		__kesl_int i = (__kesl_int)(((long long)k * 7919) % BLOCKS);
+		if (i % SURVIVOR_EVERY != 0)
+			__kesl_free(blocks[i]);
+	}
+	for (__kesl_int i = 0; i < BLOCKS; i += 2 * SURVIVOR_EVERY)
+		__kesl_free(blocks[i]);
+	printf("survivors left: %d\n", BLOCKS / SURVIVOR_EVERY / 2);
+	return 0;
+}
+
+static __kesl_int no_leaks(struct __kesl_array_string args)
+{
+	(void)args;
+	struct __kesl_ref_Probe p = new_probe(5);
+	__KESL_DEC_REF(p);
+	printf("last line of the program\n");
+	return 0;
+}
+
+/* Blocks handed out again in scrambled order: the report must still list
+ * them by address (the test runner checks that the addresses ascend). */
+static __kesl_int leak_order(struct __kesl_array_string args)
+{
+	(void)args;
+	enum { BLOCKS = 64 };
+	struct __kesl_ref_Probe p[BLOCKS];
+	for (__kesl_int i = 0; i < BLOCKS; ++i)
+		p[i] = new_probe(i);
+	for (__kesl_int k = 0; k < BLOCKS; ++k)
+		__kesl_free(p[(k * 37) % BLOCKS].ref);
+	for (__kesl_int i = 0; i < BLOCKS; ++i)
+		(__kesl_alloc)(16, __kesl_ti_Probe, "order.kesl.c", 7);
+	return 0;
+}
+
+static __kesl_int leak_one_object(struct __kesl_array_string args);
+
+const struct test_case test_cases[] = {
+	{"refcount", refcount},
+	{"destructor_pair", destructor_pair},
+	{"destr_array_ref", destr_array_ref},
+	{"array_through_record", array_through_record},
+	{"double_free", double_free},
+	{"foreign_free", foreign_free},
+	{"churn", churn},
+	{"no_leaks", no_leaks},
+	{"leak_order", leak_order},
+	{"leak_one_object", leak_one_object},
+	{0, 0},
+};
+
+/* Last in the file: the line directive renumbers everything after it. A
+ * 149-byte automaton allocated at line 195 of a generated file, still held
+ * twice when the program ends. */
+static __kesl_int leak_one_object(struct __kesl_array_string args)
+{
+	(void)args;
+	struct __kesl_ref_Probe big;
+#line 195 "game.kesl.c"
+	big.ref = __kesl_alloc(149, __kesl_ti_Probe);
+	++*big.ref;
+	return 0;
+}
