@@ -219,8 +219,10 @@ extern "C" void (__kesl_free)(__kesl_int* block, const char*, __kesl_int) { kesl
 // no layer storage. The queues live in a std::deque, whose push_back keeps
 // references to existing elements valid: the queue being drained and the
 // entry being delivered stay where they are while handlers open further
-// layers or post into the same queue. A table of queue pointers indexed by
-// depth keeps opening and closing a layer to a few instructions.
+// layers or post into the same queue. Generated code opens and closes
+// layers inline through __kesl_post_layers (kesl_runtime.h), which the
+// functions below keep current: the depth, the number of layers and the
+// number of deliveries queued in each.
 // ---------------------------------------------------------------------------
 
 #pragma pack(push, 1)
@@ -238,14 +240,16 @@ namespace {
 
 using POST_QUEUE = std::deque<PENDING_EVENT>;
 
-std::deque<POST_QUEUE> g_layer_queues;     // owns the layers, addresses stable
-std::vector<POST_QUEUE*> g_layers;         // g_layers[d]: the layer at depth d
-int g_layer_index = -1;                    // -1: no layer open
-POST_QUEUE* g_current_layer = nullptr;     // g_layers[g_layer_index]
+std::deque<POST_QUEUE> g_layer_queues;  // owns the layers, addresses stable
+std::vector<POST_QUEUE*> g_layers;      // g_layers[d]: the layer at depth d
+std::vector<__kesl_int> g_queued;       // g_queued[d] == g_layers[d]->size()
 
 // Reached once per new depth only.
 __attribute__((noinline)) void append_layer() {
     g_layers.push_back(&g_layer_queues.emplace_back());
+    g_queued.push_back(0);
+    __kesl_post_layers.count = static_cast<__kesl_int>(g_layers.size());
+    __kesl_post_layers.queued = g_queued.data();
 }
 
 void clear_current_event() {
@@ -253,11 +257,12 @@ void clear_current_event() {
     __kesl_cur_event.ptr = nullptr;
 }
 
-// Kept out of line so that closing an empty layer, the common case of a
-// send, stays a handful of instructions.
-__attribute__((noinline)) void drain(POST_QUEUE& queue) {
-    // The index still designates this layer, so posts made by handlers land
-    // in this queue and are delivered by this loop, in posting order.
+void drain(int layer) {
+    // The depth still designates this layer, so posts made by handlers land
+    // in this queue and are delivered by this loop, in posting order. Only
+    // this layer's own close reads its count, so the count is settled once
+    // at the end; the count array may have moved by then (new layers).
+    POST_QUEUE& queue = *g_layers[layer];
     while (!queue.empty()) {
         PENDING_EVENT& entry = queue.front();
         __kesl_cur_event = entry.event;  // the entry's count passes to the global
@@ -267,6 +272,7 @@ __attribute__((noinline)) void drain(POST_QUEUE& queue) {
         release(entry.target);
         queue.pop_front();
     }
+    __kesl_post_layers.queued[layer] = 0;
 }
 
 }  // namespace
@@ -275,30 +281,29 @@ __attribute__((noinline)) void drain(POST_QUEUE& queue) {
 extern "C" {
 
 __kesl_ref_t __kesl_cur_event;
+__kesl_post_layers_t __kesl_post_layers = {-1, 0, nullptr};
 
-void __kesl_add_post_layer(void) {
-    using namespace kesl;
-    ++g_layer_index;
-    if (g_layer_index == static_cast<int>(g_layers.size()))
-        append_layer();
-    g_current_layer = g_layers[g_layer_index];
+void (__kesl_add_post_layer)(void) {
+    if (++__kesl_post_layers.depth == __kesl_post_layers.count)
+        kesl::append_layer();
 }
 
-void __kesl_remove_post_layer(void) {
-    using namespace kesl;
-    if (g_current_layer == nullptr)
-        internal_error(KESL_HERE);
-    if (!g_current_layer->empty())
-        drain(*g_current_layer);
-    --g_layer_index;
-    g_current_layer = g_layer_index >= 0 ? g_layers[g_layer_index] : nullptr;
+void (__kesl_remove_post_layer)(void) {
+    __kesl_int depth = __kesl_post_layers.depth;
+    if (depth < 0)
+        kesl::internal_error(KESL_HERE);
+    if (__kesl_post_layers.queued[depth] != 0)
+        kesl::drain(depth);
+    --__kesl_post_layers.depth;
 }
 
 void __kesl_post_event(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t procedure) {
     using namespace kesl;
-    if (g_current_layer == nullptr)
+    __kesl_int depth = __kesl_post_layers.depth;
+    if (depth < 0)
         __kesl_assert_failed("Internall error", KESL_HERE);
-    g_current_layer->push_back(PENDING_EVENT{event, target, procedure});
+    g_layers[depth]->push_back(PENDING_EVENT{event, target, procedure});
+    ++__kesl_post_layers.queued[depth];
 }
 
 }  // extern "C"

@@ -91,12 +91,36 @@ void (__kesl_free)(__kesl_int* block, const char* file, __kesl_int line);
 __KESL_NORETURN void __kesl_assert_failed(const char* message, const char* file, __kesl_int line);
 
 void __kesl_post_event(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t proc);
-void __kesl_add_post_layer(void);
-void __kesl_remove_post_layer(void);
+void (__kesl_add_post_layer)(void);
+void (__kesl_remove_post_layer)(void);
 void __kesl_out_call(void* head, __kesl_ref_t event);
 void __kesl_add_out_list(void** list, __kesl_ref_t target, __kesl_auto_proc_t proc, __kesl_int queued);
 void __kesl_remove_out_list(void** list, __kesl_ref_t target);
 void __kesl_release_out_list(void** list);
+
+/*
+ * Post layers. A layer is opened and closed around every send, so the two
+ * common cases run inline: opening a layer that exists already (layers are
+ * reused, never removed) and closing one with nothing queued. Every other
+ * case calls the function of the same name, which does the whole job. Only
+ * the runtime writes this state.
+ */
+typedef struct __kesl_post_layers_t {
+    __kesl_int depth;   /* the current layer; -1 when none is open */
+    __kesl_int count;   /* layers that exist */
+    __kesl_int* queued; /* queued[d]: deliveries waiting in layer d */
+} __kesl_post_layers_t;
+extern __kesl_post_layers_t __kesl_post_layers;
+
+#define __kesl_add_post_layer()                                                  \
+    ((void)(__kesl_post_layers.depth + 1 < __kesl_post_layers.count             \
+                ? ++__kesl_post_layers.depth                                     \
+                : ((__kesl_add_post_layer)(), 0)))
+#define __kesl_remove_post_layer()                                               \
+    ((void)(__kesl_post_layers.depth >= 0                                        \
+                    && __kesl_post_layers.queued[__kesl_post_layers.depth] == 0  \
+                ? --__kesl_post_layers.depth                                     \
+                : ((__kesl_remove_post_layer)(), 0)))
 
 #define __kesl_alloc(size, type_info) __kesl_alloc((size), (type_info), __FILE__, __LINE__)
 #define __kesl_alloc_array(count, element_size, type_info) \

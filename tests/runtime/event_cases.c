@@ -146,6 +146,29 @@ static __kesl_int post_in_send(struct __kesl_array_string args)
 	return 0;
 }
 
+/* The functions behind the inline layer macros do the whole job by
+ * themselves, for callers that do not go through kesl_runtime.h's macros:
+ * an inner layer drains on its own close, the outer one after it, and a
+ * layer opened again through the function is the same reused queue. */
+static __kesl_int layers_through_functions(struct __kesl_array_string args)
+{
+	(void)args;
+	struct __kesl_ref_Actor x = new_actor(1, 0);
+	for (int pass = 1; pass <= 2; ++pass) {
+		printf("pass %d\n", pass);
+		(__kesl_add_post_layer)();
+		post_msg(10 * pass + 1, x, logger);
+		(__kesl_add_post_layer)();
+		post_msg(10 * pass + 2, x, logger);
+		(__kesl_remove_post_layer)();
+		printf("inner layer closed\n");
+		(__kesl_remove_post_layer)();
+		printf("outer layer closed\n");
+	}
+	__KESL_DEC_REF(x);
+	return 0;
+}
+
 static __kesl_int post_without_layer(struct __kesl_array_string args)
 {
 	(void)args;
@@ -407,6 +430,7 @@ const struct test_case test_cases[] = {
 	{"post_order", post_order},
 	{"post_in_send", post_in_send},
 	{"post_without_layer", post_without_layer},
+	{"layers_through_functions", layers_through_functions},
 	{"drain_keeps_addresses", drain_keeps_addresses},
 	{"subscribe_once", subscribe_once},
 	{"unsubscribe_self", unsubscribe_self},
