@@ -11,7 +11,7 @@ sizes=${*:-"1000 10000 50000 200000"}
 work=$(mktemp -d /tmp/kesl_bench_XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# One unit of about 40 lines: a struct with a string, an auto with steps and a relax,
+# One unit of 29 lines: a struct with a string, an auto with steps and a relax,
 # an event, and a function with loops, strings, arrays, calls and conditionals.
 generate() {
   awk -v units="$1" 'BEGIN {
@@ -31,7 +31,7 @@ generate() {
 
 printf '%10s %12s %10s %10s %14s %8s\n' lines units kesl_s gcc_s kesl_lines/s ratio
 for lines in $sizes; do
-  units=$((lines / 40))
+  units=$((lines / 29))
   [ "$units" -lt 1 ] && units=1
   dir="$work/p$lines"
   mkdir -p "$dir"
