@@ -186,7 +186,10 @@ TEST_P(Burst, BigDiscTouchingAnotherColourBurstsIntoDiscsFlyingOutwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RoomForSpawns, Burst,
-                         ::testing::Values(BurstCase{0, 3}, BurstCase{10, 13}, BurstCase{20, 20}));
+                         ::testing::Values(BurstCase{0, 3}, BurstCase{10, 13}, BurstCase{20, 20}),
+                         [](const ::testing::TestParamInfo<BurstCase>& info) {
+                             return std::to_string(info.param.pairs) + "PairsMerged";
+                         });
 
 struct MouseCase {
     const char* name;
@@ -273,7 +276,10 @@ TEST_P(Resize, TheWorldKeepsItsHeightAndTheDeviceResetsOnceSettled) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Resize,
                          ::testing::Values(ResizeCase{1000, 500, 1536, 768, 1}, ResizeCase{400, 600, 512, 768, 1},
-                                           ResizeCase{800, 600, 1024, 768, 0}));
+                                           ResizeCase{800, 600, 1024, 768, 0}),
+                         [](const ::testing::TestParamInfo<ResizeCase>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 }  // namespace
 }  // namespace game_test
