@@ -76,11 +76,13 @@ void add_implicit_constructor(PASS2& pass, TYPE* type) {
   type->default_constructor = nullptr;
 }
 
-// Whether the type owns something to release. A by-value struct that is not completed
+// Whether the type owns something to release: references, subscriptions, an automaton's
+// relax state. A by-value struct that is not completed
 // yet cannot tell: the holder waits for it (and is given its members when it turns out
 // to need them).
 bool needs_destruction(PASS2& pass, TYPE* type) {
-  if (type->automaton) return true;
+  // Out lists hold subscriptions that must be given back, like reference fields.
+  if (type->automaton || !type->out_lists.empty()) return true;
   bool needs = false;
   for (const FIELD& field : type->fields) {
     if (is_reference(field.type)) return true;

@@ -18,7 +18,9 @@ constexpr size_t STACK_RESERVE = 256 * 1024;  // kept free for the handlers and 
 struct DEPTH_STATE {
   int depth = 0;
   char* stack_floor = nullptr;  // below this address the next level may not fit
-  bool reported = false;        // one line per outermost evaluation
+  bool floor_known = false;     // a thread's stack never moves: measure it once
+  bool reported = false;        // the nest has been shown
+  int unshown = 0;              // later trips of the same outermost evaluation
 };
 thread_local DEPTH_STATE depth_state;
 
@@ -37,11 +39,17 @@ class DEPTH_GUARD {
 public:
   DEPTH_GUARD() {
     if (depth_state.depth++ == 0) {
-      depth_state.stack_floor = find_stack_floor();
+      // Measuring reads /proc/self/maps on the main thread: far too slow per statement.
+      if (!depth_state.floor_known) {
+        depth_state.stack_floor = find_stack_floor();
+        depth_state.floor_known = true;
+      }
       depth_state.reported = false;
+      depth_state.unshown = 0;
     }
   }
   ~DEPTH_GUARD() { --depth_state.depth; }
+  bool outermost() const { return depth_state.depth == 1; }
   bool exceeded() const {
     char here;
     return depth_state.depth > MAX_EVALUATION_DEPTH ||
@@ -52,9 +60,13 @@ public:
 // Every enclosing handler returns the count of its failed operand without checks of its
 // own. Handlers that go on with the siblings of a failed part (the statements of a
 // block, the arguments of a call) reach the limit again at the same depth: those trips
-// count, but the nest is shown by its first line only.
+// fail their part too, but the nest is shown by its first line only, and the outermost
+// evaluation takes them out of its count again.
 int report_too_deep(CHECK_CONTEXT& ctx, NODE* node) {
-  if (depth_state.reported) return 1;
+  if (depth_state.reported) {
+    ++depth_state.unshown;
+    return 1;
+  }
   depth_state.reported = true;
   DIAGNOSTICS& d = ctx.compiler->diagnostics;
   d.set("line", std::to_string(node->line));
@@ -110,7 +122,10 @@ int evaluate(CHECK_CONTEXT& ctx, NODE* node) {
   }
   DEPTH_GUARD guard;
   if (guard.exceeded()) return report_too_deep(ctx, node);
-  return dispatch(ctx, node);
+  int errors = dispatch(ctx, node);
+  if (guard.outermost() && depth_state.unshown)
+    errors = std::max(1, errors - depth_state.unshown);
+  return errors;
 }
 
 int evaluate_without_code(CHECK_CONTEXT& ctx, NODE* node) {

@@ -34,7 +34,7 @@ int name_found(CHECK_CONTEXT& ctx, NODE* node, const LOOKUP_RESULT& found) {
 }
 
 // Where `x.name` is searched, by what x denotes; false when x has no members.
-bool member_scope(CHECK_CONTEXT& ctx, const TYPE_REF& x, LOOKUP_SCOPE* scope) {
+bool member_scope(const TYPE_REF& x, LOOKUP_SCOPE* scope) {
   if (x.category == REF_TYPE && x.rank == 0 && x.target) {
     *scope = type_scope(x.type());
     return true;
@@ -49,7 +49,6 @@ bool member_scope(CHECK_CONTEXT& ctx, const TYPE_REF& x, LOOKUP_SCOPE* scope) {
     *scope = type_scope(x.type());
     return true;
   }
-  (void)ctx;
   return false;
 }
 
@@ -127,7 +126,7 @@ int evaluate_member(CHECK_CONTEXT& ctx, NODE* node) {
     return 0;
   }
   LOOKUP_SCOPE scope;
-  if (!member_scope(ctx, x, &scope))
+  if (!member_scope(x, &scope))
     return report_error(ctx, DIAG_KSL1026, node->line,
                         {{"name", name_text(node->name)}, {"name2", text_of(x)}});
   LOOKUP_RESULT found = lookup_in(scope, node->name, LOOKUP_QUALIFIED);

@@ -122,8 +122,12 @@ LOOKUP_RESULT lookup_in(const LOOKUP_SCOPE& scope, NAME_ID name, int flags) {
       if (m->name == name && m->kind != METHOD_CONSTRUCTOR) return function_result(m);
   }
   if (NAMESPACE* ns = search_namespace(scope, flags)) {
-    for (METHOD* m : functions_named(*ns, name))
-      if (m->kind != METHOD_CONSTRUCTOR) return function_result(m);
+    update_index(*ns);
+    auto found = ns->function_index.find(name);
+    if (found != ns->function_index.end()) {
+      for (int i : found->second)
+        if (ns->functions[i]->kind != METHOD_CONSTRUCTOR) return function_result(ns->functions[i]);
+    }
   }
   if (TYPE* type = find_type(scope, name, flags)) {
     return {FOUND_TYPE, TYPE_REF{REF_TYPE, 0, 0, type}, {type->module, type->line}, -1, nullptr};
