@@ -12,6 +12,7 @@
 // reported, and tokens without an action are dropped (the discard flag).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -159,15 +160,20 @@ private:
   static constexpr int ERROR_TOKEN = -2;
   enum MODE { NORMAL, ERROR_DETECTED, RECOVERING };
 
+  // Semantic stack depths when the entry was pushed. 32 bits are plenty (a stack of 2^32
+  // values would not fit in memory) and halve the entry, which every shift and every
+  // reduction writes.
   struct STACK_ENTRY {
     int state;
-    size_t texts, values, objects;  // semantic stack depths when the entry was pushed
+    uint32_t texts, values, objects;
   };
 
   int top() const { return stack_.back().state; }
   void push_state(int state) {
     const PARSE_STACKS& s = state_.stacks;
-    stack_.push_back({state, s.texts.size(), s.values.size(), s.objects.size()});
+    stack_.push_back({state, static_cast<uint32_t>(s.texts.size()),
+                      static_cast<uint32_t>(s.values.size()),
+                      static_cast<uint32_t>(s.objects.size())});
   }
   PARSE_ENTRY entry_for(int state, int lookahead) const {
     if (lookahead == END_OF_INPUT) return tables_.end_of_input[state];

@@ -1,5 +1,7 @@
 #include "frontend/scanner.h"
 
+#include <cstring>
+
 SCANNER::SCANNER(const SCANNER_TABLES& tables, std::istream& in)
     : tables_(tables), mode_(&tables.modes[0]), in_(in), buffer_(READ_BLOCK_SIZE) {
   mode_stack_.push_back(0);
@@ -54,8 +56,26 @@ void SCANNER::push_back_text(size_t from) {
   text_.resize(from);
 }
 
+// Counts the line feeds of buffer_[from, to).
+int SCANNER::line_feeds(size_t from, size_t to) const {
+  int n = 0;
+  for (size_t i = from; i < to; ++i) n += buffer_[i] == '\n';
+  return n;
+}
+
 void SCANNER::skip_blanks() {
   for (;;) {
+    // In the buffer, with nothing pushed back, skipping is a walk of the position.
+    if (pushback_.empty()) {
+      const unsigned char* skip = mode_->skip;
+      while (remaining_ > 0) {
+        unsigned char c = static_cast<unsigned char>(buffer_[position_]);
+        if (!skip[c]) return;
+        line_ += c == '\n';
+        ++position_;
+        --remaining_;
+      }
+    }
     int c = read_char();
     if (c == NO_CHAR) return;
     if (!mode_->skip[c]) {
@@ -70,10 +90,57 @@ void SCANNER::unrecognised(std::string text) {
   text_ = std::move(text);
 }
 
+// The same scan as scan_longest_match's loop, over the buffer itself while nothing is
+// pushed back: the bytes are read in place and the position moves once, to the end of
+// the token, instead of each byte being copied, counted and pushed back. A token that
+// reaches the end of the buffer needs the next block: then nothing is consumed and
+// IN_BUFFER_NEEDS_MORE is returned, and the byte-wise loop scans the token.
+int SCANNER::scan_in_buffer() {
+  const unsigned char* const start =
+      reinterpret_cast<const unsigned char*>(buffer_.data()) + position_;
+  const unsigned char* const end = start + remaining_;
+  const short* char_class = tables_.char_class;
+  const short* transition = tables_.transition;
+  const short* accept = mode_->accept;
+  const unsigned char* live = mode_->live;
+  const int classes = tables_.class_count;
+  const unsigned char* p = start;
+  const unsigned char* accepted_end = nullptr;
+  int accepted_kind = -1;
+  int state = 0;
+  for (;;) {
+    if (accept[state] != -1) {
+      accepted_end = p;
+      accepted_kind = accept[state];
+    }
+    if (p == end) return IN_BUFFER_NEEDS_MORE;
+    int cls = char_class[*p++];
+    state = cls < 0 ? -1 : transition[state * classes + cls];
+    if (state < 0 || !live[state]) break;
+  }
+  // Without an accepted prefix every byte read stays consumed (the error token).
+  const unsigned char* token_end = accepted_kind == -1 ? p : accepted_end;
+  const size_t length = static_cast<size_t>(token_end - start);
+  text_.assign(reinterpret_cast<const char*>(start), length);
+  line_ += line_feeds(position_, position_ + length);
+  position_ += length;
+  remaining_ -= length;
+  if (accepted_kind == -1) {
+    unrecognised(text_);
+    return 0;
+  }
+  kind_ = accepted_kind;
+  return 1;
+}
+
 // Runs the DFA from state 0 as far as the current mode can still accept, then keeps the
 // longest accepted prefix and gives the bytes after it back. Returns false at the end of
 // input (nothing read) and when nothing was accepted (kind_ is then the error token).
 bool SCANNER::scan_longest_match() {
+  if (pushback_.empty()) {
+    int found = scan_in_buffer();
+    if (found != IN_BUFFER_NEEDS_MORE) return found == 1;
+  }
   text_.clear();
   const short* char_class = tables_.char_class;
   const short* transition = tables_.transition;
@@ -109,6 +176,19 @@ bool SCANNER::scan_longest_match() {
 
 void SCANNER::drop_line_comment() {
   for (;;) {
+    if (pushback_.empty() && remaining_ > 0) {
+      const char* start = buffer_.data() + position_;
+      const void* feed = std::memchr(start, '\n', remaining_);
+      if (feed) {
+        size_t length = static_cast<size_t>(static_cast<const char*>(feed) - start) + 1;
+        position_ += length;
+        remaining_ -= length;
+        ++line_;
+        return;
+      }
+      position_ += remaining_;
+      remaining_ = 0;
+    }
     int c = read_char();
     if (c == NO_CHAR || c == '\n') return;
   }

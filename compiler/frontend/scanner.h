@@ -59,12 +59,15 @@ public:
 
 private:
   static constexpr int NO_CHAR = -1;
+  static constexpr int IN_BUFFER_NEEDS_MORE = -1;
 
   int read_char();
   void push_back(int c);
   void push_back_text(size_t from);
   void skip_blanks();
   bool scan_longest_match();
+  int scan_in_buffer();
+  int line_feeds(size_t from, size_t to) const;
   void drop_line_comment();
   bool skip_block_comment();
   void push_mode(int mode);

@@ -3,7 +3,22 @@
 #include <cstdint>
 #include <cstdlib>
 
-void* BUFFER_ALLOCATOR::allocate(size_t bytes) {
+char* BUFFER_ALLOCATOR::new_block_memory() {
+  if (spare_ == spare_end_) {
+    size_t bytes = next_chunk_blocks_ * BLOCK_SIZE;
+    void* raw = std::aligned_alloc(BLOCK_SIZE, bytes);
+    if (!raw) throw std::bad_alloc();
+    chunks_.push_back(static_cast<char*>(raw));
+    spare_ = static_cast<char*>(raw);
+    spare_end_ = spare_ + bytes;
+    if (next_chunk_blocks_ < CHUNK_BLOCKS_MAX) next_chunk_blocks_ *= 2;
+  }
+  char* block = spare_;
+  spare_ += BLOCK_SIZE;
+  return block;
+}
+
+void* BUFFER_ALLOCATOR::allocate_in_later_block(size_t bytes) {
   if (bytes > MAX_REQUEST) return nullptr;
   for (BLOCK* b = current_; b; b = b->next) {
     char* at = align_up(b->cursor);
@@ -13,9 +28,7 @@ void* BUFFER_ALLOCATOR::allocate(size_t bytes) {
       return at;
     }
   }
-  void* raw = std::aligned_alloc(BLOCK_SIZE, BLOCK_SIZE);
-  if (!raw) throw std::bad_alloc();
-  BLOCK* b = static_cast<BLOCK*>(raw);
+  BLOCK* b = reinterpret_cast<BLOCK*>(new_block_memory());
   b->next = nullptr;
   b->cursor = b->first_object();
   if (last_) last_->next = b; else first_ = b;
@@ -26,18 +39,18 @@ void* BUFFER_ALLOCATOR::allocate(size_t bytes) {
 }
 
 void BUFFER_ALLOCATOR::release() {
-  BLOCK* b = first_;
-  while (b) {
+  for (BLOCK* b = first_; b; b = b->next) {
     char* p = align_up(b->first_object());
     while (p < b->cursor) {
       auto* header = reinterpret_cast<OBJECT_HEADER*>(p);
       p = align_up(p + header->destroy_object());
     }
-    BLOCK* next = b->next;
-    std::free(b);
-    b = next;
   }
+  for (char* chunk : chunks_) std::free(chunk);
+  chunks_.clear();
   first_ = current_ = last_ = nullptr;
+  spare_ = spare_end_ = nullptr;
+  next_chunk_blocks_ = 1;
 }
 
 int BUFFER_ALLOCATOR::block_count() const {

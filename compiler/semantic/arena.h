@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <new>
 #include <utility>
+#include <vector>
 
 class OBJECT_HEADER {
 public:
@@ -39,7 +40,9 @@ public:
   // Room reserved at the start of each block for its link and fill cursor.
   static constexpr size_t BLOCK_HEADER_AREA = 20;
   // Objects are placed on this boundary; the cursor is rounded up before each request.
-  static constexpr size_t ALIGNMENT = alignof(std::max_align_t);
+  // The word of the headers: no arena object needs more (create() checks), and a syntax
+  // node with its header then takes 40 bytes instead of 48.
+  static constexpr size_t ALIGNMENT = alignof(void*);
   // Largest request an empty block can hold: the first object starts at the header area
   // rounded up to the alignment, not right after it.
   static constexpr size_t MAX_REQUEST =
@@ -53,12 +56,31 @@ public:
   // Returns `bytes` of raw space from the first block, starting at the current one, that
   // still has room; a new block is linked at the end when none has. nullptr when
   // `bytes` exceeds MAX_REQUEST.
-  void* allocate(size_t bytes);
+  void* allocate(size_t bytes) {
+    // Most requests fit the current block: that case stays inline.
+    if (current_ && bytes <= MAX_REQUEST) {
+      char* at = align_up(current_->cursor);
+      if (at + bytes <= current_->end()) {
+        current_->cursor = at + bytes;
+        return at;
+      }
+    }
+    return allocate_in_later_block(bytes);
+  }
   // Destroys every object (in allocation order) and frees all blocks.
   void release();
   int block_count() const;
 
 private:
+  // Blocks are cut from chunks of several blocks, each chunk one allocation on the block
+  // boundary: a separate aligned allocation per block costs the C library about a block of
+  // padding each and doubles the pages a large tree touches. Chunks grow from one block
+  // to CHUNK_BLOCKS_MAX, so a small arena stays small.
+  static constexpr size_t CHUNK_BLOCKS_MAX = 256;
+
+  void* allocate_in_later_block(size_t bytes);
+  char* new_block_memory();
+
   struct BLOCK {
     BLOCK* next;
     char* cursor;  // where the next object of this block goes
@@ -73,6 +95,10 @@ private:
   BLOCK* first_ = nullptr;
   BLOCK* current_ = nullptr;
   BLOCK* last_ = nullptr;
+  std::vector<char*> chunks_;  // every chunk allocated, freed by release()
+  char* spare_ = nullptr;      // the next unused block of the newest chunk
+  char* spare_end_ = nullptr;
+  size_t next_chunk_blocks_ = 1;
 };
 
 // Places objects of any class in an arena behind their HEADER_IMPL header.

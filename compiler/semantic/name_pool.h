@@ -3,10 +3,11 @@
 // two names is comparing two integers.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 using NAME_ID = int;
 inline constexpr NAME_ID NO_NAME = -1;  // reads back as the empty text
@@ -17,7 +18,7 @@ class NAME_POOL {
 public:
   // The one pool of the process, created on first use and kept until exit.
   static NAME_POOL& instance();
-  NAME_POOL() { intern("<empty>"); }
+  NAME_POOL();
 
   // Returns the id of `text`, appending it when it is new.
   NAME_ID intern(std::string_view text);
@@ -26,9 +27,20 @@ public:
   int size() const { return static_cast<int>(texts_.size()); }
 
 private:
-  // A deque keeps the strings in place, so the map's views into them stay valid.
+  // The parser interns every token with text, so the lookup is on the hot path of the
+  // front end: an open-addressing table of {hash, id} pairs, at most half full, probed
+  // linearly. A probe compares the stored hash first and touches the text only when the
+  // hashes agree, which is nearly always the match itself.
+  struct SLOT {
+    uint32_t hash;
+    NAME_ID id;  // NO_NAME marks a free slot
+  };
+  static uint32_t hash_of(std::string_view text);
+  void grow();
+
+  // A deque keeps the strings in place, so references handed out by text() stay valid.
   std::deque<std::string> texts_;
-  std::unordered_map<std::string_view, NAME_ID> ids_;
+  std::vector<SLOT> slots_;  // a power of two in size
 };
 
 inline NAME_ID intern(std::string_view text) { return NAME_POOL::instance().intern(text); }
