@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <vector>
+
+#include <sys/mman.h>
 
 #pragma pack(push)
 #include "kesl_runtime.hpp"
@@ -18,28 +21,95 @@ namespace kesl {
 namespace {
 
 // ---------------------------------------------------------------------------
-// The record set: one STAT_INFO per live block, keyed by address.
+// The record set: one record per live block, keyed by address.
 //
-// Open addressing with linear probing and backward-shift erasure, so insert,
-// lookup and erase cost O(1) whatever the number of live blocks; the order by
-// address is only needed by the leak report, which sorts a copy. The keys
-// are probed in an array of their own, four bytes a slot, so that probing
-// touches as little memory as possible; the rest of each record sits in a
-// parallel array that only insertion, moves and the report touch.
+// Open addressing with linear probing, so insert, lookup and erase cost O(1)
+// whatever the number of live blocks; the order by address is only needed by
+// the leak report, which sorts a copy. A release does not empty its slot but
+// marks it (see kReleased): it moves no other record, and the allocation that
+// follows - malloc hands the block just freed back out first - finds the
+// mark at the end of the same probe and revives it. Marks count towards the
+// load, and the table is rebuilt without them when they and the live records
+// fill it (amortised O(1) per operation like the growth).
 //
-// The set is plain zero-initialised data without a destructor on purpose: it
-// must outlive every static destructor (the leak report runs after main, and
-// after an assertion the process ends through exit), and it keeps the blocks
-// it records reachable for leak checkers.
+// Each record is one 8-byte slot, the key and the number of its place
+// together, eight to a cache line: a release and the allocation after it
+// touch one line of the table, the one the release just brought in.
+// With the keys apart from the places every operation touched two lines; with
+// whole 16-byte records in the slots the table at a thousand live blocks no
+// longer fitted the first-level cache beside the blocks, and the benchmark
+// measured the release a third slower.
+//
+// A place (size, file, line) is stored once, in the place set below, and
+// records name it by number. Generated code allocates from a fixed set of
+// lines, with a handful of sizes each (arrays and strings vary), so the
+// place set stays small and its entries stay in the cache.
+//
+// Both sets are plain zero-initialised data without a destructor on purpose:
+// they must outlive every static destructor (the leak report runs after main,
+// and after an assertion the process ends through exit), and the record set
+// keeps the blocks it records reachable for leak checkers (the table is a
+// heap block that a global points to, so they scan it).
 // ---------------------------------------------------------------------------
 
-// Smallest table. The table doubles before it is more than a quarter full,
-// so that almost every probe ends at its home slot: with a quarter load and
-// the keys apart from the places, the benchmark measured an allocation and
-// release at 1k live blocks about 35% faster than with whole records in a
-// half-full table.
+struct RECORD {
+    uintptr_t key;   // the block's address; 0 marks a free slot
+    uint32_t place;  // index into g_places.places
+};
+static_assert(sizeof(RECORD) == 8, "eight records to a cache line");
+
+// Smallest record table, and its load: rebuilt before live records and marks
+// fill more than a quarter of it, so that almost every probe ends at its
+// home slot; with the table half full the probe runs were long enough for
+// their mispredicted loop exits to show in the benchmark.
 constexpr uint32_t kMinSlotBits = 10;
 constexpr uint32_t kMaxLoadDivisor = 4;
+
+// Tables of this size and more ask for transparent huge pages: at a million
+// live blocks the records span 32 MB, and with 4 KB pages nearly every
+// lookup missed the TLB as well as the cache.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+struct RECORD_SET {
+    RECORD* slots;
+    uint32_t mask;   // capacity - 1
+    uint32_t shift;  // 32 - log2(capacity): the hash keeps the top bits
+    uint32_t live;   // records of live blocks
+    uint32_t used;   // slots not free: live records and marks
+    uint32_t limit;  // `used` at which the table is rebuilt; 0 before the first
+};
+
+// Low bit of a slot's key: the block was released. Blocks are at least
+// 8-byte aligned, so no live block's address has it.
+constexpr uintptr_t kReleased = 1;
+
+RECORD_SET g_records;
+
+inline uint32_t fibonacci(uint32_t value, uint32_t shift) { return (value * 2654435769u) >> shift; }
+
+inline uint32_t home_slot(const RECORD_SET& set, uintptr_t key) {
+    // glibc aligns blocks to 16 bytes here, so the low four bits carry
+    // nothing (a sanitizer's 8-byte alignment only makes neighbours share a
+    // home slot). Fibonacci hashing spreads the rest into the top bits,
+    // which the shift keeps. Dropping only three bits made blocks 64 bytes
+    // apart - two interleaved streams of 32-byte chunks - cluster in runs.
+    return fibonacci(static_cast<uint32_t>(key >> 4), set.shift);
+}
+
+// Zeroed memory for a table, aligned so that a probe run starts within one
+// cache line.
+void* new_table(size_t bytes) {
+    void* table = nullptr;
+    size_t alignment = bytes >= kHugePage ? kHugePage : 64;
+    if (posix_memalign(&table, alignment, bytes) != 0)
+        internal_error(KESL_HERE);
+    if (bytes >= kHugePage)
+        madvise(table, bytes, MADV_HUGEPAGE);  // a hint only; may be refused
+    std::memset(table, 0, bytes);
+    return table;
+}
+
+// ---- Places. ----
 
 struct PLACE {
     __kesl_int size;
@@ -47,104 +117,174 @@ struct PLACE {
     __kesl_int line;
 };
 
-struct RECORD_SET {
-    void** keys;     // block addresses; null marks a free slot
-    PLACE* places;   // places[i] belongs to keys[i]
-    uint32_t shift;  // 32 - log2(capacity): the hash keeps the top bits
-    uint32_t mask;   // capacity - 1
-    uint32_t count;  // occupied slots
+struct PLACE_SLOT {
+    const char* file;
+    __kesl_int line;
+    __kesl_int size;
+    uint32_t number;  // place number + 1; 0 marks a free slot
 };
 
-RECORD_SET g_records;
+struct PLACE_SET {
+    PLACE_SLOT* slots;  // open addressing, at most half full
+    uint32_t mask;
+    uint32_t shift;
+    uint32_t count;
+    PLACE* places;  // by number, for the leak report
+    uint32_t capacity;
+};
 
-uint32_t capacity(const RECORD_SET& set) { return set.keys == nullptr ? 0 : set.mask + 1; }
+PLACE_SET g_places;
 
-uint32_t home_slot(const RECORD_SET& set, const void* block) {
-    // Blocks are at least 8-byte aligned; Fibonacci hashing spreads the
-    // remaining bits into the top bits.
-    uint32_t key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block)) >> 3;
-    return (key * 2654435769u) >> set.shift;
+inline uint32_t place_slot(const PLACE_SET& set, const char* file, __kesl_int line, __kesl_int size) {
+    uint32_t mixed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(file)) ^
+                     (static_cast<uint32_t>(line) * 0x85ebca77u) ^ (static_cast<uint32_t>(size) * 0xc2b2ae3du);
+    return fibonacci(mixed, set.shift);
 }
 
-// Index of the record for `block`, or of the free slot where it would go.
-uint32_t find_slot(const RECORD_SET& set, const void* block) {
-    uint32_t i = home_slot(set, block);
-    while (set.keys[i] != nullptr && set.keys[i] != block)
-        i = (i + 1) & set.mask;
-    return i;
-}
-
-void grow(RECORD_SET& set) {
-    uint32_t bits = set.keys == nullptr ? kMinSlotBits : 33 - set.shift;
-    RECORD_SET bigger{};
-    bigger.keys = static_cast<void**>(std::calloc(size_t{1} << bits, sizeof(void*)));
-    bigger.places = static_cast<PLACE*>(std::malloc((size_t{1} << bits) * sizeof(PLACE)));
-    if (bigger.keys == nullptr || bigger.places == nullptr)
-        internal_error(KESL_HERE);
+__attribute__((noinline)) void grow_places(PLACE_SET& set) {
+    uint32_t bits = set.slots == nullptr ? 6 : 33 - set.shift;
+    PLACE_SET bigger = set;
+    bigger.slots = static_cast<PLACE_SLOT*>(new_table(sizeof(PLACE_SLOT) << bits));
     bigger.shift = 32 - bits;
     bigger.mask = (1u << bits) - 1;
-    bigger.count = set.count;
-    for (uint32_t i = 0; i < capacity(set); ++i) {
-        if (set.keys[i] != nullptr) {
-            uint32_t j = find_slot(bigger, set.keys[i]);
-            bigger.keys[j] = set.keys[i];
-            bigger.places[j] = set.places[i];
-        }
+    bigger.capacity = 1u << (bits - 1);
+    bigger.places = static_cast<PLACE*>(std::realloc(set.places, sizeof(PLACE) * bigger.capacity));
+    if (bigger.places == nullptr)
+        internal_error(KESL_HERE);
+    for (uint32_t i = 0; set.slots != nullptr && i <= set.mask; ++i) {
+        const PLACE_SLOT& slot = set.slots[i];
+        if (slot.number == 0)
+            continue;
+        uint32_t j = place_slot(bigger, slot.file, slot.line, slot.size);
+        while (bigger.slots[j].number != 0)
+            j = (j + 1) & bigger.mask;
+        bigger.slots[j] = slot;
     }
-    std::free(set.keys);
-    std::free(set.places);
+    std::free(set.slots);
     set = bigger;
 }
 
-bool insert_record(RECORD_SET& set, void* block, const PLACE& place) {
-    if ((set.count + 1) * kMaxLoadDivisor > capacity(set))
-        grow(set);
-    uint32_t i = find_slot(set, block);
-    if (set.keys[i] != nullptr)
-        return false;
-    set.keys[i] = block;
-    set.places[i] = place;
-    ++set.count;
-    return true;
-}
-
-// Is home slot `home` outside the cyclic range (hole, j]? Then the record at
-// j may move back into the hole without becoming unreachable.
-bool may_fill_hole(uint32_t home, uint32_t hole, uint32_t j) {
-    if (hole < j)
-        return home <= hole || home > j;
-    return home <= hole && home > j;
-}
-
-bool erase_record(RECORD_SET& set, const void* block) {
-    if (set.keys == nullptr)
-        return false;
-    uint32_t hole = find_slot(set, block);
-    if (set.keys[hole] == nullptr)
-        return false;
-    // malloc tends to hand the address it just took back out next, and its
-    // record then lands here again: start fetching that place for writing.
-    __builtin_prefetch(&set.places[hole], 1);
-    // Backward shift: pull later records of the probe run into the hole so
-    // that no tombstones accumulate and every lookup stays a short run.
-    for (uint32_t j = (hole + 1) & set.mask; set.keys[j] != nullptr; j = (j + 1) & set.mask) {
-        if (may_fill_hole(home_slot(set, set.keys[j]), hole, j)) {
-            set.keys[hole] = set.keys[j];
-            set.places[hole] = set.places[j];
-            hole = j;
+// The number of a place, made on its first use.
+__attribute__((always_inline)) inline uint32_t place_number(PLACE_SET& set, const char* file, __kesl_int line,
+                                                            __kesl_int size) {
+    if (__builtin_expect(set.slots != nullptr, 1)) {
+        for (uint32_t i = place_slot(set, file, line, size);; i = (i + 1) & set.mask) {
+            const PLACE_SLOT& slot = set.slots[i];
+            if (slot.file == file && slot.line == line && slot.size == size && slot.number != 0)
+                return slot.number - 1;
+            if (slot.number == 0)
+                break;
         }
     }
-    set.keys[hole] = nullptr;
-    --set.count;
+    // A new place: out of line, reached once per place.
+    return [&]() __attribute__((noinline)) {
+        if (set.count == set.capacity)
+            grow_places(set);
+        uint32_t number = set.count++;
+        set.places[number] = PLACE{size, file, line};
+        uint32_t i = place_slot(set, file, line, size);
+        while (set.slots[i].number != 0)
+            i = (i + 1) & set.mask;
+        set.slots[i] = PLACE_SLOT{file, line, size, number + 1};
+        return number;
+    }();
+}
+
+// ---- Records. ----
+
+// Rebuilds the table once live records and marks of released blocks fill
+// it to the limit: at twice the size when the live records alone fill half
+// of it, otherwise at the same size, which clears the marks. Out of line:
+// reached rarely, and the rebuild is paid for by the operations before it.
+__attribute__((noinline)) void rebuild(RECORD_SET& set) {
+    uint32_t bits = set.slots == nullptr ? kMinSlotBits : 32 - set.shift;
+    if (set.slots != nullptr && set.live * 2 >= set.limit)
+        ++bits;
+    RECORD_SET bigger{};
+    bigger.slots = static_cast<RECORD*>(new_table(sizeof(RECORD) << bits));
+    bigger.shift = 32 - bits;
+    bigger.mask = (1u << bits) - 1;
+    bigger.live = set.live;
+    bigger.used = set.live;
+    bigger.limit = (1u << bits) / kMaxLoadDivisor;
+    for (uint32_t i = 0; set.slots != nullptr && i <= set.mask; ++i) {
+        uintptr_t key = set.slots[i].key;
+        if (key == 0 || (key & kReleased) != 0)
+            continue;
+        uint32_t j = home_slot(bigger, key);
+        while (bigger.slots[j].key != 0)
+            j = (j + 1) & bigger.mask;
+        bigger.slots[j] = set.slots[i];
+    }
+    std::free(set.slots);
+    set = bigger;
+}
+
+// Records a block; false if the address is recorded already. A block's
+// address occurs at most once in the table, live or marked: the probe runs
+// until it meets that address or a free slot. malloc hands out the block
+// released last first, so the probe usually meets the mark that the release
+// just left, on the line it just touched, and revives it.
+__attribute__((always_inline)) inline bool insert_record(RECORD_SET& set, void* block, uint32_t place) {
+    if (__builtin_expect(set.used >= set.limit, 0))
+        rebuild(set);
+    uintptr_t key = reinterpret_cast<uintptr_t>(block);
+    uint32_t i = home_slot(set, key);
+    RECORD* reusable = nullptr;  // the first mark on the way
+    for (;; i = (i + 1) & set.mask) {
+        uintptr_t other = set.slots[i].key;
+        if (other == (key | kReleased)) {
+            set.slots[i] = RECORD{key, place};
+            ++set.live;
+            return true;
+        }
+        if (other == key)
+            return false;
+        if (other == 0)
+            break;
+        if (reusable == nullptr && (other & kReleased) != 0)
+            reusable = &set.slots[i];
+    }
+    if (reusable == nullptr) {
+        reusable = &set.slots[i];
+        ++set.used;
+    }
+    *reusable = RECORD{key, place};
+    ++set.live;
     return true;
+}
+
+// Drops the record of a block; false if there is none (never recorded, or
+// released already: its slot then holds the mark). The slot keeps the
+// address with the mark bit set instead of being emptied, so a release
+// moves no other records, and the allocation that follows finds the slot.
+__attribute__((always_inline)) inline bool erase_record(RECORD_SET& set, const void* block) {
+    uintptr_t key = reinterpret_cast<uintptr_t>(block);
+    // A null or misaligned address has no record; the null key would
+    // otherwise match the first free slot, an odd one a mark.
+    if (__builtin_expect((key & kReleased) != 0 || key == 0 || set.slots == nullptr, 0))
+        return false;
+    for (uint32_t i = home_slot(set, key);; i = (i + 1) & set.mask) {
+        uintptr_t other = set.slots[i].key;
+        if (other == key) {
+            set.slots[i].key = key | kReleased;
+            --set.live;
+            return true;
+        }
+        if (other == 0 || other == (key | kReleased))
+            return false;
+    }
 }
 
 std::vector<STAT_INFO> records_by_address(const RECORD_SET& set) {
     std::vector<STAT_INFO> records;
-    records.reserve(set.count);
-    for (uint32_t i = 0; i < capacity(set); ++i) {
-        if (set.keys[i] != nullptr)
-            records.push_back(STAT_INFO{set.keys[i], set.places[i].size, set.places[i].file, set.places[i].line});
+    records.reserve(set.live);
+    for (uint32_t i = 0; set.slots != nullptr && i <= set.mask; ++i) {
+        const RECORD& r = set.slots[i];
+        if (r.key != 0 && (r.key & kReleased) == 0) {
+            const PLACE& place = g_places.places[r.place];
+            records.push_back(STAT_INFO{reinterpret_cast<void*>(r.key), place.size, place.file, place.line});
+        }
     }
     std::sort(records.begin(), records.end(), [](const STAT_INFO& a, const STAT_INFO& b) {
         return reinterpret_cast<uintptr_t>(a.block) < reinterpret_cast<uintptr_t>(b.block);
@@ -152,26 +292,47 @@ std::vector<STAT_INFO> records_by_address(const RECORD_SET& set) {
     return records;
 }
 
-}  // namespace
+// Starts fetching the cache line at `address`. Spelled out because the
+// 32-bit target's baseline (i686) has no prefetch instruction, so the
+// builtin compiles to nothing; every processor that runs these programs has
+// SSE's prefetcht0. A prefetch never faults, whatever the address.
+inline void prefetch(const void* address) {
+#if defined(__i386__) || defined(__x86_64__)
+    __asm__ volatile("prefetcht0 (%0)" : : "r"(address));
+#else
+    __builtin_prefetch(address);
+#endif
+}
 
-void* stat_alloc(__kesl_int size, const char* file, __kesl_int line) {
+// The whole of a tracked allocation and release, inlined into the entry
+// points of generated code so that each costs one call.
+__attribute__((always_inline)) inline void* track_alloc(__kesl_int size, const char* file, __kesl_int line) {
     void* block = std::malloc(static_cast<size_t>(size));
     // The runtime needs a valid block; running out of memory ends the program
     // with a report instead of a crash further on.
-    if (block == nullptr || !insert_record(g_records, block, PLACE{size, file, line}))
+    if (__builtin_expect(block == nullptr || !insert_record(g_records, block, place_number(g_places, file, line, size)), 0))
         internal_error(KESL_HERE);
     return block;
 }
 
-void stat_free(void* block) {
+__attribute__((always_inline)) inline void track_free(void* block) {
+    // free reads the chunk header just below the block and writes into the
+    // block; fetch that line now so its miss overlaps the record lookup's.
+    prefetch(static_cast<char*>(block) - sizeof(size_t));
     // A double release or a pointer the allocator never returned.
-    if (!erase_record(g_records, block))
+    if (__builtin_expect(!erase_record(g_records, block), 0))
         internal_error(KESL_HERE);
     std::free(block);
 }
 
+}  // namespace
+
+void* stat_alloc(__kesl_int size, const char* file, __kesl_int line) { return track_alloc(size, file, line); }
+
+void stat_free(void* block) { track_free(block); }
+
 void report_leaks() {
-    if (g_records.count == 0)
+    if (g_records.live == 0)
         return;
     std::printf("\n--------------------------\nMemory leaks found!\n");
     __kesl_int total = 0;
@@ -191,7 +352,7 @@ void report_leaks() {
 // ---------------------------------------------------------------------------
 
 extern "C" __kesl_int* (__kesl_alloc)(__kesl_int size, void** type_info, const char* file, __kesl_int line) {
-    auto* block = static_cast<__kesl_int*>(kesl::stat_alloc(8 + size, file, line));
+    auto* block = static_cast<__kesl_int*>(kesl::track_alloc(8 + size, file, line));
     block[kesl::kCountWord] = 1;
     block[kesl::kTypeInfoWord] = static_cast<__kesl_int>(reinterpret_cast<uintptr_t>(type_info));
     return block;
@@ -199,7 +360,7 @@ extern "C" __kesl_int* (__kesl_alloc)(__kesl_int size, void** type_info, const c
 
 extern "C" __kesl_int* (__kesl_alloc_array)(__kesl_int count, __kesl_int element_size, void** type_info,
                                             const char* file, __kesl_int line) {
-    auto* block = static_cast<__kesl_int*>(kesl::stat_alloc(12 + count * element_size, file, line));
+    auto* block = static_cast<__kesl_int*>(kesl::track_alloc(12 + count * element_size, file, line));
     block[kesl::kCountWord] = 1;
     block[kesl::kTypeInfoWord] = static_cast<__kesl_int>(reinterpret_cast<uintptr_t>(type_info));
     block[kesl::kLengthWord] = count;
@@ -208,7 +369,7 @@ extern "C" __kesl_int* (__kesl_alloc_array)(__kesl_int count, __kesl_int element
 
 // The place is accepted for symmetry with the allocations; a release needs
 // only the block.
-extern "C" void (__kesl_free)(__kesl_int* block, const char*, __kesl_int) { kesl::stat_free(block); }
+extern "C" void (__kesl_free)(__kesl_int* block, const char*, __kesl_int) { kesl::track_free(block); }
 
 // ---------------------------------------------------------------------------
 // Post layers.
@@ -216,40 +377,64 @@ extern "C" void (__kesl_free)(__kesl_int* block, const char*, __kesl_int) { kesl
 // A layer is a FIFO of pending deliveries; `send` and sub-automaton runs open
 // one and close it, and closing drains it. Layers are never removed: a closed
 // layer stays empty and is reused, so steady-state sends and posts allocate
-// no layer storage. The queues live in a std::deque, whose push_back keeps
-// references to existing elements valid: the queue being drained and the
-// entry being delivered stay where they are while handlers open further
-// layers or post into the same queue. Generated code opens and closes
-// layers inline through __kesl_post_layers (kesl_runtime.h), which the
-// functions below keep current: the depth, the number of layers and the
-// number of deliveries queued in each.
+// nothing. Generated code opens and closes layers inline through
+// __kesl_post_layers (kesl_runtime.h), which the functions below keep
+// current: the depth, the number of layers and the number of deliveries
+// queued in each.
+//
+// Each layer's queue is a ring buffer of entries that grows by doubling when
+// a post finds it full and is never shrunk, so a post is a store into memory
+// that the previous posts of the layer already used. A ring may move when it
+// grows, and the layer table when a new depth is reached, both possibly
+// during a delivery of this very layer; so the drain copies each entry out of
+// the ring before delivering it, and the copy is what stays in place while
+// handlers post into the same queue or open further layers: the procedure
+// gets the address of the copy's target pair.
 // ---------------------------------------------------------------------------
-
-#pragma pack(push, 1)
-namespace kesl {
-struct PENDING_EVENT {
-    __kesl_ref_t event;   // owns one count
-    __kesl_ref_t target;  // owns one count
-    __kesl_auto_proc_t procedure;
-};
-}  // namespace kesl
-#pragma pack(pop)
 
 namespace kesl {
 namespace {
 
-using POST_QUEUE = std::deque<PENDING_EVENT>;
+// The layout is the header's, so that posts inlined into generated code and
+// the functions here agree.
+using PENDING_EVENT = __kesl_pending_event_t;
+using POST_QUEUE = __kesl_post_queue_t;
 
-std::deque<POST_QUEUE> g_layer_queues;  // owns the layers, addresses stable
-std::vector<POST_QUEUE*> g_layers;      // g_layers[d]: the layer at depth d
-std::vector<__kesl_int> g_queued;       // g_queued[d] == g_layers[d]->size()
+// __kesl_post_layers.queues[d] is the layer at depth d, its length
+// __kesl_post_layers.queued[d]. Plain data that is never freed, for the
+// reasons given for the record set.
+__kesl_int g_layer_capacity;
+
+constexpr uint32_t kFirstRingCapacity = 16;
 
 // Reached once per new depth only.
 __attribute__((noinline)) void append_layer() {
-    g_layers.push_back(&g_layer_queues.emplace_back());
-    g_queued.push_back(0);
-    __kesl_post_layers.count = static_cast<__kesl_int>(g_layers.size());
-    __kesl_post_layers.queued = g_queued.data();
+    __kesl_int count = __kesl_post_layers.count;
+    if (count == g_layer_capacity) {
+        __kesl_int capacity = count == 0 ? 8 : 2 * count;
+        auto* queues = static_cast<POST_QUEUE*>(std::realloc(__kesl_post_layers.queues, sizeof(POST_QUEUE) * capacity));
+        auto* queued = static_cast<__kesl_int*>(std::realloc(__kesl_post_layers.queued, sizeof(__kesl_int) * capacity));
+        if (queues == nullptr || queued == nullptr)
+            internal_error(KESL_HERE);
+        __kesl_post_layers.queues = queues;
+        __kesl_post_layers.queued = queued;
+        g_layer_capacity = capacity;
+    }
+    __kesl_post_layers.queues[count] = POST_QUEUE{nullptr, 0, 0};
+    __kesl_post_layers.queued[count] = 0;
+    __kesl_post_layers.count = count + 1;
+}
+
+// Doubles a full ring, unwrapping its entries to the start of the new one.
+__attribute__((noinline)) void grow_ring(POST_QUEUE& queue, uint32_t length) {
+    uint32_t capacity = queue.capacity == 0 ? kFirstRingCapacity : 2 * queue.capacity;
+    auto* ring = static_cast<PENDING_EVENT*>(std::malloc(sizeof(PENDING_EVENT) * capacity));
+    if (ring == nullptr)
+        internal_error(KESL_HERE);
+    for (uint32_t i = 0; i < length; ++i)
+        ring[i] = queue.ring[(queue.head + i) & (queue.capacity - 1)];
+    std::free(queue.ring);
+    queue = POST_QUEUE{ring, 0, capacity};
 }
 
 void clear_current_event() {
@@ -259,20 +444,20 @@ void clear_current_event() {
 
 void drain(int layer) {
     // The depth still designates this layer, so posts made by handlers land
-    // in this queue and are delivered by this loop, in posting order. Only
-    // this layer's own close reads its count, so the count is settled once
-    // at the end; the count array may have moved by then (new layers).
-    POST_QUEUE& queue = *g_layers[layer];
-    while (!queue.empty()) {
-        PENDING_EVENT& entry = queue.front();
+    // in this queue and are delivered by this loop, in posting order. The
+    // queue is looked up afresh for every entry: a handler may have moved
+    // the ring or the table of layers.
+    while (__kesl_post_layers.queued[layer] != 0) {
+        POST_QUEUE& queue = __kesl_post_layers.queues[layer];
+        PENDING_EVENT entry = queue.ring[queue.head];
+        queue.head = (queue.head + 1) & (queue.capacity - 1);
+        --__kesl_post_layers.queued[layer];
         __kesl_cur_event = entry.event;  // the entry's count passes to the global
-        entry.procedure(&entry.target);
+        entry.proc(&entry.target);
         release(__kesl_cur_event);  // nothing left if the handler took it over
         clear_current_event();
         release(entry.target);
-        queue.pop_front();
     }
-    __kesl_post_layers.queued[layer] = 0;
 }
 
 }  // namespace
@@ -281,7 +466,7 @@ void drain(int layer) {
 extern "C" {
 
 __kesl_ref_t __kesl_cur_event;
-__kesl_post_layers_t __kesl_post_layers = {-1, 0, nullptr};
+__kesl_post_layers_t __kesl_post_layers = {-1, 0, nullptr, nullptr};
 
 void (__kesl_add_post_layer)(void) {
     if (++__kesl_post_layers.depth == __kesl_post_layers.count)
@@ -297,13 +482,17 @@ void (__kesl_remove_post_layer)(void) {
     --__kesl_post_layers.depth;
 }
 
-void __kesl_post_event(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t procedure) {
+void (__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t procedure) {
     using namespace kesl;
     __kesl_int depth = __kesl_post_layers.depth;
-    if (depth < 0)
+    if (__builtin_expect(depth < 0, 0))
         __kesl_assert_failed("Internall error", KESL_HERE);
-    g_layers[depth]->push_back(PENDING_EVENT{event, target, procedure});
-    ++__kesl_post_layers.queued[depth];
+    POST_QUEUE& queue = __kesl_post_layers.queues[depth];
+    uint32_t length = static_cast<uint32_t>(__kesl_post_layers.queued[depth]);
+    if (__builtin_expect(length == queue.capacity, 0))
+        grow_ring(queue, length);
+    queue.ring[(queue.head + length) & (queue.capacity - 1)] = PENDING_EVENT{event, target, procedure};
+    __kesl_post_layers.queued[depth] = static_cast<__kesl_int>(length + 1);
 }
 
 }  // extern "C"

@@ -90,7 +90,7 @@ __kesl_int* (__kesl_alloc_string)(const __kesl_char* text, const char* file, __k
 void (__kesl_free)(__kesl_int* block, const char* file, __kesl_int line);
 __KESL_NORETURN void __kesl_assert_failed(const char* message, const char* file, __kesl_int line);
 
-void __kesl_post_event(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t proc);
+void (__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t proc);
 void (__kesl_add_post_layer)(void);
 void (__kesl_remove_post_layer)(void);
 void __kesl_out_call(void* head, __kesl_ref_t event);
@@ -101,14 +101,31 @@ void __kesl_release_out_list(void** list);
 /*
  * Post layers. A layer is opened and closed around every send, so the two
  * common cases run inline: opening a layer that exists already (layers are
- * reused, never removed) and closing one with nothing queued. Every other
- * case calls the function of the same name, which does the whole job. Only
- * the runtime writes this state.
+ * reused, never removed) and closing one with nothing queued. A post runs
+ * inline too while its layer's ring has room. Every other case calls the
+ * function of the same name, which does the whole job. Only the runtime
+ * allocates this state; the inline paths change only what the functions
+ * would have changed in the same way.
  */
+typedef struct __kesl_pending_event_t {
+    __kesl_ref_t event;  /* the queue owns one count */
+    __kesl_ref_t target; /* the queue owns one count */
+    __kesl_auto_proc_t proc;
+} __kesl_pending_event_t;
+
+/* The queue of one layer: a ring of `capacity` entries (0 or a power of
+ * two), the oldest queued one at `head`. */
+typedef struct __kesl_post_queue_t {
+    __kesl_pending_event_t* ring;
+    __kesl_uint head;
+    __kesl_uint capacity;
+} __kesl_post_queue_t;
+
 typedef struct __kesl_post_layers_t {
     __kesl_int depth;   /* the current layer; -1 when none is open */
     __kesl_int count;   /* layers that exist */
     __kesl_int* queued; /* queued[d]: deliveries waiting in layer d */
+    __kesl_post_queue_t* queues; /* queues[d]: the queue of layer d */
 } __kesl_post_layers_t;
 extern __kesl_post_layers_t __kesl_post_layers;
 
@@ -121,6 +138,27 @@ extern __kesl_post_layers_t __kesl_post_layers;
                     && __kesl_post_layers.queued[__kesl_post_layers.depth] == 0  \
                 ? --__kesl_post_layers.depth                                     \
                 : ((__kesl_remove_post_layer)(), 0)))
+
+/* Appends the entry to the current layer's ring; a full ring and a post
+ * without an open layer go to the function. */
+static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t proc)
+{
+    __kesl_int depth = __kesl_post_layers.depth;
+    if (depth >= 0) {
+        __kesl_post_queue_t* queue = &__kesl_post_layers.queues[depth];
+        __kesl_uint length = (__kesl_uint)__kesl_post_layers.queued[depth];
+        if (length != queue->capacity) {
+            __kesl_pending_event_t* entry = &queue->ring[(queue->head + length) & (queue->capacity - 1)];
+            entry->event = event;
+            entry->target = target;
+            entry->proc = proc;
+            __kesl_post_layers.queued[depth] = (__kesl_int)(length + 1);
+            return;
+        }
+    }
+    (__kesl_post_event)(event, target, proc);
+}
+#define __kesl_post_event(event, target, proc) __kesl_post_event_inline((event), (target), (proc))
 
 #define __kesl_alloc(size, type_info) __kesl_alloc((size), (type_info), __FILE__, __LINE__)
 #define __kesl_alloc_array(count, element_size, type_info) \

@@ -4,8 +4,9 @@
 # gcc -m32 -O0 on the C it wrote. Prints lines per second and the ratio kesl / gcc.
 # A benchmark, not a test: the figures are printed, nothing is asserted.
 set -eu
-kesl=$1
-runtime=$2
+# Absolute paths: each project is compiled from its own directory.
+kesl=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+runtime=$(cd "$2" && pwd)
 shift 2
 sizes=${*:-"1000 10000 50000 200000"}
 work=$(mktemp -d /tmp/kesl_bench_XXXXXX)

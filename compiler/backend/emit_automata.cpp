@@ -61,11 +61,51 @@ void write_dispatch(C_GENERATOR& g, const FUNCTION_STATE& s) {
   g.column0("\t}");
 }
 
+// Each declaration visible at one of the table's labels, once, with what the visit needs.
+template <typename VISIT>
+void for_each_relax_variable(const METHOD* method, const RELAX_POINT_TABLE& table, VISIT visit) {
+  std::vector<int> seen;
+  for (const auto& [label, number] : table)
+    for (int d : method->code[label].second) {
+      if (std::find(seen.begin(), seen.end(), d) != seen.end()) continue;
+      seen.push_back(d);
+      visit(d, method->code[d].descriptor);
+    }
+}
+
+// Mode assign once both objects are known to stand at the same relax point.
+constexpr int RELAX_ASSIGN_SAME_POINT = 3;
+
+bool assigns_by_copy(const TYPE_REF& t) {
+  const METHOD* op = C_GENERATOR::struct_assignment(t, nullptr);
+  return is_struct_value(t) && op && !op->params.empty() && !op->params[0].type.by_reference;
+}
+
 void write_table_state(C_GENERATOR& g, const TYPE* type, const METHOD* method,
-                       const RELAX_POINT_TABLE& table, int subauto, int mode, const std::string& q) {
+                       const RELAX_POINT_TABLE& table, int subauto, int mode, const std::string& q,
+                       const RELAX_ASSIGN_TEMPORARIES* temporaries) {
   if (table.empty()) return;
   std::string thisr = this_prefix(type);
   std::string word = thisr + "__kesl_relax" + id_suffix(subauto);
+  if (mode == RELAX_ASSIGN_SAME_POINT) {
+    mode = RELAX_ASSIGN;
+  } else if (mode == RELAX_ASSIGN) {
+    // Variable-wise assignment is sound only when both objects stand at the same relax
+    // point: elsewhere the target's variables at the source's point were never
+    // initialised, and those at its own point would leak. Then the target's state is
+    // destroyed and the source's copied in.
+    g.line("if (" + word + " != (" + q + "->__kesl_relax" + id_suffix(subauto) + " & ~__KESL_RELAX_BUSY_BIT)) {");
+    g.more();
+    write_table_state(g, type, method, table, subauto, RELAX_DESTROY, q, temporaries);
+    write_table_state(g, type, method, table, subauto, RELAX_COPY, q, temporaries);
+    g.less();
+    g.line("} else {");
+    g.more();
+    write_table_state(g, type, method, table, subauto, RELAX_ASSIGN_SAME_POINT, q, temporaries);
+    g.less();
+    g.line("}");
+    return;
+  }
   std::string stack = "__kesl_stack" + id_suffix(subauto);
   if (mode != RELAX_DESTROY)
     g.line(word + " = " + q + "->__kesl_relax" + id_suffix(subauto) + " & ~__KESL_RELAX_BUSY_BIT;");
@@ -85,7 +125,13 @@ void write_table_state(C_GENERATOR& g, const TYPE* type, const METHOD* method,
       std::string target = cast + thisr + stack + off;
       std::string source = cast + q + "->" + stack + off;
       if (mode == RELAX_COPY) g.copy_value(t, target, source);
-      if (mode == RELAX_ASSIGN) g.assign_value(t, target, source);
+      if (mode == RELAX_ASSIGN) {
+        int temporary = -1;
+        if (temporaries)
+          for (const RELAX_ASSIGN_TEMPORARY& r : *temporaries)
+            if (r.method == method && r.declaration == d) temporary = r.number;
+        g.assign_value(t, target, source, nullptr, temporary);
+      }
       if (mode == RELAX_DESTROY) g.release_value(t, target);
       offset += value_size(t);
     }
@@ -126,11 +172,32 @@ bool has_relax_state(const TYPE* type) {
   return false;
 }
 
-void write_relax_state(C_GENERATOR& g, const TYPE* type, int mode, const std::string& source) {
+void write_relax_state(C_GENERATOR& g, const TYPE* type, int mode, const std::string& source,
+                       const RELAX_ASSIGN_TEMPORARIES* temporaries) {
   std::string q = source.empty() ? "__kesl_src" : source;
-  if (type->automaton) write_table_state(g, type, type->automaton, type->relax_points, -1, mode, q);
+  if (type->automaton) write_table_state(g, type, type->automaton, type->relax_points, -1, mode, q, temporaries);
   for (const SUBAUTO& s : type->subautos)
-    write_table_state(g, type, s.method, s.relax_points, s.id, mode, q);
+    write_table_state(g, type, s.method, s.relax_points, s.id, mode, q, temporaries);
+}
+
+RELAX_ASSIGN_TEMPORARIES reserve_relax_assign_temporaries(C_GENERATOR& g, const TYPE* type) {
+  RELAX_ASSIGN_TEMPORARIES temporaries;
+  auto reserve = [&](const METHOD* method, const RELAX_POINT_TABLE& table) {
+    for_each_relax_variable(method, table, [&](int d, const TYPE_REF& t) {
+      if (assigns_by_copy(t)) temporaries.push_back({method, d, g.emit.next_temporary++});
+    });
+  };
+  if (type->automaton) reserve(type->automaton, type->relax_points);
+  for (const SUBAUTO& s : type->subautos) reserve(s.method, s.relax_points);
+  return temporaries;
+}
+
+void declare_relax_assign_temporaries(C_GENERATOR& g,
+                                      const RELAX_ASSIGN_TEMPORARIES& temporaries) {
+  for (const RELAX_ASSIGN_TEMPORARY& r : temporaries) {
+    const TYPE_REF& t = r.method->code[r.declaration].descriptor;
+    g.line(c_type_text(declaration_key(t)) + " " + temporary_name(r.number) + ";");
+  }
 }
 
 void CODE_WRITER::write_relax(int index) {

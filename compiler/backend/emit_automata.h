@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "backend/c_generator.h"
 #include "backend/function_state.h"
@@ -14,7 +15,23 @@ void write_automaton_prologue(C_GENERATOR& generator, const FUNCTION_STATE& stat
 void write_automaton_epilogue(C_GENERATOR& generator, const FUNCTION_STATE& state);
 
 enum RELAX_STATE_MODE : int { RELAX_COPY = 0, RELAX_ASSIGN = 1, RELAX_DESTROY = 2 };
+// Argument temporaries of the relax-state assignment, by (automaton method, declaration
+// index): a relax-stack struct variable whose "=" takes its value by copy needs one.
+// Kept in reservation order so that the declarations come out in a fixed order.
+struct RELAX_ASSIGN_TEMPORARY {
+  const METHOD* method;
+  int declaration;
+  int number;
+};
+using RELAX_ASSIGN_TEMPORARIES = std::vector<RELAX_ASSIGN_TEMPORARY>;
 // `source` is the text of a pointer to the source object; empty means "__kesl_src".
-void write_relax_state(C_GENERATOR& generator, const TYPE* type, int mode, const std::string& source);
+// `temporaries` is read in mode assign only.
+void write_relax_state(C_GENERATOR& generator, const TYPE* type, int mode, const std::string& source,
+                       const RELAX_ASSIGN_TEMPORARIES* temporaries = nullptr);
+// Reserves the temporaries above for a type whose "=" operator assigns relax state.
+RELAX_ASSIGN_TEMPORARIES reserve_relax_assign_temporaries(C_GENERATOR& generator, const TYPE* type);
+// Their declarations, at the start of the assigning function's block.
+void declare_relax_assign_temporaries(C_GENERATOR& generator,
+                                      const RELAX_ASSIGN_TEMPORARIES& temporaries);
 // Whether a type has any relax state to copy, assign or destroy.
 bool has_relax_state(const TYPE* type);

@@ -127,12 +127,14 @@ void MODULE_WRITER::write_implicit_assignment(const TYPE* type, const METHOD* a)
     if (k < temps.size() && temps[k] >= 0)
       g.line(c_type_text(declaration_key(type->fields[k].type)) + " " + temporary_name(temps[k]) + ";");
   }
+  const RELAX_ASSIGN_TEMPORARIES& relax_temps = relax_assign_temporaries_[type];
+  declare_relax_assign_temporaries(g, relax_temps);
   for (size_t k = 0; k < type->fields.size(); ++k) {
     const FIELD& f = type->fields[k];
     int temp = k < temps.size() ? temps[k] : -1;
     g.assign_value(f.type, "__kesl_this->" + field_name(f), "__kesl_src->" + field_name(f), nullptr, temp);
   }
-  write_relax_state(g, type, RELAX_ASSIGN, "__kesl_src");
+  write_relax_state(g, type, RELAX_ASSIGN, "__kesl_src", &relax_temps);
   g.less();
   g.line("}");
 }

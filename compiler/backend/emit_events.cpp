@@ -61,6 +61,9 @@ void CODE_WRITER::write_subscription(int index) {
   } else {
     field = x + "." + list;
   }
+  // A null subscriber would be run on no object by the next out call.
+  if (ins.opcode != OP_UNSUBSCRIBE && at(ins.operands[1]).opcode != OP_THIS)
+    g.line("__KESL_ASSERT_NULL_PTR(" + y + ");");
   g.line("__KESL_INC_REF(" + y + ");");
   if (ins.opcode == OP_UNSUBSCRIBE) {
     g.line("__kesl_remove_out_list(&" + field + ", " + as_untyped(y) + ");");

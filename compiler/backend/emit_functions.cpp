@@ -69,7 +69,9 @@ void MODULE_WRITER::write_method(const METHOD* m) {
     g.more();
     const PARAM& p = m->params.at(0);
     std::string name = p.name == EMPTY_NAME || p.name == NO_NAME ? "__kesl_dummy_arg_0" : c_identifier(p.name);
-    write_relax_state(g, m->owner_type(), RELAX_ASSIGN, p.type.by_reference ? name : "(&" + name + ")");
+    const RELAX_ASSIGN_TEMPORARIES& temps = relax_assign_temporaries_[m->owner_type()];
+    declare_relax_assign_temporaries(g, temps);
+    write_relax_state(g, m->owner_type(), RELAX_ASSIGN, p.type.by_reference ? name : "(&" + name + ")", &temps);
   }
   write_code(g, state);
   if (relax_assignment) {
@@ -109,6 +111,10 @@ void MODULE_WRITER::prepare_type(const TYPE* type) {
       temps.push_back(by_value ? g.emit.next_temporary++ : -1);
     }
   }
+  // The relax-state assignment of the type's "=" operator (compiler-made or written)
+  // copies by-value arguments of struct variables' own "=" operators into temporaries.
+  if (type->assignment && (has_relax_state(type) || !type->subautos.empty()))
+    relax_assign_temporaries_[type] = reserve_relax_assign_temporaries(g, type);
   // Relax-stack variables of struct types are copied and released by the type's
   // compiler-made members.
   auto relax_variables = [&](const METHOD* method, const RELAX_POINT_TABLE& table) {

@@ -81,6 +81,12 @@ void CODE_WRITER::write(int i) {
     else
       g.line(e + ";");
   };
+  auto step = [&](const std::string& e) {
+    if (ins.used)
+      s.texts[i].text = e;
+    else
+      g.line(e + ";");
+  };
   switch (ins.opcode) {
     case OP_BLOCK_OPEN: write_block_open(i); break;
     case OP_BLOCK_CLOSE: write_block_close(i); break;
@@ -99,10 +105,12 @@ void CODE_WRITER::write(int i) {
     case OP_CONSTRUCT: write_call(i); break;
     case OP_OUT_CALL: write_out_call(i); break;
     case OP_MEMBER: write_member(i); break;
-    case OP_PRE_INCREMENT: value("++" + operand_text(i, 0)); break;
-    case OP_PRE_DECREMENT: value("--" + operand_text(i, 0)); break;
-    case OP_POST_INCREMENT: value(operand_text(i, 0) + "++"); break;
-    case OP_POST_DECREMENT: value(operand_text(i, 0) + "--"); break;
+    // Increments bind tighter than every operator text they are placed in, so they
+    // need no parentheses.
+    case OP_PRE_INCREMENT: step("++" + operand_text(i, 0)); break;
+    case OP_PRE_DECREMENT: step("--" + operand_text(i, 0)); break;
+    case OP_POST_INCREMENT: step(operand_text(i, 0) + "++"); break;
+    case OP_POST_DECREMENT: step(operand_text(i, 0) + "--"); break;
     case OP_NEW_ARRAY: write_new_array(i); break;
     case OP_NEW_OBJECT: write_new_object(i); break;
     case OP_ARRAY_LENGTH: {
@@ -195,7 +203,16 @@ void CODE_WRITER::write_block_close(int index) {
   for (auto local = block.locals.rbegin(); local != block.locals.rend(); ++local)
     g.release_value(at(*local).descriptor, text(*local));
   if (!open_blocks.empty()) open_blocks.pop_back();
-  if (open_blocks.empty()) release_parameters();
+  if (open_blocks.empty()) {
+    release_parameters();
+    // A function with a result whose end is reachable (no catalogue row rejects it)
+    // returns a default value, so its caller never takes over an undefined count.
+    if (!s.texts[index].temporaries.empty()) {
+      std::string result = temporary_name(s.texts[index].temporaries[0]);
+      g.default_init(s.method->result, result);
+      g.line("return " + result + ";");
+    }
+  }
   g.less();
   g.line("}");
 }
@@ -242,6 +259,11 @@ void CODE_WRITER::write_call(int index) {
   const INSTRUCTION& ins = at(index);
   const INSTRUCTION_TEXT& it = s.texts[index];
   size_t first = ins.opcode == OP_METHOD_CALL ? 1 : 0;
+  // A method reached through a null reference would run on no object at all: it stops
+  // like any other use of a null object.
+  if (ins.opcode == OP_METHOD_CALL && is_reference(at(ins.operands[0]).descriptor) &&
+      at(ins.operands[0]).opcode != OP_THIS)
+    g.line("__KESL_ASSERT_NULL_PTR(" + operand_text(index, 0) + ");");
   std::string args = g.argument_list(ins.method, arguments(index, first));
   std::string prefix;
   if (ins.opcode == OP_METHOD_CALL) prefix = "&" + operand_text(index, 0);
@@ -281,6 +303,13 @@ void CODE_WRITER::write_new_array(int index) {
   TYPE_REF element = type_ref_of(ins.descriptor.type(), ins.descriptor.rank - 1);
   std::string size = std::to_string(value_size(element));
   g.line(n + " = " + operand_text(index, 0) + ";");
+  // A negative count, or one whose block size does not fit a 32-bit int, would allocate
+  // a block smaller than its length word says: it stops the program like an index out
+  // of bounds instead of writing past the block.
+  long long element_bytes = value_size(element);
+  long long limit = element_bytes > 0 ? (0x7fffffffLL - 12) / element_bytes : 0x7fffffffLL;
+  g.line("if (" + n + " < 0 || " + n + " > " + std::to_string(limit) +
+         ") __kesl_assert_failed(\"Array out of bounds\", __FILE__, __LINE__);");
   g.line(a + ".ref = __kesl_alloc_array(" + n + ", " + size + ", __kesl_ti_" +
          type_key(declaration_key(ins.descriptor)) + ");");
   g.line(a + ".ptr = (void*)(" + a + ".ref+3);");

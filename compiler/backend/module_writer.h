@@ -6,6 +6,7 @@
 #include <map>
 
 #include "backend/c_generator.h"
+#include "backend/emit_automata.h"
 #include "backend/function_state.h"
 
 class MODULE_WRITER {
@@ -36,4 +37,6 @@ private:
   std::map<const FIELD*, FUNCTION_STATE> fields_;
   // Argument temporaries of a compiler-made "=" operator, one per field (-1: none).
   std::map<const TYPE*, std::vector<int>> assignment_temporaries_;
+  // Argument temporaries of the relax-state assignment of a type's "=" operator.
+  std::map<const TYPE*, RELAX_ASSIGN_TEMPORARIES> relax_assign_temporaries_;
 };

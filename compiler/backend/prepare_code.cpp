@@ -59,6 +59,7 @@ private:
   void prepare_local(int index);
   void prepare_assign(int index);
   std::string relax_local_text(const INSTRUCTION& ins);
+  bool falls_off_with_result(int close) const;
   int innermost() const { return open.empty() ? -1 : open.back(); }
   const INSTRUCTION& at(int index) const { return (*s.code)[index]; }
   TYPE_REF int_type() const { return type_ref_of(g.compiler.builtin[BUILTIN_INT]); }
@@ -190,6 +191,17 @@ void PREPARER::prepare_assign(int index) {
   if (reference && !null_right) allocate(index, target, false);
 }
 
+// The outer block close of a function with a result, unless a return stands right
+// before it.
+bool PREPARER::falls_off_with_result(int close) const {
+  const METHOD* m = s.method;
+  if (!m || m->kind == METHOD_CONSTRUCTOR || m->kind == METHOD_DESTRUCTOR || m->kind == METHOD_AUTO)
+    return false;
+  const TYPE* result = m->result.type();
+  if (!result || (result->kind == TYPE_VOID && m->result.rank == 0)) return false;
+  return close == 0 || at(close - 1).opcode != OP_RETURN;
+}
+
 void PREPARER::prepare(int index) {
   const INSTRUCTION& ins = at(index);
   INSTRUCTION_TEXT& it = s.texts[index];
@@ -204,6 +216,10 @@ void PREPARER::prepare(int index) {
       break;
     case OP_BLOCK_CLOSE: {
       if (open.empty()) break;
+      if (open.size() == 1 && falls_off_with_result(index)) {
+        struct_functions(s.method->result, true, false);
+        allocate(index, s.method->result, false);
+      }
       int closed = open.back();
       open.pop_back();
       for (const TEMPORARY& t : s.blocks[closed].temporaries)

@@ -45,6 +45,18 @@ static void post_msg(__kesl_int value, struct __kesl_ref_Actor target, void (*ha
 	__KESL_DEC_REF(__kesl_tmp_1);
 }
 
+/* The same post through the function, as code compiled without the inline
+ * path of kesl_runtime.h makes it. */
+static void post_msg_through_function(__kesl_int value, struct __kesl_ref_Actor target,
+                                      void (*handler)(struct __kesl_ref_Actor*))
+{
+	struct __kesl_ref_Msg __kesl_tmp_1 = new_msg(value);
+	__KESL_INC_REF(__kesl_tmp_1);
+	__KESL_INC_REF(target);
+	(__kesl_post_event)(*(__kesl_ref_t*)&__kesl_tmp_1, *(__kesl_ref_t*)&target, (__kesl_auto_proc_t)handler);
+	__KESL_DEC_REF(__kesl_tmp_1);
+}
+
 /* `changed(value);` inside a method of owner: the out call. */
 static void out_call_msg(struct __kesl_ref_Actor owner, __kesl_int value)
 {
@@ -146,7 +158,7 @@ static __kesl_int post_in_send(struct __kesl_array_string args)
 	return 0;
 }
 
-/* The functions behind the inline layer macros do the whole job by
+/* The functions behind the inline layer and post macros do the whole job by
  * themselves, for callers that do not go through kesl_runtime.h's macros:
  * an inner layer drains on its own close, the outer one after it, and a
  * layer opened again through the function is the same reused queue. */
@@ -157,7 +169,7 @@ static __kesl_int layers_through_functions(struct __kesl_array_string args)
 	for (int pass = 1; pass <= 2; ++pass) {
 		printf("pass %d\n", pass);
 		(__kesl_add_post_layer)();
-		post_msg(10 * pass + 1, x, logger);
+		post_msg_through_function(10 * pass + 1, x, logger);
 		(__kesl_add_post_layer)();
 		post_msg(10 * pass + 2, x, logger);
 		(__kesl_remove_post_layer)();
@@ -213,6 +225,43 @@ static void flooder(struct __kesl_ref_Actor* __kesl_this)
 }
 
 static void silent_destr_msgs(void);
+/* A layer's queue reused while it wraps around and grows: each delivery
+ * posts more into the layer being drained, so the oldest entry moves round
+ * the queue, and now and then a burst fills it while its entries wrap.
+ * Posts carry their posting number; deliveries must come in that order.
+ * The second pass reuses the layer, grown and with its start moved on. */
+enum { WRAP_POSTS = 600 };
+static int wrap_posted, wrap_delivered, wrap_in_order = 1;
+
+static void wrapper(struct __kesl_ref_Actor* __kesl_this)
+{
+	struct __kesl_ref_Msg m = take_msg();
+	if (m.ptr->value != ++wrap_delivered)
+		wrap_in_order = 0;
+	int more = wrap_delivered % 37 == 0 ? 25 : 1;
+	for (int i = 0; i < more && wrap_posted < WRAP_POSTS; ++i)
+		post_msg(++wrap_posted, *__kesl_this, wrapper);
+	__KESL_DEC_REF(m);
+}
+
+static __kesl_int queue_wraps_and_grows(struct __kesl_array_string args)
+{
+	(void)args;
+	silent_destr_msgs();
+	struct __kesl_ref_Actor x = new_actor(1, 0);
+	for (int pass = 1; pass <= 2; ++pass) {
+		wrap_posted = wrap_delivered = 0;
+		__kesl_add_post_layer();
+		for (int i = 0; i < 12; ++i)
+			post_msg(++wrap_posted, x, wrapper);
+		__kesl_remove_post_layer();
+		printf("pass %d: delivered %d of %d posts, in posting order: %d\n", pass, wrap_delivered, wrap_posted,
+		       wrap_in_order);
+	}
+	__KESL_DEC_REF(x);
+	return 0;
+}
+
 
 static __kesl_int drain_keeps_addresses(struct __kesl_array_string args)
 {
@@ -432,6 +481,7 @@ const struct test_case test_cases[] = {
 	{"post_without_layer", post_without_layer},
 	{"layers_through_functions", layers_through_functions},
 	{"drain_keeps_addresses", drain_keeps_addresses},
+	{"queue_wraps_and_grows", queue_wraps_and_grows},
 	{"subscribe_once", subscribe_once},
 	{"unsubscribe_self", unsubscribe_self},
 	{"unsubscribe_self_then_next", unsubscribe_self_then_next},

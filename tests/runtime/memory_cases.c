@@ -144,6 +144,70 @@ static __kesl_int churn(struct __kesl_array_string args)
 	return 0;
 }
 
+/* Enough live blocks of enough different sizes that the record table and
+ * the table of places grow several times while full of records, up to a
+ * table in large pages: every record must survive each move, so every
+ * release finds its block and the report shows exactly the survivors with
+ * their own size and place. */
+static __kesl_int many_live_blocks(struct __kesl_array_string args)
+{
+	(void)args;
+	enum { BLOCKS = 200000, SURVIVOR_EVERY = 40000 };
+	static __kesl_int* blocks[BLOCKS];
+	for (__kesl_int i = 0; i < BLOCKS; ++i) {
+		if (i % SURVIVOR_EVERY == 0)
+			blocks[i] = (__kesl_alloc)(100, __kesl_ti_Probe, "grow.kesl.c", 1);
+		else
+			blocks[i] = (__kesl_alloc)(i % 300, __kesl_ti_Probe, "grow.kesl.c", 2 + i % 7);
+	}
+	/* 7919 is prime and coprime to BLOCKS: a permutation of all indices */
+	for (__kesl_int k = 0; k < BLOCKS; ++k) {
+		__kesl_int i = (__kesl_int)(((long long)k * 7919) % BLOCKS);
+		if (i % SURVIVOR_EVERY != 0)
+			__kesl_free(blocks[i]);
+	}
+	printf("survivors left: %d\n", BLOCKS / SURVIVOR_EVERY);
+	return 0;
+}
+
+/* A released block's address stays known as released while blocks come
+ * and go at ever new addresses, and the record table is rebuilt again and
+ * again on the way: releasing it a second time afterwards still fails. */
+static __kesl_int double_free_after_churn(struct __kesl_array_string args)
+{
+	(void)args;
+	enum { LIVE = 500, STEPS = 300000 };
+	static __kesl_int* live[LIVE];
+	struct __kesl_ref_Probe p = new_probe(1);
+	__kesl_free(p.ref);
+	for (__kesl_int i = 0; i < STEPS; ++i) {
+		if (live[i % LIVE] != 0)
+			__kesl_free(live[i % LIVE]);
+		/* sizes from many size classes, so malloc keeps handing out new addresses */
+		live[i % LIVE] = __kesl_alloc((i * 7) % 4000, __kesl_ti_Probe);
+	}
+	for (__kesl_int i = 0; i < LIVE; ++i)
+		__kesl_free(live[i]);
+	printf("churn done, no leaks\n");
+	__kesl_free(p.ref);
+	printf("second release returned\n");
+	return 0;
+}
+
+/* A block that left the heap behind the runtime's back (a foreign release)
+ * and whose address malloc hands out again: the runtime finds a record for
+ * the address it was just given. */
+static __kesl_int duplicate_record(struct __kesl_array_string args)
+{
+	(void)args;
+	__kesl_int* block = __kesl_alloc(16, __kesl_ti_Probe);
+	free(block);
+	printf("released behind the runtime's back\n");
+	__kesl_int* again = __kesl_alloc(16, __kesl_ti_Probe);
+	printf("allocated again at %s address\n", again == block ? "the same" : "another");
+	return 0;
+}
+
 static __kesl_int no_leaks(struct __kesl_array_string args)
 {
 	(void)args;
@@ -179,6 +243,9 @@ const struct test_case test_cases[] = {
 	{"double_free", double_free},
 	{"foreign_free", foreign_free},
 	{"churn", churn},
+	{"many_live_blocks", many_live_blocks},
+	{"double_free_after_churn", double_free_after_churn},
+	{"duplicate_record", duplicate_record},
 	{"no_leaks", no_leaks},
 	{"leak_order", leak_order},
 	{"leak_one_object", leak_one_object},

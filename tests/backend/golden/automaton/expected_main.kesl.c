@@ -204,19 +204,50 @@ void __kesl__Walker___destr_Walker(struct Walker* __kesl_this)
 void __kesl__Walker___op_asgn___Walker_r(struct Walker* __kesl_this, struct Walker* __kesl_src)
 {
 	__kesl_this->steps = __kesl_src->steps;
-	__kesl_this->__kesl_relax = __kesl_src->__kesl_relax & ~__KESL_RELAX_BUSY_BIT;
-	switch (__kesl_this->__kesl_relax) {
-		case 1:
-			break;
-		default: if (__kesl_this->__kesl_relax != 0) __KESL_UNKNOWN_RELAX_CONTEXT(); break;
+	if (__kesl_this->__kesl_relax != (__kesl_src->__kesl_relax & ~__KESL_RELAX_BUSY_BIT)) {
+		switch (__kesl_this->__kesl_relax) {
+			case 1:
+				break;
+			default: if (__kesl_this->__kesl_relax != 0) __KESL_UNKNOWN_RELAX_CONTEXT(); break;
+		}
+		__kesl_this->__kesl_relax = __kesl_src->__kesl_relax & ~__KESL_RELAX_BUSY_BIT;
+		switch (__kesl_this->__kesl_relax) {
+			case 1:
+				break;
+			default: if (__kesl_this->__kesl_relax != 0) __KESL_UNKNOWN_RELAX_CONTEXT(); break;
+		}
+	} else {
+		__kesl_this->__kesl_relax = __kesl_src->__kesl_relax & ~__KESL_RELAX_BUSY_BIT;
+		switch (__kesl_this->__kesl_relax) {
+			case 1:
+				break;
+			default: if (__kesl_this->__kesl_relax != 0) __KESL_UNKNOWN_RELAX_CONTEXT(); break;
+		}
 	}
-	__kesl_this->__kesl_relax_0 = __kesl_src->__kesl_relax_0 & ~__KESL_RELAX_BUSY_BIT;
-	switch (__kesl_this->__kesl_relax_0) {
-		case 1:
-			__KESL_INC_REF((*(struct __kesl_ref_string*)(__kesl_src->__kesl_stack_0+0)));
-			__KESL_DEC_REF((*(struct __kesl_ref_string*)(__kesl_this->__kesl_stack_0+0)));
-			(*(struct __kesl_ref_string*)(__kesl_this->__kesl_stack_0+0)) = (*(struct __kesl_ref_string*)(__kesl_src->__kesl_stack_0+0));
-			break;
-		default: if (__kesl_this->__kesl_relax_0 != 0) __KESL_UNKNOWN_RELAX_CONTEXT(); break;
+	if (__kesl_this->__kesl_relax_0 != (__kesl_src->__kesl_relax_0 & ~__KESL_RELAX_BUSY_BIT)) {
+		switch (__kesl_this->__kesl_relax_0) {
+			case 1:
+				__KESL_DEC_REF((*(struct __kesl_ref_string*)(__kesl_this->__kesl_stack_0+0)));
+				break;
+			default: if (__kesl_this->__kesl_relax_0 != 0) __KESL_UNKNOWN_RELAX_CONTEXT(); break;
+		}
+		__kesl_this->__kesl_relax_0 = __kesl_src->__kesl_relax_0 & ~__KESL_RELAX_BUSY_BIT;
+		switch (__kesl_this->__kesl_relax_0) {
+			case 1:
+				(*(struct __kesl_ref_string*)(__kesl_this->__kesl_stack_0+0)) = (*(struct __kesl_ref_string*)(__kesl_src->__kesl_stack_0+0));
+				__KESL_INC_REF((*(struct __kesl_ref_string*)(__kesl_this->__kesl_stack_0+0)));
+				break;
+			default: if (__kesl_this->__kesl_relax_0 != 0) __KESL_UNKNOWN_RELAX_CONTEXT(); break;
+		}
+	} else {
+		__kesl_this->__kesl_relax_0 = __kesl_src->__kesl_relax_0 & ~__KESL_RELAX_BUSY_BIT;
+		switch (__kesl_this->__kesl_relax_0) {
+			case 1:
+				__KESL_INC_REF((*(struct __kesl_ref_string*)(__kesl_src->__kesl_stack_0+0)));
+				__KESL_DEC_REF((*(struct __kesl_ref_string*)(__kesl_this->__kesl_stack_0+0)));
+				(*(struct __kesl_ref_string*)(__kesl_this->__kesl_stack_0+0)) = (*(struct __kesl_ref_string*)(__kesl_src->__kesl_stack_0+0));
+				break;
+			default: if (__kesl_this->__kesl_relax_0 != 0) __KESL_UNKNOWN_RELAX_CONTEXT(); break;
+		}
 	}
 }

@@ -106,10 +106,13 @@ void __kesl__Hub___go___Sink(struct __kesl_ref_Hub* __kesl_this, struct __kesl_r
 	__kesl_int __kesl_tmp_5;
 	struct __kesl_ref_E1 __kesl_tmp_6;
 	struct __kesl_ref_E2 __kesl_tmp_7;
+	__KESL_ASSERT_NULL_PTR(other);
 	__KESL_INC_REF(other);
 	__kesl_add_out_list(&__kesl_this->ptr->__kesl_out_list, *(__kesl_ref_t*)&other, (__kesl_auto_proc_t)__kesl__Sink___auto, 0);
+	__KESL_ASSERT_NULL_PTR(other);
 	__KESL_INC_REF(other);
 	__kesl_add_out_list(&__kesl_this->ptr->__kesl_out_list, *(__kesl_ref_t*)&other, (__kesl_auto_proc_t)__kesl__Sink___auto, 1);
+	__KESL_ASSERT_NULL_PTR(other);
 	__KESL_INC_REF(other);
 	__kesl_add_out_list(&__kesl_this->ptr->__kesl_out_list, *(__kesl_ref_t*)&other, (__kesl_auto_proc_t)__kesl__Sink___auto, 0);
 	__KESL_INC_REF(other);
