@@ -10,6 +10,14 @@ std::string module_file_path(const COMPILER_CONTEXT& context, const MODULE& modu
   return path_join(context.backend->target.temp_dir, module.display_name + ".c");
 }
 
+// Creates (truncates) a generated file; on failure names it in *file for the report.
+static bool create_output(const std::string& path, std::ofstream& out, std::string* file) {
+  out.open(path, std::ios::trunc);
+  if (out) return true;
+  if (file) *file = path;
+  return false;
+}
+
 // The writers need loaded target settings; without them nothing is written.
 static bool target_ready(const COMPILER_CONTEXT& context) {
   return context.backend && context.backend->target_loaded;
@@ -18,12 +26,8 @@ static bool target_ready(const COMPILER_CONTEXT& context) {
 bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) {
   if (!target_ready(context)) return false;
   BACKEND_STATE& state = *context.backend;
-  std::string path = module_file_path(context, module);
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) {
-    if (file) *file = path;
-    return false;
-  }
+  std::ofstream out;
+  if (!create_output(module_file_path(context, module), out, file)) return false;
   EMIT_CONTEXT emit;
   C_GENERATOR generator(context, out, emit);
   MODULE_WRITER(generator).write(module);
@@ -36,12 +40,8 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) 
 bool write_type_info(COMPILER_CONTEXT& context, std::string* file) {
   if (!target_ready(context)) return false;
   BACKEND_STATE& state = *context.backend;
-  std::string path = path_join(state.target.temp_dir, "_typeinfo.c");
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) {
-    if (file) *file = path;
-    return false;
-  }
+  std::ofstream out;
+  if (!create_output(path_join(state.target.temp_dir, "_typeinfo.c"), out, file)) return false;
   EMIT_CONTEXT emit;
   C_GENERATOR generator(context, out, emit);
   write_type_info_text(generator, state.type_info);
