@@ -1,0 +1,1 @@
+#include <kesl_runtime.h>
