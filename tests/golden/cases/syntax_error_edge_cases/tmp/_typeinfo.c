@@ -1,1 +1,0 @@
-#include <kesl_runtime.h>
