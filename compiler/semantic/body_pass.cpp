@@ -1,5 +1,6 @@
 // The body pass: every method body, automaton body, subauto and field initialiser of a
 // module, checked and lowered to intermediate code in the order the members were made.
+#include <iterator>
 #include <vector>
 
 #include "semantic/post_pass.h"
@@ -16,6 +17,19 @@ RELAX_POINT_TABLE* relax_table_of(METHOD* method) {
   for (SUBAUTO& subauto : owner->subautos)
     if (subauto.method == method) return &subauto.relax_points;
   return nullptr;
+}
+
+// Every body is built in one reused buffer, so a long list does not regrow into fresh
+// memory body after body; the member then keeps an exactly sized list.
+CODE& scratch_code() {
+  thread_local CODE code;
+  code.clear();
+  return code;
+}
+
+void keep_code(CODE& scratch, CODE& kept) {
+  kept.assign(std::make_move_iterator(scratch.begin()), std::make_move_iterator(scratch.end()));
+  scratch.clear();
 }
 
 CHECK_CONTEXT body_context(COMPILER_CONTEXT& compiler, MODULE& module, CODE& code, bool emit) {
@@ -57,7 +71,7 @@ int report_unknown_steps(CHECK_CONTEXT& context) {
 int check_method(COMPILER_CONTEXT& compiler, MODULE& module, METHOD* method, bool emit) {
   const bool automaton = method->kind == METHOD_AUTO;
   if (!method->body && !(automaton && method->owner_type()->automaton == method)) return 0;
-  CODE code;
+  CODE& code = scratch_code();
   CHECK_CONTEXT context = body_context(compiler, module, code, emit);
   context.method = method;
   if (method->kind == METHOD_FUNCTION) context.qualifier = method->owner_namespace();
@@ -67,7 +81,7 @@ int check_method(COMPILER_CONTEXT& compiler, MODULE& module, METHOD* method, boo
                          : evaluate(context, method->body);
   if (errors == 0) errors = report_unknown_steps(context);
   if (errors == 0) errors = run_post_pass(compiler, module, code, relax_table_of(method));
-  method->code = std::move(code);
+  keep_code(code, method->code);
   return errors;
 }
 
@@ -78,7 +92,7 @@ int check_field_initialisers(COMPILER_CONTEXT& compiler, MODULE& module, TYPE* t
   int errors = 0;
   for (FIELD& field : type->fields) {
     if (!field.initialiser) continue;
-    CODE code;
+    CODE& code = scratch_code();
     CHECK_CONTEXT context = body_context(compiler, module, code, module_errors + errors == 0);
     context.type = type;
     context.qualifier = type->name_space;
@@ -90,7 +104,7 @@ int check_field_initialisers(COMPILER_CONTEXT& compiler, MODULE& module, TYPE* t
     if (module_errors + errors == 0) {
       run_post_pass(compiler, module, code, nullptr);
       if (!code.empty()) code.back().used = true;  // the value the constructor stores
-      field.code = std::move(code);
+      keep_code(code, field.code);
     }
   }
   return errors;

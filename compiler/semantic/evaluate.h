@@ -59,6 +59,38 @@ void report_declaration_note(COMPILER_CONTEXT& compiler, const std::string& name
 // The elements of a chain built newest first, in source order.
 std::vector<NODE*> source_order(NODE* chain);
 
+// The same order for the walks of the body pass, without a vector per walk: walks nest
+// (a block inside a block), so they share one buffer, each reading back the part it
+// appended, by position, since a nested walk may move the buffer. Use in a range for.
+class SOURCE_ORDER {
+public:
+  explicit SOURCE_ORDER(NODE* chain);
+  ~SOURCE_ORDER();
+  SOURCE_ORDER(const SOURCE_ORDER&) = delete;
+  SOURCE_ORDER& operator=(const SOURCE_ORDER&) = delete;
+
+  class ITERATOR {
+  public:
+    ITERATOR(const std::vector<NODE*>* nodes, size_t after) : nodes_(nodes), after_(after) {}
+    NODE* operator*() const { return (*nodes_)[after_ - 1]; }
+    ITERATOR& operator++() {
+      --after_;
+      return *this;
+    }
+    bool operator!=(const ITERATOR& other) const { return after_ != other.after_; }
+
+  private:
+    const std::vector<NODE*>* nodes_;
+    size_t after_;  // one past the element read next (the chain is stored newest first)
+  };
+  ITERATOR begin() const;
+  ITERATOR end() const;
+
+private:
+  size_t first_;  // this walk's part of the shared buffer: [first_, last_)
+  size_t last_;
+};
+
 // Nodes nested deeper than this end with one error line instead of exhausting the
 // stack. A source level costs one to three evaluations (a statement and its block), each
 // a few hundred bytes of stack: sources nested 100,000 deep fit, given a compile thread

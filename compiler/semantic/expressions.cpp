@@ -170,6 +170,21 @@ std::vector<NODE*> source_order(NODE* chain) {
   return nodes;
 }
 
+namespace {
+thread_local std::vector<NODE*> walk_buffer;
+}
+
+SOURCE_ORDER::SOURCE_ORDER(NODE* chain) : first_(walk_buffer.size()) {
+  for (NODE* n = chain; n; n = n->next) walk_buffer.push_back(n);
+  last_ = walk_buffer.size();
+}
+
+SOURCE_ORDER::~SOURCE_ORDER() { walk_buffer.resize(first_); }
+
+SOURCE_ORDER::ITERATOR SOURCE_ORDER::begin() const { return ITERATOR(&walk_buffer, last_); }
+
+SOURCE_ORDER::ITERATOR SOURCE_ORDER::end() const { return ITERATOR(&walk_buffer, first_); }
+
 int report_error(COMPILER_CONTEXT& compiler, int index, int line, DIAG_VALUES values) {
   for (const auto& [name, value] : values) compiler.diagnostics.set(name, value);
   compiler.diagnostics.report(index, line);

@@ -76,15 +76,17 @@ enum OPCODE : int {
 
 const char* opcode_name(int opcode);  // "OP_LABEL", or "" for an unknown code
 
+// The small fields come first, packed together: a body holds many instructions, and a
+// padding hole would cost memory in every one of them.
 struct INSTRUCTION {
   int opcode = 0;
+  NAME_ID name = 0;             // variable, member or out-list name, or literal text
+  int line = -1;
+  bool used = false;            // set by the post-pass when a later instruction uses it
   std::vector<int> operands;    // indices of earlier instructions (or label / parameter index)
   METHOD* method = nullptr;     // callee, constructor, operator "=", current method, handler
-  NAME_ID name = 0;             // variable, member or out-list name, or literal text
   TYPE_REF descriptor;          // the value produced, or the type declared or tested
   std::vector<int> second;      // labels: visible declarations; jumps: releases
-  bool used = false;            // set by the post-pass when a later instruction uses it
-  int line = -1;
 };
 
 using CODE = std::vector<INSTRUCTION>;

@@ -47,7 +47,7 @@ bool is_variable_type(const TYPE_REF& type) {
 
 int evaluate_each(CHECK_CONTEXT& context, NODE* chain) {
   int errors = 0;
-  for (NODE* node : source_order(chain)) errors += evaluate(context, node);
+  for (NODE* node : SOURCE_ORDER(chain)) errors += evaluate(context, node);
   return errors;
 }
 
@@ -76,7 +76,7 @@ int check_declarator(CHECK_CONTEXT& context, NODE* declarator, const TYPE_REF& d
     local.operands = {value};
   }
   if (errors || !usable) return errors;
-  int index = emit(context, local);
+  int index = emit(context, std::move(local));
   if (context.blocks.empty()) context.blocks.emplace_back();
   context.blocks.back().push_back(LOCAL{declarator->name, declared, declarator->line, index});
   return 0;
@@ -95,7 +95,7 @@ int check_local_declaration(CHECK_CONTEXT& context, NODE* node) {
     if (is_value(declared)) errors += report(context, 1007, type_node->line, "");
     else errors += report(context, 1015, type_node->line, descriptor_text(declared));
   }
-  for (NODE* declarator : source_order(type_node->next))
+  for (NODE* declarator : SOURCE_ORDER(type_node->next))
     errors += check_declarator(context, declarator, declared, usable);
   return errors;
 }
@@ -306,6 +306,6 @@ int evaluate_statement(CHECK_CONTEXT& context, NODE* node) {
 
 int check_statements(CHECK_CONTEXT& context, NODE* chain) {
   int errors = 0;
-  for (NODE* statement : source_order(chain)) errors += evaluate(context, statement);
+  for (NODE* statement : SOURCE_ORDER(chain)) errors += evaluate(context, statement);
   return errors;
 }
