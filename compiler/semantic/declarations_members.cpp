@@ -79,7 +79,7 @@ int declare_subauto(PASS2& pass, TYPE* type, NODE* node) {
   } else {
     std::string what;
     DECLARATION_LOCATION where;
-    if (member_name_taken(pass, type, name, &what, &where))
+    if (member_name_taken(pass, type, name, &what, &where, /*with_namespace=*/true))
       return report_redefinition(pass, node->line, what, where);
   }
   METHOD* m = add_method(pass.module);
@@ -171,8 +171,10 @@ bool is_completed(const TYPE* type) {
 }
 
 bool member_name_taken(PASS2& pass, TYPE* type, NAME_ID name, std::string* what,
-                       DECLARATION_LOCATION* where) {
-  LOOKUP_RESULT found = lookup_in(type_scope(type), name, LOOKUP_QUALIFIED);
+                       DECLARATION_LOCATION* where, bool with_namespace) {
+  LOOKUP_SCOPE scope = type_scope(type);
+  if (with_namespace) scope.qualifier = pass.compiler.global_namespace;
+  LOOKUP_RESULT found = lookup_in(scope, name, LOOKUP_QUALIFIED);
   if (found.found == FOUND_FUNCTION) {
     *what = method_text(*found.ref.method());
     *where = found.where;

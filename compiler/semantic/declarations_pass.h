@@ -33,8 +33,10 @@ void create_out_actions(TYPE* owner, NODE* list, TYPE* event);
 
 // A name the type already uses for a field, a method or an out list (KSL1016 with its
 // note); `what` is the text shown for it. False when the name is free.
+// With `with_namespace`, the global functions and types count too (a subauto's name is
+// looked up like a field's, in the type and then in the namespace).
 bool member_name_taken(PASS2& pass, TYPE* type, NAME_ID name, std::string* what,
-                       DECLARATION_LOCATION* where);
+                       DECLARATION_LOCATION* where, bool with_namespace = false);
 
 // Completed types have their special members: a struct its default constructor, any
 // other declared type its destructor. Built-ins count as completed.
