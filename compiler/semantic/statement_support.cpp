@@ -1,15 +1,10 @@
 #include "semantic/statement_support.h"
 
+#include "semantic/expressions.h"
+
 INSTRUCTION make_instruction(int opcode, int line, std::vector<int> operands,
                              TYPE_REF descriptor, METHOD* method, NAME_ID name) {
-  INSTRUCTION instruction;
-  instruction.opcode = opcode;
-  instruction.operands = std::move(operands);
-  instruction.method = method;
-  instruction.name = name;
-  instruction.descriptor = descriptor;
-  instruction.line = line;
-  return instruction;
+  return instruction(opcode, line, descriptor, std::move(operands), name, method);
 }
 
 int emit_op(CHECK_CONTEXT& context, int opcode, int line) {
