@@ -3,6 +3,8 @@
 // event instructions are written by emit_automata.cpp and emit_events.cpp.
 #pragma once
 
+#include <span>
+
 #include "backend/c_generator.h"
 #include "backend/function_state.h"
 
@@ -36,7 +38,7 @@ private:
   void write_cond_branch(int index, bool last);
   void write_return(int index);
   void write_expression(int index, const std::string& expression);  // used or statement
-  void release_declarations(const std::vector<int>& declarations);
+  void release_declarations(std::span<const int> declarations);
   void release_locals_and_parameters(int index);
   void release_parameters();
 

@@ -225,7 +225,7 @@ void CODE_WRITER::release_parameters() {
   }
 }
 
-void CODE_WRITER::release_declarations(const std::vector<int>& declarations) {
+void CODE_WRITER::release_declarations(std::span<const int> declarations) {
   for (auto d = declarations.rbegin(); d != declarations.rend(); ++d)
     g.release_value(at(*d).descriptor, text(*d));
 }

@@ -39,13 +39,13 @@ int check_assignment(CHECK_CONTEXT& ctx, ASSIGN_CHECK kind, int line, std::strin
 // argument must be a value. Fills signature.params with their types and `operands`
 // with their value indices, both in source order.
 int evaluate_arguments(CHECK_CONTEXT& ctx, NODE* argument_chain, METHOD& signature,
-                       std::vector<int>& operands);
+                       OPERAND_LIST& operands);
 
 // Evaluates `arguments` and finds the constructor of `type` that takes them, reporting
 // KSL1045 with the candidates or KSL1030 at `line`. Used by `new T(...)`, local
 // declarators `T x(...)` and the event part of send and post.
 int find_constructor(CHECK_CONTEXT& ctx, TYPE* type, NODE* arguments, int line,
-                     METHOD** constructor, std::vector<int>& operands);
+                     METHOD** constructor, OPERAND_LIST& operands);
 
 // Diagnostics: sets the variables, then prints the row at `line` (-1: none). Returns 1
 // so that raisers can `return report_error(...)`.

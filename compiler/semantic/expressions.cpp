@@ -148,7 +148,7 @@ int last_value(const CHECK_CONTEXT& ctx) {
 }
 
 INSTRUCTION instruction(int opcode, int line, const TYPE_REF& descriptor,
-                        std::vector<int> operands, NAME_ID name, METHOD* method) {
+                        OPERAND_LIST operands, NAME_ID name, METHOD* method) {
   INSTRUCTION i;
   i.opcode = opcode;
   i.operands = std::move(operands);

@@ -39,7 +39,7 @@ inline TYPE_REF value_ref(TYPE* type, int rank = 0) { return TYPE_REF{REF_VALUE,
 inline std::string text_of(const TYPE_REF& ref) { return descriptor_text(ref); }
 
 INSTRUCTION instruction(int opcode, int line, const TYPE_REF& descriptor,
-                        std::vector<int> operands = {}, NAME_ID name = 0,
+                        OPERAND_LIST operands = {}, NAME_ID name = 0,
                         METHOD* method = nullptr);
 
 // Whether the code being checked has an object: inside a type, outside static methods

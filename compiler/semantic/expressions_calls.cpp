@@ -14,7 +14,7 @@ struct CALL {
   METHOD* found = nullptr;
   TYPE* constructed = nullptr;  // the struct of a construction
   int object = -1;              // value of the object of a bound method
-  std::vector<int> arguments;
+  OPERAND_LIST arguments;
 };
 
 // What a call's signature shows: "void f(int)", "void Player.score(int)", and for
@@ -134,8 +134,8 @@ void emit_call(CHECK_CONTEXT& ctx, NODE* node, const CALL& call) {
     int object = call.object;
     if (call.form == CALL_PLAIN)
       object = emit(ctx, instruction(OP_THIS, line, value_ref(ctx.type)));
-    std::vector<int> operands{object};
-    operands.insert(operands.end(), call.arguments.begin(), call.arguments.end());
+    OPERAND_LIST operands{object};
+    for (int argument : call.arguments) operands.push_back(argument);
     emit(ctx, instruction(OP_METHOD_CALL, line, ctx.result, operands, 0, m));
   }
 }
@@ -143,7 +143,7 @@ void emit_call(CHECK_CONTEXT& ctx, NODE* node, const CALL& call) {
 }  // namespace
 
 int evaluate_arguments(CHECK_CONTEXT& ctx, NODE* argument_chain, METHOD& signature,
-                       std::vector<int>& operands) {
+                       OPERAND_LIST& operands) {
   int errors = 0;
   size_t first_param = signature.params.size(), first_operand = operands.size();
   for (NODE* argument = argument_chain; argument; argument = argument->next) {
@@ -165,7 +165,7 @@ int evaluate_arguments(CHECK_CONTEXT& ctx, NODE* argument_chain, METHOD& signatu
 }
 
 int find_constructor(CHECK_CONTEXT& ctx, TYPE* type, NODE* arguments, int line,
-                     METHOD** constructor, std::vector<int>& operands) {
+                     METHOD** constructor, OPERAND_LIST& operands) {
   METHOD signature;
   set_signature(ctx, signature, METHOD_CONSTRUCTOR, type->name, type);
   *constructor = nullptr;
@@ -219,7 +219,7 @@ int evaluate_new(CHECK_CONTEXT& ctx, NODE* node) {
   if (t.type()->flags & MOD_STATIC)
     return report_error(ctx, DIAG_KSL1056, line, {{"name", text_of(t)}});
   METHOD* constructor = nullptr;
-  std::vector<int> operands;
+  OPERAND_LIST operands;
   if (int e = find_constructor(ctx, t.type(), type_node->next, line, &constructor, operands))
     return e;
   ctx.result = value_ref(t.type());

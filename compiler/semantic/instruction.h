@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "semantic/name_pool.h"
+#include "semantic/small_int_list.h"
 #include "semantic/type_ref.h"
 
 struct METHOD;
@@ -76,6 +77,8 @@ enum OPCODE : int {
 
 const char* opcode_name(int opcode);  // "OP_LABEL", or "" for an unknown code
 
+using OPERAND_LIST = SMALL_INT_LIST<4>;
+
 // The small fields come first, packed together: a body holds many instructions, and a
 // padding hole would cost memory in every one of them.
 struct INSTRUCTION {
@@ -83,10 +86,10 @@ struct INSTRUCTION {
   NAME_ID name = 0;             // variable, member or out-list name, or literal text
   int line = -1;
   bool used = false;            // set by the post-pass when a later instruction uses it
-  std::vector<int> operands;    // indices of earlier instructions (or label / parameter index)
+  OPERAND_LIST operands;        // indices of earlier instructions (or label / parameter index)
   METHOD* method = nullptr;     // callee, constructor, operator "=", current method, handler
   TYPE_REF descriptor;          // the value produced, or the type declared or tested
-  std::vector<int> second;      // labels: visible declarations; jumps: releases
+  SMALL_INT_LIST<2> second;     // labels: visible declarations; jumps: releases
 };
 
 using CODE = std::vector<INSTRUCTION>;

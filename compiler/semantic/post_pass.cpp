@@ -1,6 +1,7 @@
 #include "semantic/post_pass.h"
 
 #include <algorithm>
+#include <span>
 
 #include "driver/compiler_context.h"
 
@@ -99,7 +100,7 @@ void move_to_relax_stack(CODE& code, const std::vector<int>& relaxes) {
 
 // The first declaration visible at the target that the jump does not have in place:
 // its initialisation would be skipped. -1 when the jump is acceptable.
-int skipped_declaration(const std::vector<int>& at_jump, const std::vector<int>& at_target,
+int skipped_declaration(std::span<const int> at_jump, std::span<const int> at_target,
                         int jump, int target) {
   if (at_target.empty()) return -1;
   if (!at_jump.empty() && at_jump.back() == at_target.back()) return -1;
@@ -111,7 +112,7 @@ int skipped_declaration(const std::vector<int>& at_jump, const std::vector<int>&
 
 // The declarations of the jump's scope that the target does not share: released by the
 // back end before it jumps.
-std::vector<int> releases(const std::vector<int>& at_jump, const std::vector<int>& at_target) {
+std::vector<int> releases(std::span<const int> at_jump, std::span<const int> at_target) {
   auto [jump_end, target_end] =
       std::mismatch(at_jump.begin(), at_jump.end(), at_target.begin(), at_target.end());
   (void)target_end;
@@ -140,7 +141,7 @@ int check_jumps(COMPILER_CONTEXT& compiler, MODULE& module, CODE& code,
       case OP_RELAX: {
         int target = jump_target(code, instruction);
         if (target < 0) break;
-        const std::vector<int>& at_target = code[target].second;
+        std::span<const int> at_target = code[target].second;
         int skipped = skipped_declaration(visible.list(), at_target, i, target);
         if (skipped >= 0) {
           compiler.diagnostics.set("name", name_text(code[skipped].name));

@@ -2,7 +2,7 @@
 
 #include "semantic/expressions.h"
 
-INSTRUCTION make_instruction(int opcode, int line, std::vector<int> operands,
+INSTRUCTION make_instruction(int opcode, int line, OPERAND_LIST operands,
                              TYPE_REF descriptor, METHOD* method, NAME_ID name) {
   return instruction(opcode, line, descriptor, std::move(operands), name, method);
 }

@@ -19,7 +19,7 @@ inline NODE* item_part(NODE* item) { return item ? item->child : nullptr; }
 // ---- Emission (each appends only when the context emits, and returns -1 otherwise) ---
 
 // An instruction with the fields statements set; the rest keep their defaults.
-INSTRUCTION make_instruction(int opcode, int line, std::vector<int> operands = {},
+INSTRUCTION make_instruction(int opcode, int line, OPERAND_LIST operands = {},
                              TYPE_REF descriptor = {}, METHOD* method = nullptr,
                              NAME_ID name = EMPTY_NAME);
 int emit_op(CHECK_CONTEXT& context, int opcode, int line = -1);

@@ -1,12 +1,13 @@
 #include "instruction_printer.h"
 
+#include <span>
 #include <string_view>
 
 #include "semantic/model.h"
 
 namespace {
 
-std::string index_list(const std::vector<int>& list, char open, char close) {
+std::string index_list(std::span<const int> list, char open, char close) {
   std::string text(1, open);
   for (size_t i = 0; i < list.size(); ++i) {
     if (i) text += ',';
