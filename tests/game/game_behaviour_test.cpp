@@ -2,6 +2,7 @@
 // mouse input in, recorded frames out. One program run per case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -280,6 +281,74 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Resize,
                          [](const ::testing::TestParamInfo<ResizeCase>& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
+
+struct CloseCase {
+    const char* name;
+    std::string events;  // input after a few frames; the window closes with it still on
+};
+
+class CloseDuring : public ::testing::TestWithParam<CloseCase> {};
+
+// Closing the window ends the game cleanly whatever the player is holding:
+// every object is freed, so the runtime prints no leak report.
+TEST_P(CloseDuring, AGestureTheGameEndsWithEverythingFreed) {
+    World world;
+    GameRun run = run_game(world.random_line() + ticks(3) + GetParam().events + ticks(3) + "close\n");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.frames.size(), 6u);
+    EXPECT_FALSE(run.leak_report) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, CloseDuring,
+    ::testing::Values(CloseCase{"LeftHeldOnADisc", "mouse down left " + at(25, 300) + "\n"},
+                      CloseCase{"LeftDragging", "mouse down left " + at(25, 300) + "\nmouse move left " + at(500, 150) + "\n"},
+                      CloseCase{"LeftHeldOnNoDisc", "mouse down left " + at(87.5f, 100) + "\n"},
+                      CloseCase{"RightHeld", "mouse down right " + at(100, 100) + "\n"},
+                      CloseCase{"MiddleHeld", kGravityOff},
+                      CloseCase{"AllThreeHeld", "mouse down left " + at(25, 300) + "\nmouse down right " + at(100, 100) +
+                                                    "\n" + kGravityOff}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// Thousands of frames of a full world with every gesture, a resize and
+// merges and bursts along the way (the world is left to gravity): the game
+// keeps drawing a sane world, ends cleanly and has freed every disc it
+// dropped. Only every 500th frame is recorded.
+TEST(LongRun, AFullWorldPlayedForThousandsOfFramesEndsCleanly) {
+    World world;
+    for (int k = 0; k < 10; ++k)
+        world.pair(grid_colour(k));
+    std::string script = world.random_line();
+    const std::string gestures[] = {
+        "mouse down right " + at(100, 100) + "\n",
+        "mouse up right " + at(100, 100) + "\nmouse down left " + at(512, 384) + "\nmouse move left " + at(700, 200) +
+            "\n",
+        "mouse up left " + at(700, 200) + "\nresize 1000 500\n",
+        kGravityOff,
+        "mouse up middle 1 1\nresize 640 700\n",
+        "mouse down left " + at(300, 300) + "\nmouse move left " + at(1400, 700) + "\nmouse up left " + at(1400, 700) +
+            "\n",
+    };
+    for (const std::string& gesture : gestures)
+        script += gesture + "quiet\n" + ticks(499) + "loud\n" + ticks(1);
+    GameRun run = run_game(script + "close\n");
+    ASSERT_EQ(run.status, 0) << run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0);
+    EXPECT_FALSE(run.leak_report) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
+    ASSERT_EQ(run.frames.size(), 6u);
+    size_t fewest = World::kCapacity;
+    for (const Frame& frame : run.frames) {
+        ASSERT_FALSE(frame.discs.empty());
+        EXPECT_LE(frame.discs.size(), static_cast<size_t>(World::kCapacity));
+        fewest = std::min(fewest, frame.discs.size());
+        for (const Disc& d : frame.discs) {
+            EXPECT_TRUE(std::isfinite(d.x) && std::isfinite(d.y)) << d.x << ", " << d.y;
+            EXPECT_GT(d.radius, 0);
+            EXPECT_LT(d.radius, 200);
+        }
+    }
+    EXPECT_LT(fewest, static_cast<size_t>(World::kCapacity) - 10) << "the ten pairs and gravity's crowd merge";
+    EXPECT_NE(run.output.find("destroy\n"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace game_test

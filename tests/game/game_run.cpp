@@ -1,6 +1,10 @@
 // game_run.cpp - running headless programs and reading their frames back.
 #include "game_run.h"
 
+#ifdef HEADLESS_GAME_PLAIN
+#include <gtest/gtest.h>
+#endif
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +87,38 @@ void parse(GameRun& run) {
 
 }  // namespace
 
+#ifdef HEADLESS_GAME_PLAIN
+// The first line where two outputs part, for the failure message.
+static std::string first_difference(const std::string& a, const std::string& b) {
+    std::istringstream in_a(a), in_b(b);
+    std::string line_a, line_b;
+    for (int line = 1;; ++line) {
+        bool more_a = static_cast<bool>(std::getline(in_a, line_a));
+        bool more_b = static_cast<bool>(std::getline(in_b, line_b));
+        if (!more_a && !more_b)
+            return "none";
+        if (!more_a || !more_b || line_a != line_b)
+            return "line " + std::to_string(line) + ": '" + (more_a ? line_a : "<end>") + "' against '" +
+                   (more_b ? line_b : "<end>") + "'";
+    }
+}
+
+// The output without the runtime's leak report, whose addresses differ from
+// build to build (a report fails the run on its own, in check_sanitized).
+static std::string without_leak_report(const std::string& output) {
+    return output.substr(0, output.find("\n--------------------------\nMemory leaks found!"));
+}
+
+static void check_sanitized(const std::string& program, const GameRun& run) {
+    // "ERROR: AddressSanitizer", "ERROR: LeakSanitizer" and the like.
+    EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << program << ":\n" << run.errors.substr(0, 20000);
+    // The runtime's own report: LeakSanitizer cannot see these leaks, the
+    // runtime's table of blocks keeps them reachable.
+    EXPECT_FALSE(run.leak_report) << program << ":\n"
+                                  << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
+}
+#endif
+
 GameRun run_program(const std::string& program, const std::string& script, const std::string& dir) {
     char script_path[] = "/tmp/game_script_XXXXXX";
     int fd = mkstemp(script_path);
@@ -95,14 +131,33 @@ GameRun run_program(const std::string& program, const std::string& script, const
     int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.output = read_file(out_path);
+    run.errors = read_file(out_path + ".err");
     std::remove(script_path);
     std::remove(out_path.c_str());
     std::remove((out_path + ".err").c_str());
     parse(run);
+#ifdef HEADLESS_GAME_PLAIN
+    if (program != HEADLESS_GAME_PLAIN)
+        check_sanitized(program, run);
+#endif
     return run;
 }
 
-GameRun run_game(const std::string& script) { return run_program(HEADLESS_GAME, script); }
+
+GameRun run_game(const std::string& script) {
+#ifdef HEADLESS_GAME_PLAIN
+    GameRun run = run_program(HEADLESS_GAME, script);
+    GameRun plain = run_program(HEADLESS_GAME_PLAIN, script);
+    EXPECT_EQ(run.status, plain.status) << "exit status against the plain build";
+    std::string output = without_leak_report(run.output), plain_output = without_leak_report(plain.output);
+    EXPECT_TRUE(output == plain_output) << "output against the plain build, first difference at "
+                                        << first_difference(output, plain_output);
+    EXPECT_EQ(run.errors, plain.errors) << "standard error against the plain build";
+    return run;
+#else
+    return run_program(HEADLESS_GAME, script);
+#endif
+}
 
 const Disc* nearest(const Frame& frame, float x, float y) {
     const Disc* best = nullptr;

@@ -28,6 +28,7 @@ struct Frame {
 struct GameRun {
     int status = -1;
     std::string output;  // standard output: recorded calls and the program's own text
+    std::string errors;  // standard error
     std::vector<std::string> lines;
     std::vector<Frame> frames;
     bool leak_report = false;
@@ -37,6 +38,9 @@ struct GameRun {
 };
 
 // Runs PROGRAM with SCRIPT on standard input, in the game folder (data/).
+// Built with HEADLESS_GAME_PLAIN (HEADLESS_GAME is then the AddressSanitizer
+// build of the same game), every run also fails the current test on a
+// sanitizer report, and run_game on any difference from the plain build's run.
 GameRun run_program(const std::string& program, const std::string& script, const std::string& dir = GAME_DIR);
 GameRun run_game(const std::string& script);
 
