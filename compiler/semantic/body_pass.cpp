@@ -32,8 +32,21 @@ void keep_code(CODE& scratch, CODE& kept) {
   scratch.clear();
 }
 
-CHECK_CONTEXT body_context(COMPILER_CONTEXT& compiler, MODULE& module, CODE& code, bool emit) {
-  CHECK_CONTEXT context;
+// A fresh context for one body. Like the code buffer, one context serves every body, so
+// its stacks (locals, pending jumps, step scopes) keep their storage from body to body
+// instead of being allocated anew for each; all else starts over.
+CHECK_CONTEXT& body_context(COMPILER_CONTEXT& compiler, MODULE& module, CODE& code, bool emit) {
+  thread_local CHECK_CONTEXT context;
+  std::vector<std::vector<LOCAL>> blocks = std::move(context.blocks);
+  std::vector<PENDING_JUMP> pending_jumps = std::move(context.pending_jumps);
+  std::vector<std::vector<STEP_LABEL>> step_scopes = std::move(context.step_scopes);
+  context = CHECK_CONTEXT{};
+  blocks.clear();
+  pending_jumps.clear();
+  step_scopes.clear();
+  context.blocks = std::move(blocks);
+  context.pending_jumps = std::move(pending_jumps);
+  context.step_scopes = std::move(step_scopes);
   context.compiler = &compiler;
   context.module = &module;
   context.emit = emit;
@@ -72,7 +85,7 @@ int check_method(COMPILER_CONTEXT& compiler, MODULE& module, METHOD* method, boo
   const bool automaton = method->kind == METHOD_AUTO;
   if (!method->body && !(automaton && method->owner_type()->automaton == method)) return 0;
   CODE& code = scratch_code();
-  CHECK_CONTEXT context = body_context(compiler, module, code, emit);
+  CHECK_CONTEXT& context = body_context(compiler, module, code, emit);
   context.method = method;
   if (method->kind == METHOD_FUNCTION) context.qualifier = method->owner_namespace();
   else context.type = method->owner_type();
@@ -93,7 +106,7 @@ int check_field_initialisers(COMPILER_CONTEXT& compiler, MODULE& module, TYPE* t
   for (FIELD& field : type->fields) {
     if (!field.initialiser) continue;
     CODE& code = scratch_code();
-    CHECK_CONTEXT context = body_context(compiler, module, code, module_errors + errors == 0);
+    CHECK_CONTEXT& context = body_context(compiler, module, code, module_errors + errors == 0);
     context.type = type;
     context.qualifier = type->name_space;
     int field_errors = evaluate(context, field.initialiser);

@@ -30,7 +30,7 @@ int declare_field(PASS2& pass, TYPE* type, NODE* declaration) {
   if (is_value(t)) return report_error(pass.compiler, DIAG_KSL1007, line);
   if (t.category != REF_TYPE || is_null(t))
     return report_error(pass.compiler, DIAG_KSL1015, line, {{"name", descriptor_text(t)}});
-  for (NODE* d : source_order(declarators)) {
+  for (NODE* d : SOURCE_ORDER(declarators)) {
     std::string name = name_text(d->name);
     if (d->name == type->name)
       return report_redefinition(pass, d->line, name, {type->module, type->line});
@@ -197,7 +197,7 @@ int declare_type_members(PASS2& pass, TYPE* type, NODE* declaration) {
   NODE* members_item = declaration->child ? declaration->child->next : nullptr;
   EVENT_MEMBER_REPORTS reports;
   int errors = 0;
-  for (NODE* member : source_order(held(members_item))) {
+  for (NODE* member : SOURCE_ORDER(held(members_item))) {
     int e = declare_member(pass, type, member, reports);
     errors += e;
     pass.errors += e;
@@ -212,7 +212,7 @@ int declare_members(COMPILER_CONTEXT& compiler, MODULE& module) {
   pass.ctx.compiler = &compiler;
   pass.ctx.module = &module;
   pass.ctx.qualifier = compiler.global_namespace;
-  for (NODE* declaration : source_order(module.root)) {
+  for (NODE* declaration : SOURCE_ORDER(module.root)) {
     if (declaration->kind == NODE_FUNCTION_DECL) {
       METHOD* m = nullptr;
       int errors = declare_function(pass, declaration, METHOD_FUNCTION, compiler.global_namespace, &m);

@@ -69,7 +69,7 @@ METHOD* add_method(MODULE& module) {
 }
 
 int fold_modifiers(COMPILER_CONTEXT& compiler, NODE* modifier_chain, int* flags) {
-  for (NODE* modifier : source_order(modifier_chain)) {
+  for (NODE* modifier : SOURCE_ORDER(modifier_chain)) {
     int bit = modifier_bit(modifier->kind);
     bool repeated = (*flags & bit) || ((bit & ACCESS_BITS) && (*flags & ACCESS_BITS));
     if (repeated)
@@ -82,7 +82,7 @@ int fold_modifiers(COMPILER_CONTEXT& compiler, NODE* modifier_chain, int* flags)
 
 int declare_types(COMPILER_CONTEXT& compiler, MODULE& module) {
   int errors = 0;
-  for (NODE* declaration : source_order(module.root)) {
+  for (NODE* declaration : SOURCE_ORDER(module.root)) {
     int kind = type_kind(declaration->kind);
     if (!kind) continue;
     TYPE* type = add_type(module);
