@@ -1,4 +1,5 @@
 // kesl PROJECT.kslproj: loads the project file and compiles every module it names.
+// kesl --help and kesl --version print their texts and exit 0.
 //
 // Exit status: 0 for a clean compile, 1 when the report counts any error (a failed
 // compile must never look like success to make or a script), -1 for a wrong command
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "backend/backend_stages.h"
+#include "driver/command_line.h"
 #include "driver/compile_driver.h"
 #include "driver/compiler_context.h"
 #include "driver/large_stack.h"
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
     return EXIT_NOT_STARTED;
   }
   const std::string project_path = argv[1];
+  if (print_information(project_path, std::cout)) return EXIT_CLEAN;
   std::ifstream project;
   if (!open_for_reading(project_path, project)) {
     std::cout << "ERROR: failed to open file \"" << project_path << "\"" << std::endl;

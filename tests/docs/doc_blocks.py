@@ -16,7 +16,7 @@ Blocks carry attributes after the language word of their info string:
   sh ci                          a command the test command itself runs: checked
                                  against scripts/test.sh and .ci/run, not run here
   sh install, kslproj install    run by the install test, not here
-  text stdout                    the exact standard output of the sh block before it
+  text stdout [nofinalnewline]   the exact standard output of the sh block before it
 
 The scratch tree is laid out like a clone: SCRATCH/kesl_runtime, SCRATCH/build/{bin,lib},
 the source tree's examples/, demo/ and docs/, and one folder per program under
@@ -266,8 +266,11 @@ def run_shell_blocks(blocks, scratch, failures):
             cwd = file.read().strip()
         following = blocks[position + 1] if position + 1 < len(blocks) else None
         if following is not None and following.language == "text" and "stdout" in following.flags:
-            if ran.stdout != following.text:
-                failures.report(following, "command output differs", following.text, ran.stdout)
+            expected = following.text
+            if "nofinalnewline" in following.flags and expected.endswith("\n"):
+                expected = expected[:-1]
+            if ran.stdout != expected:
+                failures.report(following, "command output differs", expected, ran.stdout)
 
 
 def main():

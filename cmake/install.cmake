@@ -1,0 +1,17 @@
+# `cmake --install build --prefix DIR` lays out a toolchain that works without the source
+# tree (fixed relative paths, as the project files of the docs use them):
+#   DIR/bin/kesl                        the compiler
+#   DIR/lib/libkesl_runtime.a           the runtime library (32-bit)
+#   DIR/include/kesl/                   the runtime headers (target_c: kesl_runtime)
+#   DIR/share/kesl/kesl_runtime.kesl    the runtime's language module
+#   DIR/share/doc/kesl/                 README.md, the docs pages and the examples
+
+install(TARGETS kesl RUNTIME DESTINATION bin)
+install(TARGETS kesl_runtime ARCHIVE DESTINATION lib)
+install(FILES ${CMAKE_SOURCE_DIR}/kesl_runtime/kesl_runtime.h ${CMAKE_SOURCE_DIR}/kesl_runtime/kesl_runtime.hpp
+        DESTINATION include/kesl)
+install(FILES ${CMAKE_SOURCE_DIR}/kesl_runtime/kesl_runtime.kesl DESTINATION share/kesl)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/kesl)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/kesl FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples DESTINATION share/doc/kesl
+        PATTERN "CMakeLists.txt" EXCLUDE PATTERN "*.sh" EXCLUDE PATTERN "tmp" EXCLUDE PATTERN "out" EXCLUDE)
