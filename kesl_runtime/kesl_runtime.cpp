@@ -13,7 +13,7 @@
 #include <sys/mman.h>
 
 #pragma pack(push)
-#include "kesl_runtime.hpp"
+#include "kesl_runtime_pool.hpp"
 #pragma pack(pop)
 
 namespace kesl {

@@ -58,12 +58,7 @@ struct POOL_RECORD {
     void* block;
     uint32_t place;
 };
-// A slot of `size` bytes recorded at the place; null when the size is not
-// pooled.
-void* pool_alloc(__kesl_int size, uint32_t place);
-// kRefused: in a pool chunk but no live slot (a second release, or an
-// address inside a slot).
-POOL_RELEASE pool_free(void* block);
+// pool_alloc and pool_free are inline in kesl_runtime_pool.hpp.
 uint32_t pool_live();
 void pool_records(std::vector<POOL_RECORD>& records);
 
