@@ -20,7 +20,10 @@ namespace kesl {
 namespace {
 
 // ---------------------------------------------------------------------------
-// The record set: one record per live block, keyed by address.
+// The record set: one record per live block, keyed by address. Blocks of up
+// to kLargestPooled bytes are recorded by the pool instead (their slot is
+// their record, kesl_runtime_pool.cpp); this set holds the larger ones, and
+// every block when the pool is off (AddressSanitizer builds).
 //
 // Open addressing with linear probing, so insert, lookup and erase cost O(1)
 // whatever the number of live blocks; the order by address is only needed by
