@@ -13,14 +13,17 @@
 #include <sys/mman.h>
 
 #pragma pack(push)
-#include "kesl_runtime.hpp"
+#include "kesl_runtime_pool.hpp"
 #pragma pack(pop)
 
 namespace kesl {
 namespace {
 
 // ---------------------------------------------------------------------------
-// The record set: one record per live block, keyed by address.
+// The record set: one record per live block, keyed by address. Blocks of up
+// to kLargestPooled bytes are recorded by the pool instead (their slot is
+// their record, kesl_runtime_pool.cpp); this set holds the larger ones, and
+// every block when the pool is off (AddressSanitizer builds).
 //
 // Open addressing with linear probing, so insert, lookup and erase cost O(1)
 // whatever the number of live blocks; the order by address is only needed by
@@ -275,15 +278,21 @@ __attribute__((always_inline)) inline bool erase_record(RECORD_SET& set, const v
     }
 }
 
+// Records of the record set and of the pool together.
 std::vector<STAT_INFO> records_by_address(const RECORD_SET& set) {
-    std::vector<STAT_INFO> records;
-    records.reserve(set.live);
+    std::vector<POOL_RECORD> found;
+    found.reserve(set.live + pool_live());
     for (uint32_t i = 0; set.slots != nullptr && i <= set.mask; ++i) {
         const RECORD& r = set.slots[i];
-        if (r.key != 0 && (r.key & kReleased) == 0) {
-            const PLACE& place = g_places.places[r.place];
-            records.push_back(STAT_INFO{reinterpret_cast<void*>(r.key), place.size, place.file, place.line});
-        }
+        if (r.key != 0 && (r.key & kReleased) == 0)
+            found.push_back(POOL_RECORD{reinterpret_cast<void*>(r.key), r.place});
+    }
+    pool_records(found);
+    std::vector<STAT_INFO> records;
+    records.reserve(found.size());
+    for (const POOL_RECORD& r : found) {
+        const PLACE& place = g_places.places[r.place];
+        records.push_back(STAT_INFO{r.block, place.size, place.file, place.line});
     }
     std::sort(records.begin(), records.end(), [](const STAT_INFO& a, const STAT_INFO& b) {
         return reinterpret_cast<uintptr_t>(a.block) < reinterpret_cast<uintptr_t>(b.block);
@@ -304,17 +313,45 @@ inline void prefetch(const void* address) {
 }
 
 // The whole of a tracked allocation and release, inlined into the entry
-// points of generated code so that each costs one call.
-__attribute__((always_inline)) inline void* track_alloc(__kesl_int size, const char* file, __kesl_int line) {
-    void* block = std::malloc(static_cast<size_t>(size));
+// points of generated code so that each costs one call. Small blocks come
+// from the pool, whose slots are their own records; the rest from malloc,
+// recorded in the record set.
+__attribute__((always_inline)) inline void* track_alloc_at(__kesl_int size, uint32_t place) {
+    void* block = pool_alloc(size, place);
+    if (__builtin_expect(block != nullptr, 1))
+        return block;
+    block = std::malloc(static_cast<size_t>(size));
     // The runtime needs a valid block; running out of memory ends the program
     // with a report instead of a crash further on.
-    if (__builtin_expect(block == nullptr || !insert_record(g_records, block, place_number(g_places, file, line, size)), 0))
+    if (__builtin_expect(block == nullptr || !insert_record(g_records, block, place), 0))
         internal_error(KESL_HERE);
     return block;
 }
 
+__attribute__((always_inline)) inline void* track_alloc(__kesl_int size, const char* file, __kesl_int line) {
+    return track_alloc_at(size, place_number(g_places, file, line, size));
+}
+
+// The place of an allocation at a call site of generated code: remembered
+// in the site after the first lookup.
+__attribute__((always_inline)) inline uint32_t site_place(__kesl_alloc_site_t* site, __kesl_int size) {
+    if (__builtin_expect(site->place != 0 && site->size == size, 1))
+        return site->place - 1;
+    uint32_t number = place_number(g_places, site->file, site->line, size);
+    site->size = size;
+    site->place = number + 1;
+    return number;
+}
+
 __attribute__((always_inline)) inline void track_free(void* block) {
+    switch (pool_free(block)) {
+    case POOL_RELEASE::kReleased:
+        return;
+    case POOL_RELEASE::kRefused:
+        internal_error(KESL_HERE);
+    case POOL_RELEASE::kNotPooled:
+        break;
+    }
     // free reads the chunk header just below the block and writes into the
     // block; fetch that line now so its miss overlaps the record lookup's.
     prefetch(static_cast<char*>(block) - sizeof(size_t));
@@ -328,10 +365,12 @@ __attribute__((always_inline)) inline void track_free(void* block) {
 
 void* stat_alloc(__kesl_int size, const char* file, __kesl_int line) { return track_alloc(size, file, line); }
 
+void* stat_alloc_at(__kesl_int size, __kesl_alloc_site_t* site) { return track_alloc_at(size, site_place(site, size)); }
+
 void stat_free(void* block) { track_free(block); }
 
 void report_leaks() {
-    if (g_records.live == 0)
+    if (g_records.live + pool_live() == 0)
         return;
     std::printf("\n--------------------------\nMemory leaks found!\n");
     __kesl_int total = 0;
@@ -366,9 +405,98 @@ extern "C" __kesl_int* (__kesl_alloc_array)(__kesl_int count, __kesl_int element
     return block;
 }
 
+extern "C" __kesl_int* __kesl_alloc_at(__kesl_int size, void** type_info, __kesl_alloc_site_t* site) {
+    auto* block = static_cast<__kesl_int*>(kesl::track_alloc_at(8 + size, kesl::site_place(site, 8 + size)));
+    block[kesl::kCountWord] = 1;
+    block[kesl::kTypeInfoWord] = static_cast<__kesl_int>(reinterpret_cast<uintptr_t>(type_info));
+    return block;
+}
+
+extern "C" __kesl_int* __kesl_alloc_array_at(__kesl_int count, __kesl_int element_size, void** type_info,
+                                             __kesl_alloc_site_t* site) {
+    __kesl_int size = 12 + count * element_size;
+    auto* block = static_cast<__kesl_int*>(kesl::track_alloc_at(size, kesl::site_place(site, size)));
+    block[kesl::kCountWord] = 1;
+    block[kesl::kTypeInfoWord] = static_cast<__kesl_int>(reinterpret_cast<uintptr_t>(type_info));
+    block[kesl::kLengthWord] = count;
+    return block;
+}
+
 // The place is accepted for symmetry with the allocations; a release needs
 // only the block.
 extern "C" void (__kesl_free)(__kesl_int* block, const char*, __kesl_int) { kesl::track_free(block); }
+
+// ---------------------------------------------------------------------------
+// Destruction.
+//
+// A destructor releases what its block holds, and a count that reaches 0
+// there destroys that block in turn, so releasing the head of a chain
+// (a linked list of autos) nests one destruction per link. Up to
+// kDeepestRelease nested destructions run at once, in the order the
+// releases happen; a block reaching 0 deeper than that waits in the release
+// queue, and the outermost destruction, once its own block is freed, drains
+// the queue. The stack stays bounded whatever the length of the chain, and
+// chains shorter than the limit are destroyed exactly as by plain recursion.
+// ---------------------------------------------------------------------------
+
+namespace kesl {
+namespace {
+
+constexpr uint32_t kDeepestRelease = 1024;
+
+struct WAITING_BLOCK {
+    __kesl_int* block;
+    void* ptr;
+};
+
+uint32_t g_release_depth;  // destructions running
+// Blocks waiting to be destroyed, last in first out. Plain data, never
+// freed, for the reasons given for the record set.
+WAITING_BLOCK* g_waiting;
+uint32_t g_waiting_count;
+uint32_t g_waiting_capacity;
+
+__attribute__((noinline)) void wait_for_destruction(__kesl_int* block, void* ptr) {
+    if (g_waiting_count == g_waiting_capacity) {
+        g_waiting_capacity = g_waiting_capacity == 0 ? 64 : 2 * g_waiting_capacity;
+        g_waiting = static_cast<WAITING_BLOCK*>(std::realloc(g_waiting, sizeof(WAITING_BLOCK) * g_waiting_capacity));
+        if (g_waiting == nullptr)
+            internal_error(KESL_HERE);
+    }
+    g_waiting[g_waiting_count++] = WAITING_BLOCK{block, ptr};
+}
+
+// The destructor gets the address of a copy of the pair: the caller's pair
+// stays out of memory.
+inline void destroy_now(__kesl_int* block, void* ptr) {
+    __kesl_ref_t pair{block, ptr};
+    void** record = reinterpret_cast<void**>(block[kTypeInfoWord]);
+    ++g_release_depth;
+    reinterpret_cast<__kesl_destructor_t>(record[kRecordDestructorSlot])(&pair);
+    track_free(block);
+    --g_release_depth;
+}
+
+__attribute__((noinline)) void drain_waiting() {
+    while (g_waiting_count != 0) {
+        WAITING_BLOCK next = g_waiting[--g_waiting_count];
+        destroy_now(next.block, next.ptr);
+    }
+}
+
+}  // namespace
+}  // namespace kesl
+
+extern "C" void __kesl_destroy(__kesl_int* block, void* ptr) {
+    using namespace kesl;
+    if (__builtin_expect(g_release_depth >= kDeepestRelease, 0)) {
+        wait_for_destruction(block, ptr);
+        return;
+    }
+    destroy_now(block, ptr);
+    if (__builtin_expect(g_release_depth == 0 && g_waiting_count != 0, 0))
+        drain_waiting();
+}
 
 // ---------------------------------------------------------------------------
 // Post layers.

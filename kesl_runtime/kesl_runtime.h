@@ -88,6 +88,28 @@ __kesl_int* (__kesl_alloc_array)(__kesl_int count, __kesl_int element_size, void
                                  const char* file, __kesl_int line);
 __kesl_int* (__kesl_alloc_string)(const __kesl_char* text, const char* file, __kesl_int line);
 void (__kesl_free)(__kesl_int* block, const char* file, __kesl_int line);
+
+/*
+ * One allocating line of generated code. The allocation macros give each
+ * call site its own static site, in which the runtime keeps the number of
+ * the site's place (size, file, line), so that an allocation finds its place
+ * without a lookup. A site whose size varies (arrays, strings) looks the
+ * place up again when the size differs from the one remembered.
+ */
+typedef struct __kesl_alloc_site_t {
+    const char* file;
+    __kesl_int line;
+    __kesl_int size;   /* the size `place` was made for */
+    __kesl_uint place; /* place number + 1; 0 before the first allocation */
+} __kesl_alloc_site_t;
+
+__kesl_int* __kesl_alloc_at(__kesl_int size, void** type_info, __kesl_alloc_site_t* site);
+__kesl_int* __kesl_alloc_array_at(__kesl_int count, __kesl_int element_size, void** type_info,
+                                  __kesl_alloc_site_t* site);
+__kesl_int* __kesl_alloc_string_at(const __kesl_char* text, __kesl_alloc_site_t* site);
+
+/* Runs the destructor of a block whose count reached 0, then frees it. */
+void __kesl_destroy(__kesl_int* block, void* ptr);
 __KESL_NORETURN void __kesl_assert_failed(const char* message, const char* file, __kesl_int line);
 
 void (__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t proc);
@@ -160,16 +182,30 @@ static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t tar
 }
 #define __kesl_post_event(event, target, proc) __kesl_post_event_inline((event), (target), (proc))
 
+#if defined(__GNUC__)
+#define __KESL_AT_SITE(call)                                                      \
+    __extension__({                                                              \
+        static __kesl_alloc_site_t __kesl_site = {__FILE__, __LINE__, 0, 0};     \
+        call;                                                                    \
+    })
+#define __kesl_alloc(size, type_info) __KESL_AT_SITE(__kesl_alloc_at((size), (type_info), &__kesl_site))
+#define __kesl_alloc_array(count, element_size, type_info) \
+    __KESL_AT_SITE(__kesl_alloc_array_at((count), (element_size), (type_info), &__kesl_site))
+#define __kesl_alloc_string(text) __KESL_AT_SITE(__kesl_alloc_string_at((text), &__kesl_site))
+#else
 #define __kesl_alloc(size, type_info) __kesl_alloc((size), (type_info), __FILE__, __LINE__)
 #define __kesl_alloc_array(count, element_size, type_info) \
     __kesl_alloc_array((count), (element_size), (type_info), __FILE__, __LINE__)
 #define __kesl_alloc_string(text) __kesl_alloc_string((text), __FILE__, __LINE__)
+#endif
 #define __kesl_free(block) __kesl_free((block), __FILE__, __LINE__)
 
 /*
- * Reference counting. A count that reaches 0 runs the destructor of the
- * block's record with the address of the released pair, then frees the
- * block; the pair itself is left as it is.
+ * Reference counting. A count that reaches 0 hands the block and its `ptr`
+ * to __kesl_destroy, which runs the destructor of the block's record with
+ * the address of its own copy of the pair, then frees the block; the pair
+ * itself is left as it is. Passing values, not the pair's address, lets a
+ * reference local stay in registers across the release.
  */
 #define __KESL_INC_REF(x)         \
     do {                          \
@@ -180,10 +216,8 @@ static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t tar
 #define __KESL_DEC_REF(x)                                                                 \
     do {                                                                                  \
         __kesl_int* __kesl_dec_block = (x).ref;                                           \
-        if (__kesl_dec_block != 0 && --*__kesl_dec_block == 0) {                          \
-            ((__kesl_destructor_t)((void**)__kesl_dec_block[1])[1])((void*)&(x));         \
-            __kesl_free(__kesl_dec_block);                                                \
-        }                                                                                 \
+        if (__kesl_dec_block != 0 && --*__kesl_dec_block == 0)                            \
+            __kesl_destroy(__kesl_dec_block, (void*)(x).ptr);                             \
     } while (0)
 
 /* Run-time checks; each reports the line of generated C that uses it. */
@@ -195,17 +229,24 @@ static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t tar
 
 #define __KESL_ARRAY_LENGTH(a) ((a).ref[2])
 
+/* i < 0 || i >= length in one unsigned compare: a negative index of at most
+ * 32 bits turns into one above every length. Wider indices keep both tests
+ * (sizeof is a constant, so only one form is compiled). */
+#define __KESL_OUTSIDE(i, length)                                                \
+    (sizeof(i) <= sizeof(__kesl_int) ? (__kesl_uint)(i) >= (__kesl_uint)(length) \
+                                     : ((i) < 0 || (i) >= (length)))
+
 #define __KESL_ASSERT_ARRAY_INDEX(a, i)                                          \
     do {                                                                         \
         __KESL_ASSERT_NULL_PTR(a);                                               \
-        if ((i) < 0 || (i) >= (a).ref[2])                                        \
+        if (__KESL_OUTSIDE((i), (a).ref[2]))                                     \
             __kesl_assert_failed("Array out of bounds", __FILE__, __LINE__);     \
     } while (0)
 
 #define __KESL_ASSERT_STRING_INDEX(s, i)                                         \
     do {                                                                         \
         __KESL_ASSERT_NULL_PTR(s);                                               \
-        if ((i) < 0 || (i) >= *(__kesl_int*)(s).ptr)                             \
+        if (__KESL_OUTSIDE((i), *(__kesl_int*)(s).ptr))                          \
             __kesl_assert_failed("String out of bounds", __FILE__, __LINE__);    \
     } while (0)
 

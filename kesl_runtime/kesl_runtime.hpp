@@ -8,7 +8,9 @@
 #ifndef KESL_RUNTIME_HPP
 #define KESL_RUNTIME_HPP
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kesl_runtime.h"
 
@@ -43,8 +45,22 @@ struct STAT_INFO {
 
 // Tracked allocator: every block of a language value goes through it.
 void* stat_alloc(__kesl_int size, const char* file, __kesl_int line);
+void* stat_alloc_at(__kesl_int size, __kesl_alloc_site_t* site);
 void stat_free(void* block);
 void report_leaks();
+
+// The pool of small blocks (kesl_runtime_pool.cpp): blocks of up to
+// kLargestPooled bytes, each slot its own record. Off, and every block a
+// malloc one, under AddressSanitizer.
+constexpr uint32_t kLargestPooled = 256;
+enum class POOL_RELEASE { kReleased, kNotPooled, kRefused };
+struct POOL_RECORD {
+    void* block;
+    uint32_t place;
+};
+// pool_alloc and pool_free are inline in kesl_runtime_pool.hpp.
+uint32_t pool_live();
+void pool_records(std::vector<POOL_RECORD>& records);
 
 // Strings.
 __kesl_int* string_from_narrow(const char* text, const char* file, __kesl_int line);
@@ -56,13 +72,10 @@ std::string utf8_from_utf16(const __kesl_char* units, __kesl_int count);
 [[noreturn]] void internal_error(const char* file, __kesl_int line);
 
 // Releases one count of a reference, as __KESL_DEC_REF does.
-inline void release(__kesl_ref_t& pair) {
+inline void release(const __kesl_ref_t& pair) {
     __kesl_int* block = pair.ref;
-    if (block != nullptr && --block[kCountWord] == 0) {
-        void** record = reinterpret_cast<void**>(block[kTypeInfoWord]);
-        reinterpret_cast<__kesl_destructor_t>(record[kRecordDestructorSlot])(&pair);
-        stat_free(block);
-    }
+    if (block != nullptr && --block[kCountWord] == 0)
+        __kesl_destroy(block, pair.ptr);
 }
 
 // Releases one count of a string or of a block whose destructor has nothing

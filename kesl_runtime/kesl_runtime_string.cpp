@@ -152,6 +152,22 @@ __kesl_ref_t string_pair(__kesl_int* block) { return __kesl_ref_t{block, block +
 
 extern "C" {
 
+// Every evaluation of a literal makes its own block with a count of 1, as a
+// program can observe through ref_count and the leak report. The site keeps
+// the place, and the pool recycles the block of the evaluation before, so a
+// literal costs the scan, the copy of its few units and a pooled allocation.
+__kesl_int* __kesl_alloc_string_at(const __kesl_char* text, __kesl_alloc_site_t* site) {
+    __kesl_int length = 0;
+    while (text[length] != 0)
+        ++length;
+    auto* block = static_cast<__kesl_int*>(kesl::stat_alloc_at(kesl::text_string_size(length), site));
+    block[kesl::kCountWord] = 1;
+    block[kesl::kTypeInfoWord] = static_cast<__kesl_int>(reinterpret_cast<uintptr_t>(__kesl_ti_string));
+    block[kesl::kLengthWord] = length;
+    std::memcpy(kesl::units_of(block), text, sizeof(__kesl_char) * (static_cast<size_t>(length) + 1));
+    return block;
+}
+
 __kesl_int* (__kesl_alloc_string)(const __kesl_char* text, const char* file, __kesl_int line) {
     __kesl_int length = 0;
     while (text[length] != 0)

@@ -25,14 +25,14 @@ static __kesl_int refcount(struct __kesl_array_string args)
 	return 0;
 }
 
-/* The destructor must receive the address of the pair being released. */
+/* The destructor must receive a pair equal to the one being released. */
 static struct __kesl_ref_Probe* expected_pair;
 static int pair_checks;
 
 static void check_pair_destr(struct __kesl_ref_Probe* __kesl_this)
 {
 	++pair_checks;
-	printf("destructor got the released pair: %d\n", __kesl_this == expected_pair);
+	printf("destructor got the released pair: %d\n", __kesl_this->ref == expected_pair->ref && __kesl_this->ptr == expected_pair->ptr);
 }
 
 static __kesl_int destructor_pair(struct __kesl_array_string args)
@@ -197,14 +197,96 @@ static __kesl_int double_free_after_churn(struct __kesl_array_string args)
 /* A block that left the heap behind the runtime's back (a foreign release)
  * and whose address malloc hands out again: the runtime finds a record for
  * the address it was just given. */
+/* A block too large for the pool, so malloc's own block is released behind
+ * the runtime's back and handed out again while its record still exists. */
 static __kesl_int duplicate_record(struct __kesl_array_string args)
 {
 	(void)args;
-	__kesl_int* block = __kesl_alloc(16, __kesl_ti_Probe);
+	__kesl_int* block = __kesl_alloc(400, __kesl_ti_Probe);
 	free(block);
 	printf("released behind the runtime's back\n");
-	__kesl_int* again = __kesl_alloc(16, __kesl_ti_Probe);
+	__kesl_int* again = __kesl_alloc(400, __kesl_ti_Probe);
 	printf("allocated again at %s address\n", again == block ? "the same" : "another");
+	return 0;
+}
+
+/* An address inside a live small block is no block: its release fails
+ * like a foreign one and leaves the block itself alone. */
+static __kesl_int inner_free(struct __kesl_array_string args)
+{
+	(void)args;
+	struct __kesl_ref_Probe p = new_probe(1);
+	__kesl_free(p.ref + 2);
+	printf("inner release returned\n");
+	return 0;
+}
+
+/* Links of a chain: an auto { Link next; } whose destructor reports how
+ * deeply destructions are nested when it starts and when it ends. */
+struct Link {
+	__kesl_int id;
+	struct __kesl_ref_Link {
+		__kesl_int* ref;
+		struct Link* ptr;
+	} next;
+};
+static int link_nesting, link_deepest, links_destroyed, link_trace;
+
+static void link_destr(struct __kesl_ref_Link* __kesl_this)
+{
+	if (++link_nesting > link_deepest)
+		link_deepest = link_nesting;
+	if (link_trace)
+		printf("enter %d\n", __kesl_this->ptr->id);
+	__KESL_DEC_REF(__kesl_this->ptr->next);
+	if (link_trace)
+		printf("leave %d\n", __kesl_this->ptr->id);
+	++links_destroyed;
+	--link_nesting;
+}
+
+static void* ti_link[] = {"Link", link_destr};
+
+/* A chain of `length` links, 1 at the head; the caller holds the head. */
+static struct __kesl_ref_Link make_chain(__kesl_int length)
+{
+	struct __kesl_ref_Link head = {0, 0};
+	for (__kesl_int id = length; id >= 1; --id) {
+		struct __kesl_ref_Link link;
+		link.ref = __kesl_alloc(sizeof(struct Link), ti_link);
+		link.ptr = (void*)(link.ref + 2);
+		link.ptr->id = id;
+		link.ptr->next = head; /* the new link takes over the count */
+		head = link;
+	}
+	return head;
+}
+
+/* A short chain is destroyed by plain nesting: each link's destructor runs
+ * inside the one of the link before it. */
+static __kesl_int short_chain(struct __kesl_array_string args)
+{
+	(void)args;
+	link_trace = 1;
+	struct __kesl_ref_Link head = make_chain(3);
+	__KESL_DEC_REF(head);
+	printf("destroyed %d, deepest nesting %d\n", links_destroyed, link_deepest);
+	return 0;
+}
+
+/* A chain far longer than the nesting the runtime allows: every link is
+ * destroyed and freed, the nesting stays bounded, and nothing leaks. */
+static __kesl_int long_chain(struct __kesl_array_string args)
+{
+	(void)args;
+	struct __kesl_ref_Link head = make_chain(200000);
+	__KESL_DEC_REF(head);
+	printf("destroyed %d, nesting bounded: %d\n", links_destroyed, link_deepest <= 1024);
+	/* and the runtime nests again from the start afterwards */
+	link_deepest = 0;
+	head = make_chain(5);
+	__KESL_DEC_REF(head);
+	printf("destroyed %d, deepest nesting %d\n", links_destroyed, link_deepest);
 	return 0;
 }
 
@@ -246,6 +328,9 @@ const struct test_case test_cases[] = {
 	{"many_live_blocks", many_live_blocks},
 	{"double_free_after_churn", double_free_after_churn},
 	{"duplicate_record", duplicate_record},
+	{"inner_free", inner_free},
+	{"short_chain", short_chain},
+	{"long_chain", long_chain},
 	{"no_leaks", no_leaks},
 	{"leak_order", leak_order},
 	{"leak_one_object", leak_one_object},
