@@ -13,7 +13,7 @@
 #include <sys/mman.h>
 
 #pragma pack(push)
-#include "kesl_runtime.hpp"
+#include "kesl_runtime_failure.hpp"
 #pragma pack(pop)
 
 namespace kesl {
@@ -452,6 +452,7 @@ void drain(int layer) {
         queue.head = (queue.head + 1) & (queue.capacity - 1);
         --__kesl_post_layers.queued[layer];
         __kesl_cur_event = entry.event;  // the entry's count passes to the global
+        DELIVERY_NOTE note(DELIVERY::kPost, entry.event, entry.target);
         entry.proc(&entry.target);
         release(__kesl_cur_event);  // nothing left if the handler took it over
         clear_current_event();
@@ -566,6 +567,7 @@ void deliver(OUT_NODE* node, __kesl_ref_t event) {
     retain(event);
     __kesl_ref_t target = node->target;
     retain(target);  // the subscriber lives through its call even if it unsubscribes
+    DELIVERY_NOTE note(DELIVERY::kOutCall, event, target);
     node->procedure(&node->target);
     release(target);
     release(__kesl_cur_event);
