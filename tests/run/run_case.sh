@@ -3,7 +3,8 @@
 #
 # Every *.kesl file of the case folder and the runtime's language module are compiled by
 # kesl with the gcc preset into a 32-bit program, which is then run; its standard output
-# and exit status must equal `expected_output` and `expected_exit` (0 when absent).
+# and exit status must equal `expected_output` and `expected_exit` (0 when absent), and
+# its standard error `expected_errors` (empty when absent).
 # MODE `asan` compiles the generated C and links the runtime under AddressSanitizer
 # (RUNTIME_LIBRARY is then the sanitizer build), where any report fails the case.
 set -u
@@ -73,7 +74,9 @@ if [ "$status" != "$expected_status" ]; then
   echo "exit status $status, expected $expected_status"
   failed=1
 fi
-if [ -s actual_errors ]; then
+if [ -f expected_errors ]; then
+  if ! diff -u expected_errors actual_errors; then failed=1; fi
+elif [ -s actual_errors ]; then
   echo "unexpected standard error output:"
   cat actual_errors
   failed=1
