@@ -14,6 +14,7 @@
 
 #pragma pack(push)
 #include "kesl_runtime_failure.hpp"
+#include "kesl_runtime_leak_summary.hpp"
 #pragma pack(pop)
 
 namespace kesl {
@@ -335,13 +336,15 @@ void report_leaks() {
         return;
     std::printf("\n--------------------------\nMemory leaks found!\n");
     __kesl_int total = 0;
-    for (const STAT_INFO& record : records_by_address(g_records)) {
+    std::vector<STAT_INFO> records = records_by_address(g_records);
+    for (const STAT_INFO& record : records) {
         std::printf("0x%08x size=%d refs=%d\t%s(%d)\n",
                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(record.block)), record.size,
                     static_cast<const __kesl_int*>(record.block)[kCountWord], record.file, record.line);
         total += record.size;
     }
     std::printf("Total: %d\n", total);
+    report_leak_summary(records);
 }
 
 }  // namespace kesl
@@ -521,6 +524,16 @@ struct OUT_NODE {
     OUT_NODE* next;
 };
 static_assert(sizeof(OUT_NODE) == 21, "a subscription node is 21 bytes, as leak reports show");
+
+// For the leak summary. Nodes are the only blocks this file allocates.
+bool is_subscription_node(const STAT_INFO& record) {
+    return record.size == sizeof(OUT_NODE) && std::strcmp(record.file, __FILE__) == 0;
+}
+
+SUBSCRIPTION_LINKS subscription_links(const void* node) {
+    const auto* n = static_cast<const OUT_NODE*>(node);
+    return SUBSCRIPTION_LINKS{n->target.ref, n->next};
+}
 }  // namespace kesl
 #pragma pack(pop)
 

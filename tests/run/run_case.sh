@@ -53,9 +53,12 @@ ASAN_OPTIONS="detect_leaks=$leaks:abort_on_error=0" ./out/program < "$input" > a
 status=$?
 
 # Leak reports list blocks by address, and addresses differ from run to run (and under
-# the sanitizer): addresses are masked and each run of block lines is sorted.
+# the sanitizer): addresses are masked and each run of block lines is sorted. Blocks the
+# runtime made name a line of its own sources, masked so that edits there do not matter;
+# a subscription node has no count word, and its refs field shows an address.
 normalise() {
-  sed 's/0x[0-9a-f]\{8\}/0xADDR/g' "$1" | awk '
+  sed -e 's/0x[0-9a-f]\{8\}/0xADDR/g' \
+      -e 's/refs=-\{0,1\}[0-9]*\(\tkesl_runtime[a-z_]*\.cpp\)([0-9]*)/refs=N\1(N)/' "$1" | awk '
     /^0xADDR / { block[++n] = $0; next }
     { flush(); print }
     END { flush() }
