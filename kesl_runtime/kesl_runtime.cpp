@@ -13,6 +13,8 @@
 #include <sys/mman.h>
 
 #pragma pack(push)
+#include "kesl_runtime_failure.hpp"
+#include "kesl_runtime_leak_summary.hpp"
 #include "kesl_runtime_pool.hpp"
 #pragma pack(pop)
 
@@ -374,13 +376,15 @@ void report_leaks() {
         return;
     std::printf("\n--------------------------\nMemory leaks found!\n");
     __kesl_int total = 0;
-    for (const STAT_INFO& record : records_by_address(g_records)) {
+    std::vector<STAT_INFO> records = records_by_address(g_records);
+    for (const STAT_INFO& record : records) {
         std::printf("0x%08x size=%d refs=%d\t%s(%d)\n",
                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(record.block)), record.size,
                     static_cast<const __kesl_int*>(record.block)[kCountWord], record.file, record.line);
         total += record.size;
     }
     std::printf("Total: %d\n", total);
+    report_leak_summary(records);
 }
 
 }  // namespace kesl
@@ -580,6 +584,7 @@ void drain(int layer) {
         queue.head = (queue.head + 1) & (queue.capacity - 1);
         --__kesl_post_layers.queued[layer];
         __kesl_cur_event = entry.event;  // the entry's count passes to the global
+        DELIVERY_NOTE note(DELIVERY::kPost, entry.event, entry.target);
         entry.proc(&entry.target);
         release(__kesl_cur_event);  // nothing left if the handler took it over
         clear_current_event();
@@ -648,6 +653,16 @@ struct OUT_NODE {
     OUT_NODE* next;
 };
 static_assert(sizeof(OUT_NODE) == 21, "a subscription node is 21 bytes, as leak reports show");
+
+// For the leak summary. Nodes are the only blocks this file allocates.
+bool is_subscription_node(const STAT_INFO& record) {
+    return record.size == sizeof(OUT_NODE) && std::strcmp(record.file, __FILE__) == 0;
+}
+
+SUBSCRIPTION_LINKS subscription_links(const void* node) {
+    const auto* n = static_cast<const OUT_NODE*>(node);
+    return SUBSCRIPTION_LINKS{n->target.ref, n->next};
+}
 }  // namespace kesl
 #pragma pack(pop)
 
@@ -694,6 +709,7 @@ void deliver(OUT_NODE* node, __kesl_ref_t event) {
     retain(event);
     __kesl_ref_t target = node->target;
     retain(target);  // the subscriber lives through its call even if it unsubscribes
+    DELIVERY_NOTE note(DELIVERY::kOutCall, event, target);
     node->procedure(&node->target);
     release(target);
     release(__kesl_cur_event);

@@ -13,7 +13,7 @@
 #include <time.h>
 
 #pragma pack(push)
-#include "kesl_runtime.hpp"
+#include "kesl_runtime_failure.hpp"
 #pragma pack(pop)
 
 // Every run-time check ends the process with this status, as abort() would,
@@ -23,6 +23,7 @@ constexpr int kAssertionExitStatus = 134;
 extern "C" void __kesl_assert_failed(const char* message, const char* file, __kesl_int line) {
     std::printf("\nAssertion failed!\nInfo: %s\nFile: %s\nLine: %d\n", message, file, line);
     std::fflush(stdout);
+    kesl::write_failure_context(2);
     std::exit(kAssertionExitStatus);
 }
 
@@ -186,6 +187,7 @@ void release_argument_array(__kesl_int* block) {
 }
 
 int run_program(int argc, char** argv) {
+    install_failure_handlers();
     std::srand(static_cast<unsigned>(__kesl__time__ms()));
     __kesl_int* arguments = make_argument_array(argc, argv);
     ++arguments[kCountWord];  // main owns and releases this count

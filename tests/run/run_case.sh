@@ -3,7 +3,8 @@
 #
 # Every *.kesl file of the case folder and the runtime's language module are compiled by
 # kesl with the gcc preset into a 32-bit program, which is then run; its standard output
-# and exit status must equal `expected_output` and `expected_exit` (0 when absent).
+# and exit status must equal `expected_output` and `expected_exit` (0 when absent), and
+# its standard error `expected_errors` (empty when absent).
 # MODE `asan` compiles the generated C and links the runtime under AddressSanitizer
 # (RUNTIME_LIBRARY is then the sanitizer build), where any report fails the case.
 set -u
@@ -52,9 +53,12 @@ ASAN_OPTIONS="detect_leaks=$leaks:abort_on_error=0" ./out/program < "$input" > a
 status=$?
 
 # Leak reports list blocks by address, and addresses differ from run to run (and under
-# the sanitizer): addresses are masked and each run of block lines is sorted.
+# the sanitizer): addresses are masked and each run of block lines is sorted. Blocks the
+# runtime made name a line of its own sources, masked so that edits there do not matter;
+# a subscription node has no count word, and its refs field shows an address.
 normalise() {
-  sed 's/0x[0-9a-f]\{8\}/0xADDR/g' "$1" | awk '
+  sed -e 's/0x[0-9a-f]\{8\}/0xADDR/g' \
+      -e 's/refs=-\{0,1\}[0-9]*\(\tkesl_runtime[a-z_]*\.cpp\)([0-9]*)/refs=N\1(N)/' "$1" | awk '
     /^0xADDR / { block[++n] = $0; next }
     { flush(); print }
     END { flush() }
@@ -73,7 +77,9 @@ if [ "$status" != "$expected_status" ]; then
   echo "exit status $status, expected $expected_status"
   failed=1
 fi
-if [ -s actual_errors ]; then
+if [ -f expected_errors ]; then
+  if ! diff -u expected_errors actual_errors; then failed=1; fi
+elif [ -s actual_errors ]; then
   echo "unexpected standard error output:"
   cat actual_errors
   failed=1

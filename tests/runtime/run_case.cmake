@@ -1,8 +1,10 @@
 # Runs one test program and compares its standard output and exit status
-# with the expectation; standard error must stay empty (sanitizer reports).
+# with the expectation; standard error must equal EXPECTED_ERRORS when that
+# file exists (the runtime's failure context and leak summary), else stay
+# empty, so that any sanitizer report fails the case.
 #
 #   -DPROGRAM=path -DARGS=a|b|c -DINPUT=file -DEXPECTED=file -DACTUAL=file
-#   -DEXIT_STATUS=n
+#   -DEXIT_STATUS=n -DEXPECTED_ERRORS=file
 #
 # Before the comparison, block addresses of leak lines are replaced by
 # 0x________ (after checking that they ascend) and the line numbers of the
@@ -27,7 +29,12 @@ set(failures "")
 if(NOT status STREQUAL EXIT_STATUS)
   string(APPEND failures "exit status ${status}, expected ${EXIT_STATUS}\n")
 endif()
-if(NOT errors STREQUAL "")
+if(EXISTS "${EXPECTED_ERRORS}")
+  file(READ ${EXPECTED_ERRORS} expected_errors)
+  if(NOT errors STREQUAL expected_errors)
+    string(APPEND failures "standard error differs from ${EXPECTED_ERRORS}:\n${errors}\n")
+  endif()
+elseif(NOT errors STREQUAL "")
   string(APPEND failures "standard error was not empty:\n${errors}\n")
 endif()
 
