@@ -10,6 +10,7 @@ Blocks carry attributes after the language word of their info string:
   kslproj project=NAME           the project file of NAME (else one is written)
   text output=NAME [exit=N] [nofinalnewline]   NAME's exact standard output
   text input=NAME                NAME's standard input
+  text errors=NAME               NAME's exact standard error (else it must be empty)
   text compiler=NAME [exit=N]    kesl's exact standard output for NAME; without an
                                  output block NAME must fail to compile (exit 1)
   sh                             commands, run in order in the scratch tree
@@ -146,7 +147,8 @@ def collect_programs(blocks, failures):
 
     def program(name):
         return programs.setdefault(name, {"modules": {}, "project": None, "output": None,
-                                          "input": None, "compiler": None, "first": None})
+                                          "input": None, "compiler": None, "errors": None,
+                                          "first": None})
 
     for block in blocks:
         kind = block.attributes
@@ -158,7 +160,7 @@ def collect_programs(blocks, failures):
         elif block.language == "kslproj" and "project" in kind:
             program(kind["project"])["project"] = block
         elif block.language == "text":
-            for role in ("output", "input", "compiler"):
+            for role in ("output", "input", "compiler", "errors"):
                 if role in kind:
                     entry = program(kind[role])
                     if entry[role] is not None:
@@ -212,8 +214,10 @@ def check_program(name, entry, scratch, failures):
     expected_exit = int(output.attributes.get("exit", "0"))
     if ran.returncode != expected_exit:
         failures.report(output, f"{name} exited with {ran.returncode}, expected {expected_exit}")
-    if ran.stderr:
-        failures.report(output, f"{name} wrote to standard error:\n{ran.stderr}")
+    expected_errors = entry["errors"].text if entry["errors"] else ""
+    if ran.stderr != expected_errors:
+        failures.report(entry["errors"] or output, f"standard error of {name} differs",
+                        expected_errors, ran.stderr)
 
 
 def shell_environment(scratch):
