@@ -8,11 +8,15 @@
 #include <string>
 
 #include "checked_source.h"
+#include "sanitized_build.h"
 
 namespace {
 
 // The driver's own thread may be given a large stack; a test runs the check on one.
 constexpr size_t LARGE_STACK = size_t(1) << 30;
+// Deep enough to need far more than a thread's usual stack. Under AddressSanitizer frames
+// are several times larger, so a sanitized build nests a quarter as deep.
+constexpr int DEEP_NEST = ADDRESS_SANITIZED ? 25000 : 100000;
 
 void run_with_stack(size_t bytes, const std::function<void()>& work) {
   pthread_attr_t attributes;
@@ -49,18 +53,18 @@ std::string nested_statements(int depth) {
 
 int line_count(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
 
-TEST(DeepNesting, HundredThousandNestedBlocksCheckOnALargeStack) {
+TEST(DeepNesting, DeeplyNestedBlocksCheckOnALargeStack) {
   run_with_stack(LARGE_STACK, [] {
-    CHECKED_SOURCE checked(nested_blocks(100000));
+    CHECKED_SOURCE checked(nested_blocks(DEEP_NEST));
     EXPECT_TRUE(checked.bodies_checked);
     EXPECT_EQ(checked.errors, 0);
     EXPECT_EQ(checked.output(), "");
   });
 }
 
-TEST(DeepNesting, HundredThousandNestedStatementsCheckOrStopWithOneLine) {
+TEST(DeepNesting, DeeplyNestedStatementsCheckOrStopWithOneLine) {
   run_with_stack(LARGE_STACK, [] {
-    CHECKED_SOURCE checked(nested_statements(100000));
+    CHECKED_SOURCE checked(nested_statements(DEEP_NEST));
     ASSERT_TRUE(checked.bodies_checked) << checked.output().substr(0, 500);
     EXPECT_LE(checked.errors, 1);
     EXPECT_EQ(line_count(checked.output()), checked.errors) << checked.output().substr(0, 500);

@@ -126,7 +126,9 @@ TEST(SyntaxError, AnyTokenSequenceEnds) {
     std::istringstream lines(parsed.output);
     for (std::string line; std::getline(lines, line);) reports += line.rfind("m(", 0) == 0;
     ASSERT_EQ(reports, parsed.result.syntax_errors) << source << "\n" << parsed.output;
-    if (parsed.result.syntax_errors) ASSERT_TRUE(parsed.result.failed) << source;
+    if (parsed.result.syntax_errors) {
+      ASSERT_TRUE(parsed.result.failed) << source;
+    }
   }
 }
 

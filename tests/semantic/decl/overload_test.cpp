@@ -8,7 +8,7 @@
 
 namespace {
 
-class OverloadTest : public ::testing::Test, public MODEL_FIXTURE {
+class OverloadTest : public ::testing::Test, public DECL_MODEL_FIXTURE {
 protected:
   NAMESPACE* global() { return compiler.global_namespace; }
 

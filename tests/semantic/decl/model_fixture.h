@@ -9,9 +9,9 @@
 #include "semantic/declarations.h"
 #include "semantic/descriptor.h"
 
-class MODEL_FIXTURE {
+class DECL_MODEL_FIXTURE {
 public:
-  MODEL_FIXTURE() {
+  DECL_MODEL_FIXTURE() {
     auto owned = std::make_unique<MODULE>();
     owned->display_name = "m.kesl";
     module = owned.get();

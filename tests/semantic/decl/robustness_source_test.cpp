@@ -11,8 +11,13 @@
 #include "compiled_source.h"
 #include "driver/large_stack.h"
 #include "semantic/evaluate.h"
+#include "sanitized_build.h"
 
 namespace {
+
+// Deep enough to need far more than a thread's usual stack. Under AddressSanitizer frames
+// are several times larger, so a sanitized build nests a quarter as deep.
+constexpr int DEEP_NEST = ADDRESS_SANITIZED ? 25000 : 100000;
 
 std::string repeat(const std::string& text, int times) {
   std::string out;
@@ -51,11 +56,11 @@ std::string compile_on_stack(const std::string& source, unsigned long stack_byte
   return output;
 }
 
-TEST(Robustness, HundredThousandLevelsCheckOnTheCompilerStack) {
+TEST(Robustness, DeepNestsCheckOnTheCompilerStack) {
   for (const NEST& nest : NESTS) {
     SCOPED_TRACE(nest.what);
     int errors = -1;
-    EXPECT_EQ(compile_on_stack(nest.source(100000), COMPILER_STACK_BYTES, &errors), "m.kesl\n");
+    EXPECT_EQ(compile_on_stack(nest.source(DEEP_NEST), COMPILER_STACK_BYTES, &errors), "m.kesl\n");
     EXPECT_EQ(errors, 0);
   }
 }

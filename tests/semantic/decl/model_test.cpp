@@ -9,7 +9,7 @@
 
 namespace {
 
-class ModelTest : public ::testing::Test, public MODEL_FIXTURE {
+class ModelTest : public ::testing::Test, public DECL_MODEL_FIXTURE {
 protected:
   // A modifier chain as the parser links it: the last written modifier first.
   NODE* modifiers(std::vector<int> kinds) {
@@ -207,7 +207,7 @@ TEST_F(ModelTest, EntryPoint) {
   };
   for (const ROW& row : rows) {
     SCOPED_TRACE(row.what);
-    MODEL_FIXTURE fresh;
+    DECL_MODEL_FIXTURE fresh;
     METHOD* main = fresh.method("main", METHOD_FUNCTION, fresh.compiler.global_namespace,
                                 fresh.ref(row.result, row.result_rank));
     for (const ARG& a : row.params) main->params.push_back(param(fresh.ref(a.type, a.rank), a.mode));

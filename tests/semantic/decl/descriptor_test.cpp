@@ -5,7 +5,7 @@
 
 namespace {
 
-class DescriptorTest : public ::testing::Test, public MODEL_FIXTURE {};
+class DescriptorTest : public ::testing::Test, public DECL_MODEL_FIXTURE {};
 
 TEST_F(DescriptorTest, MethodTexts) {
   TYPE* player = type("Player", TYPE_AUTO);

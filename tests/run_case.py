@@ -1,0 +1,320 @@
+#!/usr/bin/env python3
+"""Runs one test case folder and compares what it produces with the folder's expected files.
+
+    run_case.py --kesl KESL --work WORK_DIR [options] CASE_DIR
+
+The kind of case follows from what the folder holds:
+
+- `clone` (two lines: a project file relative to --source, the program relative to that
+  project's folder): the project's folder is copied into WORK_DIR beside links to
+  kesl_runtime/ and build/lib/, as in a clone of the repository, and kesl runs from there
+  on the project's own paths. kesl's output (both streams) must equal
+  `expected_compile_output` with exit status 0, and the program's standard output must
+  equal `expected_output` byte for byte, with exit status 0.
+- `args` (kesl's arguments, one per line) or `project.kslproj`: a compiler case. kesl runs
+  in a copy of the folder; its standard output and exit status must equal
+  `expected_output` and `expected_exit`.
+- `expected_*.c` beside `main.kesl`: a generated-C case. main.kesl is compiled and each
+  expected_<file> must equal the generated tmp/<file>; every generated C file must also
+  pass gcc -m32's checks, so no expected file freezes C that gcc rejects.
+- otherwise every *.kesl of the folder is a program: compiled with the gcc preset against
+  --runtime-lib, run with `input` (if present) as standard input, and compared on its
+  normalised standard output with `expected_output` and on its exit status with
+  `expected_exit` (0 when absent). --mode asan compiles the generated C under
+  AddressSanitizer (--runtime-lib is then the runtime's sanitizer build).
+
+Standard error of kesl (compiler cases) and of the program (program cases) must equal
+`expected_errors` after address masking, or be empty when that file is absent.
+
+--update (or KESL_UPDATE=1) rewrites the case's expected files from what was produced,
+for review with git diff; the comparison is then skipped.
+"""
+
+import argparse
+import difflib
+import os
+import re
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+ASAN_OPTIONS = "-m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O1 -g -fsanitize=address -fno-omit-frame-pointer"
+
+
+class CASE_RESULT:
+    """Collects the mismatches of one case; the case passes when there are none."""
+
+    def __init__(self, case_dir, update):
+        self.case_dir = case_dir
+        self.update = update
+        self.failed = False
+
+    def fail(self, message):
+        print(message)
+        self.failed = True
+
+    def compare_text(self, expected_name, actual):
+        """Compares bytes with the case's file `expected_name`, or rewrites it in update mode."""
+        expected_path = self.case_dir / expected_name
+        if self.update:
+            write_if_changed(expected_path, actual)
+            return
+        expected = expected_path.read_bytes() if expected_path.exists() else None
+        if expected is None:
+            self.fail(f"missing {expected_name}")
+        elif expected != actual:
+            show_diff(expected_name, expected, actual)
+            self.failed = True
+
+    def compare_status(self, status, expected_status, always_written):
+        """Exit status against `expected_exit`; in update mode the file is written when
+        the case must have one or the status is not the default 0."""
+        if self.update:
+            if always_written or status != 0 or (self.case_dir / "expected_exit").exists():
+                write_if_changed(self.case_dir / "expected_exit", f"{status}\n".encode())
+            return
+        if expected_status is None:
+            self.fail("missing expected_exit")
+        elif str(status) != expected_status:
+            self.fail(f"exit status {status}, expected {expected_status}")
+
+    def compare_errors(self, stream):
+        """Standard error against `expected_errors`, or empty when that file is absent."""
+        path = self.case_dir / "expected_errors"
+        actual = mask_addresses(stream)
+        if self.update:
+            if actual:
+                write_if_changed(path, actual)
+            elif path.exists():
+                path.unlink()
+            return
+        if path.exists():
+            if path.read_bytes() != actual:
+                show_diff("expected_errors", path.read_bytes(), actual)
+                self.failed = True
+        elif stream:
+            self.fail("unexpected standard error output:\n" + stream.decode(errors="replace"))
+
+
+def write_if_changed(path, content):
+    if not path.exists() or path.read_bytes() != content:
+        path.write_bytes(content)
+        print(f"updated {path}")
+
+
+def show_diff(name, expected, actual):
+    lines = difflib.unified_diff(
+        expected.decode(errors="replace").splitlines(keepends=True),
+        actual.decode(errors="replace").splitlines(keepends=True),
+        name, "actual")
+    sys.stdout.writelines(line if line.endswith("\n") else line + "\n\\ No newline at end of file\n"
+                          for line in lines)
+
+
+def shell_status(returncode):
+    """The status as a shell reports it: 255 for exit(-1), 128 + n for signal n."""
+    return 128 - returncode if returncode < 0 else returncode
+
+
+def read_expected_status(case_dir, default):
+    path = case_dir / "expected_exit"
+    return path.read_text().rstrip("\n") if path.exists() else default
+
+
+def mask_addresses(text):
+    """Block addresses differ from run to run. Blocks the runtime made name a line of its own
+    sources, masked so that edits there do not matter; a subscription node has no count
+    word, and its refs field shows an address."""
+    text = re.sub(rb"0x[0-9a-f]{8}", b"0xADDR", text)
+    return re.sub(rb"refs=-?[0-9]*(\tkesl_runtime[a-z_]*\.cpp)\([0-9]*\)", rb"refs=N\1(N)", text)
+
+
+def normalise(output):
+    """Leak reports list blocks by address, and addresses differ from run to run (and under
+    the sanitizer): addresses are masked and each run of block lines is sorted."""
+    text = mask_addresses(output)
+    if text and not text.endswith(b"\n"):
+        text += b"\n"  # compared as lines: a missing final line feed is no difference
+    lines = text.split(b"\n")
+    result, block = [], []
+    for line in lines:
+        if line.startswith(b"0xADDR "):
+            block.append(line)
+            continue
+        result.extend(sorted(block))
+        block = []
+        result.append(line)
+    result.extend(sorted(block))
+    return b"\n".join(result)
+
+
+def fresh_copy(case_dir, work):
+    shutil.rmtree(work, ignore_errors=True)
+    shutil.copytree(case_dir, work, symlinks=True)
+
+
+def run(command, cwd, stdin=subprocess.DEVNULL, env=None):
+    return subprocess.run(command, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env)
+
+
+def read_arguments(args_file):
+    """One argument per line, empty lines included; the last line needs no line feed."""
+    text = args_file.read_text()
+    arguments = text.split("\n")
+    if text.endswith("\n"):
+        arguments.pop()
+    return arguments if text else []
+
+
+def compiler_case(options, result):
+    work = options.work
+    fresh_copy(options.case_dir, work)
+    arguments = read_arguments(work / "args") if (work / "args").exists() else ["project.kslproj"]
+    kesl = run([options.kesl] + arguments, work)
+    result.compare_text("expected_output", kesl.stdout)
+    result.compare_status(shell_status(kesl.returncode),
+                          read_expected_status(options.case_dir, None), always_written=True)
+    result.compare_errors(kesl.stderr)
+
+
+def generated_c_case(options, result):
+    work = options.work
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir(parents=True)
+    shutil.copy(options.case_dir / "main.kesl", work)
+    (work / "project.kslproj").write_text(
+        f'project {{ name = golden; module = "main.kesl"; target_c {{ kesl_runtime = "{options.runtime_dir}"; '
+        'exec = "true"; } }\n')
+    if not compile_quietly(options.kesl, work):
+        result.failed = True
+        return
+    for expected in sorted(options.case_dir.glob("expected_*")):
+        generated = work / "tmp" / expected.name[len("expected_"):]
+        if not generated.exists():
+            result.fail(f"kesl wrote no tmp/{generated.name}")
+            continue
+        result.compare_text(expected.name, generated.read_bytes())
+    for source in sorted((work / "tmp").glob("*.c")):
+        check = subprocess.run(["gcc", "-m32", "-fshort-wchar", "-fsyntax-only",
+                                "-Werror=implicit-function-declaration", "-I", options.runtime_dir, str(source)])
+        if check.returncode != 0:
+            result.failed = True
+
+
+def compile_quietly(kesl, work, project="project.kslproj"):
+    """Runs kesl on a project that must compile; shows its output when it does not."""
+    compile_run = subprocess.run([kesl, project], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if compile_run.returncode != 0:
+        print(f"kesl failed (exit status {shell_status(compile_run.returncode)}):")
+        sys.stdout.write(compile_run.stdout.decode(errors="replace"))
+        return False
+    return True
+
+
+def program_project(sources, runtime_dir, library, mode):
+    options = f'options = "{ASAN_OPTIONS}";' if mode == "asan" else ""
+    lines = ["project {", "  name = program;"]
+    lines += [f'  module = "{source}";' for source in sources]
+    lines += [f'  module {{ name = "kesl_runtime.kesl"; source = "{runtime_dir}/kesl_runtime.kesl"; }}',
+              "  target_c {",
+              f'    kesl_runtime = "{runtime_dir}";',
+              "    compiler = gcc;",
+              f"    {options}",
+              f'    lib = "{library}";',
+              "  }",
+              "}"]
+    return "\n".join(lines) + "\n"
+
+
+def program_case(options, result):
+    work = options.work
+    fresh_copy(options.case_dir, work)
+    sources = sorted(path.name for path in work.glob("*.kesl"))
+    (work / "project.kslproj").write_text(
+        program_project(sources, options.runtime_dir, options.runtime_lib, options.mode))
+    if not compile_quietly(options.kesl, work):
+        result.failed = True
+        return
+    expected_status = read_expected_status(options.case_dir, "0")
+    leaks = 1 if expected_status == "0" else 0
+    env = dict(os.environ, ASAN_OPTIONS=f"detect_leaks={leaks}:abort_on_error=0")
+    input_path = work / "input"
+    with open(input_path if input_path.exists() else os.devnull, "rb") as stdin:
+        program = run([str(work / "out" / "program")], work, stdin=stdin, env=env)
+    result.compare_text("expected_output", normalise(program.stdout))
+    result.compare_status(shell_status(program.returncode), expected_status, always_written=False)
+    result.compare_errors(program.stderr)
+
+
+def clone_case(options, result):
+    project, program_path = (options.case_dir / "clone").read_text().split("\n")[:2]
+    project = Path(project)
+    work = options.work
+    shutil.rmtree(work, ignore_errors=True)
+    (work / "build").mkdir(parents=True)
+    project_dir = work / project.parent
+    shutil.copytree(options.source / project.parent, project_dir, symlinks=True)
+    for generated in ("tmp", "out"):
+        shutil.rmtree(project_dir / generated, ignore_errors=True)
+    (work / "kesl_runtime").symlink_to(options.source / "kesl_runtime")
+    (work / "build" / "lib").symlink_to(options.libraries)
+    kesl = subprocess.run([options.kesl, project.name], cwd=project_dir,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    result.compare_text("expected_compile_output", kesl.stdout)
+    if kesl.returncode != 0:
+        result.fail(f"kesl exit status {shell_status(kesl.returncode)}")
+        return
+    program = run([str(project_dir / program_path)], project_dir)
+    result.compare_text("expected_output", program.stdout)
+    if program.returncode != 0:
+        result.fail(f"program exit status {shell_status(program.returncode)}")
+    result.compare_errors(program.stderr)
+
+
+def case_kind(case_dir):
+    if (case_dir / "clone").exists():
+        return clone_case
+    if (case_dir / "args").exists() or (case_dir / "project.kslproj").exists():
+        return compiler_case
+    if any(case_dir.glob("expected_*.c")):
+        return generated_c_case
+    return program_case
+
+
+def parse_options():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("case_dir", type=Path)
+    parser.add_argument("--kesl", required=True, type=Path)
+    parser.add_argument("--work", required=True, type=Path, help="scratch folder, emptied first")
+    parser.add_argument("--runtime-dir", help="kesl_runtime/ (header and language module)")
+    parser.add_argument("--runtime-lib", help="runtime library programs link")
+    parser.add_argument("--mode", choices=["plain", "asan"], default="plain")
+    parser.add_argument("--source", type=Path, help="source tree a `clone` case copies from")
+    parser.add_argument("--libraries", type=Path, help="build/lib/ a `clone` case links to")
+    parser.add_argument("--update", action="store_true", default=os.environ.get("KESL_UPDATE") == "1",
+                        help="rewrite the expected files from the actual output")
+    options = parser.parse_args()
+    # Cases run in their work folder: every path given is made absolute first.
+    options.kesl = str(options.kesl.resolve())
+    options.case_dir = options.case_dir.resolve()
+    options.work = options.work.resolve()
+    for name in ("runtime_dir", "runtime_lib"):
+        if getattr(options, name):
+            setattr(options, name, os.path.abspath(getattr(options, name)))
+    for name in ("source", "libraries"):
+        if getattr(options, name):
+            setattr(options, name, getattr(options, name).resolve())
+    return options
+
+
+def main():
+    options = parse_options()
+    result = CASE_RESULT(options.case_dir, options.update)
+    case_kind(options.case_dir)(options, result)
+    return 1 if result.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
