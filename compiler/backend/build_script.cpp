@@ -94,8 +94,9 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The gcc preset's script: Ninja on the build file beside it, quiet on success; Ninja's
-// report of a failed compile goes to standard error with the compiler's messages.
+// The gcc preset's script: Ninja on the build file beside it, silent on success (even
+// when there is nothing to do); Ninja's report of a failed compile, with the compiler's
+// messages, goes to standard error, as gcc's own messages did.
 bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& modules,
                       const PRESET_TEXTS& preset, const std::string& exec, const std::string& options,
                       const std::string& pre_exec, const SCRIPT_SYNTAX& syntax, BUILD_SCRIPT* script,
@@ -126,7 +127,11 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
   script->ninja_path = syntax.join(t.temp_dir, "build.ninja");
   script->text = "#!/bin/sh\n";
   if (!pre_exec.empty()) script->text += pre_exec + " > /dev/null\n";
-  script->text += "ninja --quiet -f " + syntax.quote(argument_path(script->ninja_path)) + " >&2\n";
+  script->text += "report=$(ninja --quiet -f " + syntax.quote(argument_path(script->ninja_path)) +
+                  " 2>&1)\n"
+                  "status=$?\n"
+                  "case $report in ''|'ninja: no work to do.') ;; *) printf '%s\\n' \"$report\" >&2 ;; esac\n"
+                  "exit $status\n";
   return true;
 }
 
@@ -209,7 +214,7 @@ bool run_build(COMPILER_CONTEXT& context) {
   }
   context.out().flush();
   SCRIPT_SYNTAX shell{SCRIPT_POSIX_SH, '/'};
-  std::string command = "sh " + shell.quote(script.path);
+  std::string command = "sh " + shell.quote(argument_path(script.path));
   if (std::system(command.c_str()) != 0) {
     context.out() << "ERROR: Compilation failed" << std::endl;
     return false;

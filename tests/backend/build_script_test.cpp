@@ -92,6 +92,14 @@ TEST_F(BuildScriptTest, SettingErrorsInTheirOrder) {
   for (const ROW& row : rows) EXPECT_EQ(script(target(row.entries), SCRIPT_POSIX_SH), row.error);
 }
 
+// The lines that run Ninja silently unless something fails.
+std::string ninja_run(const std::string& build_file) {
+  return "report=$(ninja --quiet -f '" + build_file + "' 2>&1)\n"
+         "status=$?\n"
+         "case $report in ''|'ninja: no work to do.') ;; *) printf '%s\\n' \"$report\" >&2 ;; esac\n"
+         "exit $status\n";
+}
+
 // The gcc preset's script runs Ninja on the build file beside it; the build file holds
 // every command, so a changed option changes the commands Ninja compares.
 TEST_F(BuildScriptTest, GccScriptRunsNinjaOnItsBuildFile) {
@@ -102,7 +110,7 @@ TEST_F(BuildScriptTest, GccScriptRunsNinjaOnItsBuildFile) {
   std::ostringstream errors;
   ASSERT_TRUE(make_build_script(t, {"demo1.kesl", "kesl_runtime.kesl"}, SCRIPT_POSIX_SH, &s, errors));
   EXPECT_EQ(s.path, "tmp/build.sh");
-  EXPECT_EQ(s.text, "#!/bin/sh\nninja --quiet -f 'tmp/build.ninja' >&2\n");
+  EXPECT_EQ(s.text, "#!/bin/sh\n" + ninja_run("tmp/build.ninja"));
   EXPECT_EQ(s.ninja_path, "tmp/build.ninja");
   EXPECT_EQ(s.ninja_text,
             "# Written by kesl for build.sh: each C file compiles to its own object, then the link.\n"
@@ -159,7 +167,7 @@ TEST_F(BuildScriptTest, GccSettingsReachTheBuildFile) {
 
 TEST_F(BuildScriptTest, GccPreExecRunsBeforeNinja) {
   TARGET_SETTINGS t = target({{"compiler", "gcc"}, {"pre_exec", "true"}, {"batch_name", "b.sh"}});
-  EXPECT_EQ(script(t, SCRIPT_POSIX_SH), "#!/bin/sh\ntrue > /dev/null\nninja --quiet -f 'tmp/build.ninja' >&2\n");
+  EXPECT_EQ(script(t, SCRIPT_POSIX_SH), "#!/bin/sh\ntrue > /dev/null\n" + ninja_run("tmp/build.ninja"));
 }
 
 // Paths reach Ninja escaped for its build lines and the shell quoted; a relative path
@@ -175,7 +183,7 @@ TEST_F(BuildScriptTest, GccPathsAreEscapedForNinjaAndTheShell) {
   std::string temp = std::string(here) + "/-t m:p";
   std::string temp_in_path = std::string(here) + "/-t$ m$:p";
   EXPECT_EQ(s.path, "-t m:p/build.sh");
-  EXPECT_EQ(s.text, "#!/bin/sh\nninja --quiet -f '" + temp + "/build.ninja' >&2\n");
+  EXPECT_EQ(s.text, "#!/bin/sh\n" + ninja_run(temp + "/build.ninja"));
   for (std::string line : {"\nbuilddir = " + temp + "\n", std::string("\ninclude_dirs = -I'it'\\''s'\n"),
                            "\nbuild $builddir/a$ b.o: cc " + temp_in_path + "/a$ b.c\n",
                            std::string("\nbuild o$$(x)${pipe}y/demo: link $builddir/a$ b.o $builddir/_typeinfo.o\n")})
