@@ -1,7 +1,8 @@
 #include "backend/backend_stages.h"
 
-#include <fstream>
+#include <sstream>
 
+#include "backend/generated_file.h"
 #include "backend/module_writer.h"
 #include "backend/type_info_writer.h"
 #include "driver/compiler_context.h"
@@ -10,10 +11,10 @@ std::string module_file_path(const COMPILER_CONTEXT& context, const MODULE& modu
   return path_join(context.backend->target.temp_dir, module.display_name + ".c");
 }
 
-// Creates (truncates) a generated file; on failure names it in *file for the report.
-static bool create_output(const std::string& path, std::ofstream& out, std::string* file) {
-  out.open(path, std::ios::trunc);
-  if (out) return true;
+// Puts a generated file's text in place (untouched when it already holds that text, so
+// the native build skips it); on failure names the file in *file for the report.
+static bool store_output(const std::string& path, const std::ostringstream& text, std::string* file) {
+  if (write_if_changed(path, text.str())) return true;
   if (file) *file = path;
   return false;
 }
@@ -26,12 +27,11 @@ static bool target_ready(const COMPILER_CONTEXT& context) {
 bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) {
   if (!target_ready(context)) return false;
   BACKEND_STATE& state = *context.backend;
-  std::ofstream out;
-  if (!create_output(module_file_path(context, module), out, file)) return false;
+  std::ostringstream out;
   EMIT_CONTEXT emit;
   C_GENERATOR generator(context, out, emit);
   MODULE_WRITER(generator).write(module);
-  out.close();
+  if (!store_output(module_file_path(context, module), out, file)) return false;
   state.type_info.insert(emit.declared_types.begin(), emit.declared_types.end());
   state.generated_modules.push_back(module.display_name);
   return true;
@@ -40,10 +40,9 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) 
 bool write_type_info(COMPILER_CONTEXT& context, std::string* file) {
   if (!target_ready(context)) return false;
   BACKEND_STATE& state = *context.backend;
-  std::ofstream out;
-  if (!create_output(path_join(state.target.temp_dir, "_typeinfo.c"), out, file)) return false;
+  std::ostringstream out;
   EMIT_CONTEXT emit;
   C_GENERATOR generator(context, out, emit);
   write_type_info_text(generator, state.type_info);
-  return true;
+  return store_output(path_join(state.target.temp_dir, "_typeinfo.c"), out, file);
 }

@@ -1,9 +1,13 @@
 #include "backend/build_script.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
-#include <fstream>
 
 #include "driver/compiler_context.h"
+#include "backend/generated_file.h"
+#include "backend/ninja_file.h"
 #include "driver/project_settings.h"
 
 namespace {
@@ -12,6 +16,7 @@ namespace {
 // N program name, S subsystem switch, R runtime header directory.
 struct PRESET_TEXTS {
   std::string pre_exec, exec, options, include, link, system_libraries;
+  std::string link_options;  // the link's options after its inputs, for the Ninja build
 };
 
 struct SCRIPT_SYNTAX {
@@ -64,13 +69,70 @@ PRESET_TEXTS gcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, b
   p.exec = "gcc";
   p.options = "-m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g";
   p.include = "-I" + syntax.quote(t.runtime_dir);
-  p.link = "-o " + syntax.quote(syntax.join(t.output_dir, t.program_name));
   // The runtime's entry gives a window program an empty argument array when the link
   // defines this symbol.
-  if (windows) p.link += " -Wl,--defsym=__kesl_subsystem_windows=1";
-  for (const std::string& dir : values_of(t.section, "lib_path")) p.link += " -L" + syntax.quote(dir);
+  if (windows) p.link_options = "-Wl,--defsym=__kesl_subsystem_windows=1";
+  for (const std::string& dir : values_of(t.section, "lib_path"))
+    p.link_options += (p.link_options.empty() ? "-L" : " -L") + syntax.quote(dir);
+  p.link = "-o " + syntax.quote(syntax.join(t.output_dir, t.program_name));
+  if (!p.link_options.empty()) p.link += " " + p.link_options;
   p.system_libraries = " -lstdc++ -lm";
   return p;
+}
+
+// A path kesl composes for a command: a relative one that starts with '-' is made
+// absolute so that it cannot be taken for an option (Ninja drops a "./" prefix).
+std::string argument_path(const std::string& path) {
+  if (path.empty() || path[0] != '-') return path;
+  char here[4096];
+  if (!::getcwd(here, sizeof here)) return "./" + path;
+  return std::string(here) + "/" + path;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The gcc preset's script: Ninja on the build file beside it, silent on success (even
+// when there is nothing to do); Ninja's report of a failed compile, with the compiler's
+// messages, goes to standard error, as gcc's own messages did.
+bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& modules,
+                      const PRESET_TEXTS& preset, const std::string& exec, const std::string& options,
+                      const std::string& pre_exec, const SCRIPT_SYNTAX& syntax, BUILD_SCRIPT* script,
+                      std::ostream& errors) {
+  const PROJECT_SETTINGS* section = t.section;
+  NINJA_BUILD build;
+  std::string temp = argument_path(t.temp_dir);
+  build.object_dir = temp;
+  build.source_dir = temp;
+  build.units = modules;
+  build.units.push_back("_typeinfo");
+  build.launcher = setting_value(section, "compiler_launcher", "");
+  build.compiler = exec;
+  build.options = options;
+  build.include = preset.include;
+  build.program = syntax.join(t.output_dir, t.program_name);
+  build.link_options = preset.link_options;
+  for (const std::string& lib : values_of(section, "lib")) {
+    build.libraries += (build.libraries.empty() ? "" : " ") + syntax.quote(lib);
+    if (file_exists(lib)) build.library_files.push_back(lib);
+  }
+  build.system_libraries = preset.system_libraries;
+  std::string bad;
+  if (!make_ninja_file(build, &script->ninja_text, &bad)) {
+    errors << "ERROR: Line break in the build setting or path '" << bad << "'" << std::endl;
+    return false;
+  }
+  script->ninja_path = syntax.join(t.temp_dir, "build.ninja");
+  script->text = "#!/bin/sh\n";
+  if (!pre_exec.empty()) script->text += pre_exec + " > /dev/null\n";
+  script->text += "report=$(ninja --quiet -f " + syntax.quote(argument_path(script->ninja_path)) +
+                  " 2>&1)\n"
+                  "status=$?\n"
+                  "case $report in ''|'ninja: no work to do.') ;; *) printf '%s\\n' \"$report\" >&2 ;; esac\n"
+                  "exit $status\n";
+  return true;
 }
 
 }  // namespace
@@ -92,9 +154,10 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   }
   std::string subsystem_switch = subsystem == "console" ? "/SUBSYSTEM:CONSOLE" : "/SUBSYSTEM:WINDOWS";
   PRESET_TEXTS preset;
+  bool gcc = compiler == "gcc";
   if (compiler == "vc70" || compiler == "vc71" || compiler == "vc80") {
     preset = visual_studio_preset(compiler.substr(2), t, syntax, subsystem_switch);
-  } else if (compiler == "gcc") {
+  } else if (gcc) {
     preset = gcc_preset(t, syntax, subsystem == "windows");
   } else if (!compiler.empty()) {
     errors << "ERROR: Unknown compiler type '" << compiler << "'" << std::endl;
@@ -103,8 +166,15 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   std::string pre_exec = setting_value(section, "pre_exec", preset.pre_exec);
   std::string exec = setting_value(section, "exec", preset.exec);
   std::string options = setting_value(section, "options", preset.options);
+  std::string options_add = setting_value(section, "options_add", "");
+  if (!options_add.empty()) options += " " + options_add;
   std::string batch_name =
       setting_value(section, "batch_name", form == SCRIPT_WINDOWS_BATCH ? "build.bat" : "build.sh");
+  script->path = syntax.join(t.temp_dir, batch_name);
+  script->ninja_path.clear();
+  script->ninja_text.clear();
+  if (gcc && form == SCRIPT_POSIX_SH)
+    return make_ninja_build(t, modules, preset, exec, options, pre_exec, syntax, script, errors);
 
   auto file = [&](const std::string& name) {
     std::string path = syntax.join(t.temp_dir, name);
@@ -117,7 +187,6 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   for (const std::string& lib : values_of(section, "lib")) command += " " + syntax.quote(lib);
   command += preset.system_libraries;
 
-  script->path = syntax.join(t.temp_dir, batch_name);
   if (form == SCRIPT_WINDOWS_BATCH) {
     script->text = "@echo off\n";
     if (!pre_exec.empty()) script->text += "call " + pre_exec + " > nul\n";
@@ -135,17 +204,17 @@ bool run_build(COMPILER_CONTEXT& context) {
   BUILD_SCRIPT script;
   if (!make_build_script(state.target, state.generated_modules, SCRIPT_POSIX_SH, &script, context.out()))
     return false;
-  {
-    std::ofstream out(script.path, std::ios::trunc);
-    if (!out) {
-      context.out() << "ERROR: Failed to create batch file \"" << script.path << "\"" << std::endl;
-      return false;
-    }
-    out << script.text;
+  if (!write_if_changed(script.path, script.text)) {
+    context.out() << "ERROR: Failed to create batch file \"" << script.path << "\"" << std::endl;
+    return false;
+  }
+  if (!script.ninja_path.empty() && !write_if_changed(script.ninja_path, script.ninja_text)) {
+    context.out() << "ERROR: Failed to create build file \"" << script.ninja_path << "\"" << std::endl;
+    return false;
   }
   context.out().flush();
   SCRIPT_SYNTAX shell{SCRIPT_POSIX_SH, '/'};
-  std::string command = "sh " + shell.quote(script.path);
+  std::string command = "sh " + shell.quote(argument_path(script.path));
   if (std::system(command.c_str()) != 0) {
     context.out() << "ERROR: Compilation failed" << std::endl;
     return false;

@@ -1,6 +1,8 @@
-// The native build: a script in the temporary directory that compiles every generated C
-// file in one command and links the program, run through `system`. Two forms exist: the
-// Windows batch for the Visual Studio presets and the POSIX `sh` script that runs here.
+// The native build: a script in the temporary directory, run through `system`. The
+// Windows batch for the Visual Studio presets (and the POSIX script without a preset)
+// compiles every generated C file in one command and links the program; the gcc
+// preset's POSIX script runs Ninja on build.ninja beside it, which compiles only the C
+// files that changed, in parallel, and relinks.
 #pragma once
 
 #include <ostream>
@@ -16,6 +18,8 @@ enum SCRIPT_FORM : int { SCRIPT_WINDOWS_BATCH, SCRIPT_POSIX_SH };
 struct BUILD_SCRIPT {
   std::string path;  // temporary directory + batch name
   std::string text;  // every line with its line end
+  std::string ninja_path;  // the gcc preset's build file; empty for the other forms
+  std::string ninja_text;
 };
 
 // Forms the script from the target settings and the generated modules. On a settings

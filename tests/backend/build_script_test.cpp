@@ -12,7 +12,8 @@ namespace {
 // A project/target_c section built from (name, value) pairs in file order.
 class TARGET_FIXTURE {
 public:
-  TARGET_SETTINGS target(std::initializer_list<std::pair<const char*, const char*>> entries,
+  using ENTRIES = std::vector<std::pair<const char*, const char*>>;
+  TARGET_SETTINGS target(const ENTRIES& entries,
                          const char* temp = "tmp", const char* output = "out") {
     nodes_.clear();
     section_.children.clear();
@@ -80,7 +81,7 @@ TEST_F(BuildScriptTest, SingleCompilationBuildsTheSameBatch) {
 
 TEST_F(BuildScriptTest, SettingErrorsInTheirOrder) {
   struct ROW {
-    std::initializer_list<std::pair<const char*, const char*>> entries;
+    ENTRIES entries;
     const char* error;
   } rows[] = {
       {{{"compilationType", "double"}, {"subsystem", "x"}, {"compiler", "y"}},
@@ -91,27 +92,109 @@ TEST_F(BuildScriptTest, SettingErrorsInTheirOrder) {
   for (const ROW& row : rows) EXPECT_EQ(script(target(row.entries), SCRIPT_POSIX_SH), row.error);
 }
 
-// The POSIX script quotes every path for the shell, so names with blanks, quotes or
-// `$(...)` reach gcc unchanged.
-TEST_F(BuildScriptTest, GccScriptQuotesEveryPath) {
+// The lines that run Ninja silently unless something fails.
+std::string ninja_run(const std::string& build_file) {
+  return "report=$(ninja --quiet -f '" + build_file + "' 2>&1)\n"
+         "status=$?\n"
+         "case $report in ''|'ninja: no work to do.') ;; *) printf '%s\\n' \"$report\" >&2 ;; esac\n"
+         "exit $status\n";
+}
+
+// The gcc preset's script runs Ninja on the build file beside it; the build file holds
+// every command, so a changed option changes the commands Ninja compares.
+TEST_F(BuildScriptTest, GccScriptRunsNinjaOnItsBuildFile) {
   TARGET_SETTINGS t = target({{"compiler", "gcc"}, {"lib", "../build/lib/libkesl_runtime.a"},
-                              {"lib_path", "/opt/it's"}},
-                             "t mp", "o$(x)");
+                              {"lib", "-lGL"}, {"lib_path", "/opt/it's"}});
   t.runtime_dir = "../kesl_runtime";
-  std::string path;
-  EXPECT_EQ(script(t, SCRIPT_POSIX_SH, &path),
-            "#!/bin/sh\n"
-            "gcc -m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -I'../kesl_runtime' "
-            "'t mp/demo1.kesl.c' 't mp/kesl_runtime.kesl.c' 't mp/_typeinfo.c' "
-            "-o 'o$(x)/demo' -L'/opt/it'\\''s' '../build/lib/libkesl_runtime.a' -lstdc++ -lm\n");
-  EXPECT_EQ(path, "t mp/build.sh");
-  t = target({{"compiler", "gcc"}, {"subsystem", "windows"}, {"pre_exec", "true"}});
-  t.runtime_dir = "r";
-  EXPECT_EQ(script(t, SCRIPT_POSIX_SH),
-            "#!/bin/sh\ntrue > /dev/null\n"
-            "gcc -m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -I'r' 'tmp/demo1.kesl.c' "
-            "'tmp/kesl_runtime.kesl.c' 'tmp/_typeinfo.c' -o 'out/demo' "
-            "-Wl,--defsym=__kesl_subsystem_windows=1 -lstdc++ -lm\n");
+  BUILD_SCRIPT s;
+  std::ostringstream errors;
+  ASSERT_TRUE(make_build_script(t, {"demo1.kesl", "kesl_runtime.kesl"}, SCRIPT_POSIX_SH, &s, errors));
+  EXPECT_EQ(s.path, "tmp/build.sh");
+  EXPECT_EQ(s.text, "#!/bin/sh\n" + ninja_run("tmp/build.ninja"));
+  EXPECT_EQ(s.ninja_path, "tmp/build.ninja");
+  EXPECT_EQ(s.ninja_text,
+            "# Written by kesl for build.sh: each C file compiles to its own object, then the link.\n"
+            "ninja_required_version = 1.5\n"
+            "pipe = |\n"
+            "builddir = tmp\n"
+            "launcher =\n"
+            "cc = gcc\n"
+            "options = -m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g\n"
+            "include_dirs = -I'../kesl_runtime'\n"
+            "link_options = -L'/opt/it'\\''s'\n"
+            "libraries = '../build/lib/libkesl_runtime.a' '-lGL'\n"
+            "system_libraries = -lstdc++ -lm\n"
+            "\n"
+            "rule cc\n"
+            "  command = $launcher $cc $options $include_dirs -MD -MF $out.d -c $in -o $out\n"
+            "  depfile = $out.d\n"
+            "  deps = gcc\n"
+            "\n"
+            "rule link\n"
+            "  command = $cc $options -o $out $in $link_options $libraries $system_libraries\n"
+            "\n"
+            "build $builddir/demo1.kesl.o: cc tmp/demo1.kesl.c\n"
+            "build $builddir/kesl_runtime.kesl.o: cc tmp/kesl_runtime.kesl.c\n"
+            "build $builddir/_typeinfo.o: cc tmp/_typeinfo.c\n"
+            "build out/demo: link $builddir/demo1.kesl.o $builddir/kesl_runtime.kesl.o $builddir/_typeinfo.o\n");
+  EXPECT_EQ(errors.str(), "");
+}
+
+// What the settings put into the build file: each row's line must appear in it.
+TEST_F(BuildScriptTest, GccSettingsReachTheBuildFile) {
+  struct ROW {
+    ENTRIES entries;
+    const char* line;
+  } rows[] = {
+      {{{"compiler_launcher", "ccache"}}, "\nlauncher = ccache\n"},
+      {{{"compiler_launcher", "env CCACHE_PREFIX=distcc ccache"}}, "\nlauncher = env CCACHE_PREFIX=distcc ccache\n"},
+      {{{"options_add", "-O0"}}, "\noptions = -m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -O0\n"},
+      {{{"options", "-m32 -O1"}, {"options_add", "-DX=$HOME"}}, "\noptions = -m32 -O1 -DX=$$HOME\n"},
+      {{{"exec", "clang"}}, "\ncc = clang\n"},
+      {{{"subsystem", "windows"}}, "\nlink_options = -Wl,--defsym=__kesl_subsystem_windows=1\n"},
+      {{{"pre_exec", "true"}}, "\nbuild out/demo: link "},
+  };
+  for (const ROW& row : rows) {
+    ENTRIES entries(row.entries);
+    entries.insert(entries.begin(), {"compiler", "gcc"});
+    TARGET_SETTINGS t = target(entries);
+    BUILD_SCRIPT s;
+    std::ostringstream errors;
+    ASSERT_TRUE(make_build_script(t, {"m"}, SCRIPT_POSIX_SH, &s, errors)) << errors.str();
+    EXPECT_NE(s.ninja_text.find(row.line), std::string::npos) << row.line << "\n" << s.ninja_text;
+  }
+}
+
+TEST_F(BuildScriptTest, GccPreExecRunsBeforeNinja) {
+  TARGET_SETTINGS t = target({{"compiler", "gcc"}, {"pre_exec", "true"}, {"batch_name", "b.sh"}});
+  EXPECT_EQ(script(t, SCRIPT_POSIX_SH), "#!/bin/sh\ntrue > /dev/null\n" + ninja_run("tmp/build.ninja"));
+}
+
+// Paths reach Ninja escaped for its build lines and the shell quoted; a relative path
+// that starts with '-' is made absolute so gcc cannot read it as an option.
+TEST_F(BuildScriptTest, GccPathsAreEscapedForNinjaAndTheShell) {
+  char here[4096];
+  ASSERT_TRUE(getcwd(here, sizeof here));
+  TARGET_SETTINGS t = target({{"compiler", "gcc"}}, "-t m:p", "o$(x)|y");
+  t.runtime_dir = "it's";
+  BUILD_SCRIPT s;
+  std::ostringstream errors;
+  ASSERT_TRUE(make_build_script(t, {"a b"}, SCRIPT_POSIX_SH, &s, errors));
+  std::string temp = std::string(here) + "/-t m:p";
+  std::string temp_in_path = std::string(here) + "/-t$ m$:p";
+  EXPECT_EQ(s.path, "-t m:p/build.sh");
+  EXPECT_EQ(s.text, "#!/bin/sh\n" + ninja_run(temp + "/build.ninja"));
+  for (std::string line : {"\nbuilddir = " + temp + "\n", std::string("\ninclude_dirs = -I'it'\\''s'\n"),
+                           "\nbuild $builddir/a$ b.o: cc " + temp_in_path + "/a$ b.c\n",
+                           std::string("\nbuild o$$(x)${pipe}y/demo: link $builddir/a$ b.o $builddir/_typeinfo.o\n")})
+    EXPECT_NE(s.ninja_text.find(line), std::string::npos) << line << "\n" << s.ninja_text;
+}
+
+TEST_F(BuildScriptTest, GccLineBreaksAreRefused) {
+  TARGET_SETTINGS t = target({{"compiler", "gcc"}, {"options_add", "-DA\n-DB"}});
+  EXPECT_EQ(script(t, SCRIPT_POSIX_SH), "ERROR: Line break in the build setting or path '-m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -DA\n-DB'\n");
+  t = target({{"compiler", "gcc"}}, "t\rmp");
+  EXPECT_EQ(script(t, SCRIPT_POSIX_SH), "ERROR: Line break in the build setting or path 't\rmp'\n");
 }
 
 // Settings are read from a loaded project tree; errors go to the context's stream.

@@ -1,0 +1,44 @@
+#!/bin/sh
+# failures_and_paths.sh KESL RUNTIME_DIR RUNTIME_LIBRARY WORK_DIR
+#
+# A failing compile is reported by kesl as before (the error line and one more error in
+# the count, gcc's messages on standard error), and a project whose directories hold
+# blanks, quotes, `$`, `|`, `:` and a leading '-' builds and runs.
+set -u
+kesl=$1
+runtime_dir=$2
+runtime_library=$3
+work=$4
+. "$(dirname "$0")/fixture.sh"
+rm -rf "$work"
+mkdir -p "$work"
+
+project="$work/failing"
+make_project "$project"
+echo '#error broken runtime header' >> "$project/rt/kesl_runtime.h"
+(cd "$project" && "$kesl" p.kslproj > kesl_output 2> kesl_errors)
+status=$?
+[ "$status" = 1 ] || fail "failing compile: exit status $status"
+expected=$(printf 'a.kesl\nb.kesl\nkesl_runtime.kesl\nmain.kesl\nERROR: Compilation failed\n%s\n4 success, 1 errors' --------------------------)
+[ "$(cat "$project/kesl_output")" = "$expected" ] || fail "failing compile printed: $(cat "$project/kesl_output")"
+grep -q 'error: #error broken runtime header' "$project/kesl_errors" || fail "no gcc message on standard error"
+
+# Odd names for the project folder, the temp and output folders: they build and run.
+project="$work/it's a \$(dir) |x:y"
+make_project "$project" 'temp = "t|m'"'"'p";' 'output = "o|u:t $(x)";'
+(cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "odd paths: $(cat "$project/kesl_output")"
+expect_program "$project" "./o|u:t \$(x)/prog"
+[ -f "$project/t|m'p/a.kesl.o" ] || fail "odd paths: no object in the temp folder"
+
+# Blanks, `$`, ':' and a temp folder that starts with '-' also keep the build
+# incremental (Ninja reads gcc's dependency lists, which cannot name paths with quotes
+# or '|'): a second build runs nothing.
+project="$work/a \$b:c"
+make_project "$project" 'temp = "-t m$p";' 'output = "o $(x)";'
+(cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "leading '-': $(cat "$project/kesl_output")"
+expect_program "$project" "./o \$(x)/prog"
+log="$project/-t m\$p/.ninja_log"
+cp -- "$log" "$work/ninja_log.before"
+(cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "leading '-', second build"
+cmp -s -- "$log" "$work/ninja_log.before" || fail "leading '-': the second build ran commands"
+echo "failures and paths: all steps passed"
