@@ -5,7 +5,9 @@
 # and every golden and run case through the sanitized kesl: any sanitizer report fails.
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/setup.sh
+# The README's first command as it stands: build the toolchain, compile the demo, run it.
+(sh scripts/setup.sh && cmake -S . -B build -G Ninja && cmake --build build && cd demo && ../build/bin/kesl demo.kslproj && ./out/demo)
+echo
 cmake -S . -B build -G Ninja -DKESL_WERROR=ON
 cmake --build build
 ctest --test-dir build --output-on-failure -j"$(nproc)"

@@ -65,7 +65,7 @@ bool make_ninja_file(const NINJA_BUILD& b, std::string* text, std::string* bad) 
        "  deps = gcc\n"
        "\n"
        "rule link\n"
-       "  command = $cc $options -o $out $in $link_options $libraries $system_libraries\n"
+       "  command = $cc $options $include_dirs -o $out $in $link_options $libraries $system_libraries\n"
        "\n";
   std::string objects;
   for (const std::string& unit : b.units) {

@@ -131,7 +131,7 @@ TEST_F(BuildScriptTest, GccScriptRunsNinjaOnItsBuildFile) {
             "  deps = gcc\n"
             "\n"
             "rule link\n"
-            "  command = $cc $options -o $out $in $link_options $libraries $system_libraries\n"
+            "  command = $cc $options $include_dirs -o $out $in $link_options $libraries $system_libraries\n"
             "\n"
             "build $builddir/demo1.kesl.o: cc tmp/demo1.kesl.c\n"
             "build $builddir/kesl_runtime.kesl.o: cc tmp/kesl_runtime.kesl.c\n"

@@ -238,8 +238,11 @@ def ci_commands(source_dir):
                 line = line.strip()
                 if line.startswith("exec "):
                     line = line[len("exec "):]
+                if line.startswith("(") and line.endswith(")"):
+                    line = line[1:-1]  # a subshell, so that its `cd` stays inside
                 if line and not line.startswith("#"):
-                    commands.add(" ".join(line.split()))
+                    for command in line.split("&&"):
+                        commands.add(" ".join(command.split()))
     return commands
 
 
