@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "driver/compiler_context.h"
-#include "driver/project_settings.h"
+#include "semantic/compiler_context.h"
+#include "semantic/project_settings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // prototypes the code needs stand together after the include line.
 #include "backend/c_naming.h"
 #include "backend/code_writer.h"
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 
 namespace {
 

@@ -66,7 +66,7 @@ void TREE_BUILDER::push_token() {
 // module -> declarations
 void TREE_BUILDER::store_root() {
   NODE* declarations = pop_node();
-  if (building()) module_.root = declarations;
+  if (building()) root_ = declarations;
   push(declarations);
 }
 

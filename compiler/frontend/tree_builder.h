@@ -2,7 +2,7 @@
 //
 // In: the reductions and shifts of the parse driver, the values on its value stack, the
 // scanner's current token and line. Out: NODE records in the module's node arena and, when
-// `module` is reduced, the chain of top-level declarations in module.root.
+// `module` is reduced, the chain of top-level declarations as root().
 //
 // Each production of kesl.grammar names one method here. Tokens that carry text push
 // {name id, line}; every nonterminal pushes one value, a NODE pointer or null. A node that
@@ -17,7 +17,7 @@
 
 #include <initializer_list>
 
-#include "frontend/node.h"
+#include "semantic/node.h"
 #include "frontend/parse_driver.h"
 #include "kesl_parse_tables.h"
 
@@ -30,6 +30,8 @@ public:
                MODULE& module);
 
   void run_action(int action);
+  // The top-level declarations once `module` was reduced without an error, else null.
+  NODE* root() const { return root_; }
 
 private:
 #define KESL_ACTION_METHOD(name) void name();
@@ -70,5 +72,6 @@ private:
   const SCANNER& scanner_;
   SIMPLE_ERROR_POLICY& policy_;
   MODULE& module_;
+  NODE* root_ = nullptr;
   NAME_ID loop_name_, fixed_name_, subauto_name_;
 };

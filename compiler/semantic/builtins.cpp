@@ -1,6 +1,6 @@
 #include "semantic/builtins.h"
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 #include "semantic/descriptor.h"
 #include "semantic/evaluate.h"
 

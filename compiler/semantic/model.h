@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "frontend/node.h"
+#include "semantic/node.h"
 #include "semantic/arena.h"
 #include "semantic/instruction.h"
 #include "semantic/name_pool.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 #include "semantic/check_context.h"
 #include "semantic/descriptor.h"
 #include "semantic/evaluate.h"

@@ -10,7 +10,7 @@
 #include "backend/c_generator.h"
 #include "backend/c_naming.h"
 #include "backend/module_writer.h"
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 
 class MODEL_FIXTURE {
 public:

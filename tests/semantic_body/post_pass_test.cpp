@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 #include "instruction_printer.h"
 
 namespace {

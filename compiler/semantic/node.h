@@ -7,7 +7,7 @@
 
 enum NODE_KIND : int {
 #define NODE_KIND(name, code) NODE_##name = code,
-#include "frontend/node_kinds.def"
+#include "semantic/node_kinds.def"
 #undef NODE_KIND
 };
 
