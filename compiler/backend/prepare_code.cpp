@@ -37,7 +37,7 @@ bool is_lvalue(const INSTRUCTION& ins) {
 
 std::string literal_text(const INSTRUCTION& ins) {
   const std::string& written = name_text(ins.name);
-  switch (ins.descriptor.type() ? ins.descriptor.type()->kind : 0) {
+  switch (ins.descriptor.type() ? ins.descriptor.type()->kind : TYPE_KIND{}) {
     case TYPE_NULL: return "";
     case TYPE_BOOL: return written == "true" ? "1" : "0";
     case TYPE_CHAR: return "L" + written;

@@ -46,25 +46,25 @@ private:
   void push(NODE* node) { state_.stacks.push_pointer(node); }
 
   // The node constructors return null once building has stopped.
-  NODE* make(int kind, NAME_ID name, int line, NODE* child = nullptr);
-  NODE* make_here(int kind, NODE* child = nullptr) { return make(kind, EMPTY_NAME, current_line(), child); }
-  NODE* make_named(int kind, PARSE_VALUE token, NODE* child = nullptr) {
+  NODE* make(NODE_KIND kind, NAME_ID name, int line, NODE* child = nullptr);
+  NODE* make_here(NODE_KIND kind, NODE* child = nullptr) { return make(kind, EMPTY_NAME, current_line(), child); }
+  NODE* make_named(NODE_KIND kind, PARSE_VALUE token, NODE* child = nullptr) {
     return make(kind, token.name, token.number, child);
   }
   NODE* item(NODE* part) { return make(NODE_ITEM, EMPTY_NAME, -1, part); }
   // Links `parts` through their next fields and returns the first.
   NODE* chain(std::initializer_list<NODE*> parts);
   NODE* make_block(NODE* statements);
-  void binary(int kind);
-  void unary(int kind);
+  void binary(NODE_KIND kind);
+  void unary(NODE_KIND kind);
   void keyword_name(const char* keyword);
-  void literal(int kind);
-  void modifier(int kind, const char* keyword);
-  void declaration(int kind, bool has_body);
-  void type_declaration(int kind);
+  void literal(NODE_KIND kind);
+  void modifier(NODE_KIND kind, const char* keyword);
+  void declaration(NODE_KIND kind, bool has_body);
+  void type_declaration(NODE_KIND kind);
   void step_node(bool has_block);
-  void statement_pair(int kind);
-  void send_or_post(int kind);
+  void statement_pair(NODE_KIND kind);
+  void send_or_post(NODE_KIND kind);
   // Error productions report unless a report already stands for this error.
   void report_once(int diagnostic_index);
 

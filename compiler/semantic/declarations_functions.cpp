@@ -54,7 +54,7 @@ int declare_parameters(PASS2& pass, METHOD* m, NODE* chain) {
   int position = count;  // the chain holds the last written parameter first
   for (NODE* p = chain; p; p = p->next, --position) {
     NODE* type_node = p->child;
-    int mode = PARAM_BY_VALUE;
+    PARAM_MODE mode = PARAM_BY_VALUE;
     if (type_node && (type_node->kind == NODE_INOUT || type_node->kind == NODE_OUT)) {
       mode = type_node->kind == NODE_INOUT ? PARAM_INOUT : PARAM_OUT;
       type_node = type_node->child;
@@ -134,7 +134,7 @@ int check_modifiers_and_body(PASS2& pass, METHOD* m, NODE* modifiers) {
 
 }  // namespace
 
-int declare_function(PASS2& pass, NODE* declaration, int kind, void* owner, METHOD** declared) {
+int declare_function(PASS2& pass, NODE* declaration, METHOD_KIND kind, void* owner, METHOD** declared) {
   NODE* modifiers_item = declaration->child;
   NODE* signature_item = modifiers_item ? modifiers_item->next : nullptr;
   NODE* body_item = signature_item ? signature_item->next : nullptr;

@@ -4,7 +4,7 @@
 
 namespace {
 
-const char* step_keyword(int kind) {
+const char* step_keyword(NODE_KIND kind) {
   switch (kind) {
     case NODE_SUBAUTO: return "subauto";
     case NODE_LOOP: return "loop";
@@ -52,7 +52,7 @@ int declare_field(PASS2& pass, TYPE* type, NODE* declaration) {
 }
 
 int declare_method(PASS2& pass, TYPE* type, NODE* declaration) {
-  int kind = declaration->kind == NODE_METHOD_DECL        ? METHOD_MEMBER
+  METHOD_KIND kind = declaration->kind == NODE_METHOD_DECL        ? METHOD_MEMBER
              : declaration->kind == NODE_CONSTRUCTOR_DECL ? METHOD_CONSTRUCTOR
                                                           : METHOD_OPERATOR;
   TYPE* saved_type = pass.ctx.type;

@@ -21,7 +21,7 @@ struct PASS2 {
 };
 
 // Declares one function, method, constructor or operator (not yet entered in a list).
-int declare_function(PASS2& pass, NODE* declaration, int kind, void* owner, METHOD** declared);
+int declare_function(PASS2& pass, NODE* declaration, METHOD_KIND kind, void* owner, METHOD** declared);
 // KSL1040 / KSL1041 / KSL1052 for an operator declared in `type`; sets the assignment slot.
 int check_operator(PASS2& pass, TYPE* type, METHOD* op);
 

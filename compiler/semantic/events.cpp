@@ -242,7 +242,7 @@ int check_subscriber(CHECK_CONTEXT& context, NODE* value, NODE* list, bool remov
   return 0;
 }
 
-int subscription_opcode(int kind) {
+OPCODE subscription_opcode(NODE_KIND kind) {
   if (kind == NODE_SUBSCRIBE_POST) return OP_SUBSCRIBE_QUEUED;
   if (kind == NODE_UNSUBSCRIBE) return OP_UNSUBSCRIBE;
   return OP_SUBSCRIBE;

@@ -147,7 +147,7 @@ int last_value(const CHECK_CONTEXT& ctx) {
   return int(ctx.code->size()) - 1;
 }
 
-INSTRUCTION instruction(int opcode, int line, const TYPE_REF& descriptor,
+INSTRUCTION instruction(OPCODE opcode, int line, const TYPE_REF& descriptor,
                         OPERAND_LIST operands, NAME_ID name, METHOD* method) {
   INSTRUCTION i;
   i.opcode = opcode;

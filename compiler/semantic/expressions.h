@@ -38,7 +38,7 @@ inline TYPE* builtin(const CHECK_CONTEXT& ctx, int which) { return ctx.compiler-
 inline TYPE_REF value_ref(TYPE* type, int rank = 0) { return TYPE_REF{REF_VALUE, rank, 0, type}; }
 inline std::string text_of(const TYPE_REF& ref) { return descriptor_text(ref); }
 
-INSTRUCTION instruction(int opcode, int line, const TYPE_REF& descriptor,
+INSTRUCTION instruction(OPCODE opcode, int line, const TYPE_REF& descriptor,
                         OPERAND_LIST operands = {}, NAME_ID name = 0,
                         METHOD* method = nullptr);
 

@@ -25,7 +25,7 @@ std::string signature_text(const METHOD& signature) {
   return text + method_text(signature);
 }
 
-void set_signature(CHECK_CONTEXT& ctx, METHOD& signature, int kind, NAME_ID name, void* owner) {
+void set_signature(CHECK_CONTEXT& ctx, METHOD& signature, METHOD_KIND kind, NAME_ID name, void* owner) {
   signature.kind = kind;
   signature.name = name;
   signature.owner = owner;
@@ -49,7 +49,7 @@ int classify_callee(CHECK_CONTEXT& ctx, NODE* callee, CALL& call) {
     call.form = f.category == REF_FUNCTION ? CALL_PLAIN
                 : f.category == REF_BOUND_METHOD ? CALL_BOUND
                                                  : CALL_QUALIFIED;
-    int kind = m->kind == METHOD_FUNCTION ? METHOD_FUNCTION : METHOD_MEMBER;
+    METHOD_KIND kind = m->kind == METHOD_FUNCTION ? METHOD_FUNCTION : METHOD_MEMBER;
     set_signature(ctx, call.signature, kind, m->name, m->owner);
     call.object = last_value(ctx);
     return 0;
@@ -274,7 +274,7 @@ int evaluate_cast(CHECK_CONTEXT& ctx, NODE* node) {
   const TYPE_REF& r = conversion->result;
   ctx.result = TYPE_REF{REF_VALUE, r.rank, r.by_reference, r.target};
   // Built-in conversions (they have no declaration) are C casts; declared ones are calls.
-  int opcode = conversion->module ? OP_METHOD_CALL : OP_CAST;
+  OPCODE opcode = conversion->module ? OP_METHOD_CALL : OP_CAST;
   emit(ctx, instruction(opcode, node->line, ctx.result, {operand}, 0,
                         opcode == OP_CAST ? nullptr : conversion));
   return 0;

@@ -35,7 +35,7 @@ int check_escapes(CHECK_CONTEXT& ctx, NODE* node) {
   return errors;
 }
 
-int literal_type(int kind) {
+int literal_type(NODE_KIND kind) {
   switch (kind) {
     case NODE_BOOL: return BUILTIN_BOOL;
     case NODE_CHAR: return BUILTIN_CHAR;

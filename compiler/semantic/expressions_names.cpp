@@ -100,7 +100,7 @@ int evaluate_this(CHECK_CONTEXT& ctx, NODE* node) {
   if (!has_object(ctx))
     return report_error(ctx, DIAG_KSL1029, node->line,
                         {{"name", ctx.method ? method_text(*ctx.method) : ""}});
-  int category = ctx.type->kind == TYPE_STRUCT ? REF_VARIABLE : REF_VALUE;
+  REF_CATEGORY category = ctx.type->kind == TYPE_STRUCT ? REF_VARIABLE : REF_VALUE;
   ctx.result = TYPE_REF{category, 0, 0, ctx.type};
   emit(ctx, instruction(OP_THIS, node->line, ctx.result));
   return 0;

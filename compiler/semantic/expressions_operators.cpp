@@ -8,9 +8,9 @@
 namespace {
 
 struct BINARY_OPERATOR {
-  int node_kind;
+  NODE_KIND node_kind;
   const char* text;
-  int opcode;
+  OPCODE opcode;
   bool comparison;
 };
 
@@ -91,7 +91,7 @@ METHOD* user_assignment(const TYPE_REF& left, const TYPE_REF& right) {
 
 bool is_boolean_value(const TYPE_REF& r) { return is_value(r) && is_boolean(r); }
 
-int increment_opcode(int kind) {
+OPCODE increment_opcode(NODE_KIND kind) {
   switch (kind) {
     case NODE_PRE_INC: return OP_PRE_INCREMENT;
     case NODE_PRE_DEC: return OP_PRE_DECREMENT;
@@ -197,10 +197,10 @@ int evaluate_unary(CHECK_CONTEXT& ctx, NODE* node) {
   if (!is_value(x)) return report_error(ctx, DIAG_KSL1022, operand->line, {{"name", text_of(x)}});
   if (int e = unary_rule(ctx, node, x, operand->line)) return e;
   ctx.result = with_category(x, REF_VALUE);
-  int opcode = node->kind == NODE_NEG ? OP_NEGATE
-               : node->kind == NODE_NOT ? OP_NOT
-               : node->kind == NODE_BIT_NOT ? OP_COMPLEMENT
-                                            : 0;
+  OPCODE opcode = node->kind == NODE_NEG ? OP_NEGATE
+                  : node->kind == NODE_NOT ? OP_NOT
+                  : node->kind == NODE_BIT_NOT ? OP_COMPLEMENT
+                                               : OPCODE{};
   if (opcode) emit(ctx, instruction(opcode, node->line, ctx.result, {value}));
   return 0;
 }

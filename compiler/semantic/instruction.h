@@ -75,14 +75,14 @@ enum OPCODE : int {
 #undef OPCODE_ENUM
 };
 
-const char* opcode_name(int opcode);  // "OP_LABEL", or "" for an unknown code
+const char* opcode_name(OPCODE opcode);  // "OP_LABEL", or "" for a value outside the list
 
 using OPERAND_LIST = SMALL_INT_LIST<4>;
 
 // The small fields come first, packed together: a body holds many instructions, and a
 // padding hole would cost memory in every one of them.
 struct INSTRUCTION {
-  int opcode = 0;
+  OPCODE opcode{};
   NAME_ID name = 0;             // variable, member or out-list name, or literal text
   int line = -1;
   bool used = false;            // set by the post-pass when a later instruction uses it

@@ -12,10 +12,10 @@ enum NODE_KIND : int {
 };
 
 // The name of a kind ("NODE_IF"), or "" for an unknown code.
-const char* node_kind_name(int kind);
+const char* node_kind_name(NODE_KIND kind);
 
 struct NODE {
-  int kind = 0;
+  NODE_KIND kind{};
   NAME_ID name = EMPTY_NAME;  // "<empty>" when the node has no name
   int line = -1;           // 1-based; -1 for wrapper items and blocks
   NODE* next = nullptr;    // next sibling in a chain

@@ -2,18 +2,18 @@
 
 #include "semantic/expressions.h"
 
-INSTRUCTION make_instruction(int opcode, int line, OPERAND_LIST operands,
+INSTRUCTION make_instruction(OPCODE opcode, int line, OPERAND_LIST operands,
                              TYPE_REF descriptor, METHOD* method, NAME_ID name) {
   return instruction(opcode, line, descriptor, std::move(operands), name, method);
 }
 
-int emit_op(CHECK_CONTEXT& context, int opcode, int line) {
+int emit_op(CHECK_CONTEXT& context, OPCODE opcode, int line) {
   return emit(context, make_instruction(opcode, line));
 }
 
 int emit_label(CHECK_CONTEXT& context, int line) { return emit_op(context, OP_LABEL, line); }
 
-int emit_jump(CHECK_CONTEXT& context, int opcode, int line) {
+int emit_jump(CHECK_CONTEXT& context, OPCODE opcode, int line) {
   return emit_op(context, opcode, line);
 }
 
@@ -24,7 +24,7 @@ void add_jump_target(CHECK_CONTEXT& context, int jump, int label) {
 
 int emit_this(CHECK_CONTEXT& context, TYPE* type, int line) {
   // As the keyword: assignable storage inside a struct, a reference value otherwise.
-  int category = type && type->kind == TYPE_STRUCT ? REF_VARIABLE : REF_VALUE;
+  REF_CATEGORY category = type && type->kind == TYPE_STRUCT ? REF_VARIABLE : REF_VALUE;
   return emit(context, make_instruction(OP_THIS, line, {}, type_ref(type, category)));
 }
 

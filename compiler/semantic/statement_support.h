@@ -19,13 +19,13 @@ inline NODE* item_part(NODE* item) { return item ? item->child : nullptr; }
 // ---- Emission (each appends only when the context emits, and returns -1 otherwise) ---
 
 // An instruction with the fields statements set; the rest keep their defaults.
-INSTRUCTION make_instruction(int opcode, int line, OPERAND_LIST operands = {},
+INSTRUCTION make_instruction(OPCODE opcode, int line, OPERAND_LIST operands = {},
                              TYPE_REF descriptor = {}, METHOD* method = nullptr,
                              NAME_ID name = EMPTY_NAME);
-int emit_op(CHECK_CONTEXT& context, int opcode, int line = -1);
+int emit_op(CHECK_CONTEXT& context, OPCODE opcode, int line = -1);
 int emit_label(CHECK_CONTEXT& context, int line = -1);
 // A goto or relax whose targets are added by add_jump_target.
-int emit_jump(CHECK_CONTEXT& context, int opcode, int line);
+int emit_jump(CHECK_CONTEXT& context, OPCODE opcode, int line);
 // Makes `label` a target of the jump at `jump`; either may be -1 (nothing built).
 void add_jump_target(CHECK_CONTEXT& context, int jump, int label);
 // The implicit object: a this instruction typed as `this` is inside `type`.

@@ -284,7 +284,7 @@ int dispatch(CHECK_CONTEXT& context, NODE* node) {
 
 }  // namespace
 
-bool is_statement_kind(int kind) {
+bool is_statement_kind(NODE_KIND kind) {
   switch (kind) {
     case NODE_BLOCK: case NODE_LOCAL_DECL: case NODE_IF: case NODE_WHILE: case NODE_DO:
     case NODE_FOR: case NODE_BREAK: case NODE_CONTINUE: case NODE_REPEAT: case NODE_RETURN:
