@@ -10,13 +10,10 @@
 #include "semantic/evaluate.h"
 #include "semantic/lookup.h"
 
-// The part a wrapper item holds (null for a missing item).
-inline NODE* held(NODE* item) { return item ? item->child : nullptr; }
-
 struct PASS2 {
   COMPILER_CONTEXT& compiler;
   MODULE& module;
-  CHECK_CONTEXT ctx;  // module, no type, the global namespace as qualifier
+  CHECK_CONTEXT context;  // module, no type, the global namespace as qualifier
   int errors = 0;     // of this module's pass so far: after the first, nothing is entered
 };
 

@@ -92,7 +92,7 @@ int declare_types(COMPILER_CONTEXT& compiler, MODULE& module) {
     type->name = declaration->name;
     type->module = &module;
     type->line = declaration->line;
-    int found = fold_modifiers(compiler, held(declaration->child), &type->flags);
+    int found = fold_modifiers(compiler, item_part(declaration->child), &type->flags);
     found += check_type_name(compiler, type);
     if (kind == TYPE_EVENT) type->event_id = compiler.next_event_id++;
     errors += found;

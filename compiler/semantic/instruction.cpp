@@ -8,3 +8,15 @@ const char* opcode_name(OPCODE opcode) {
   }
   return "";
 }
+
+INSTRUCTION instruction(OPCODE opcode, int line, const TYPE_REF& descriptor,
+                        OPERAND_LIST operands, NAME_ID name, METHOD* method) {
+  INSTRUCTION i;
+  i.opcode = opcode;
+  i.operands = std::move(operands);
+  i.method = method;
+  i.name = name;
+  i.descriptor = descriptor;
+  i.line = line;
+  return i;
+}

@@ -93,3 +93,8 @@ struct INSTRUCTION {
 };
 
 using CODE = std::vector<INSTRUCTION>;
+
+// The one way the checkers build an instruction: the fields they set, the rest defaulted.
+INSTRUCTION instruction(OPCODE opcode, int line, const TYPE_REF& descriptor,
+                        OPERAND_LIST operands = {}, NAME_ID name = EMPTY_NAME,
+                        METHOD* method = nullptr);

@@ -21,3 +21,6 @@ struct NODE {
   NODE* next = nullptr;    // next sibling in a chain
   NODE* child = nullptr;   // first child
 };
+
+// The part held by a wrapper item (null for a missing item or an empty one).
+inline NODE* item_part(NODE* item) { return item ? item->child : nullptr; }

@@ -13,15 +13,9 @@
 
 // ---- The syntax tree -----------------------------------------------------------------
 
-// The part held by a wrapper item (null for a missing item or an empty one).
-inline NODE* item_part(NODE* item) { return item ? item->child : nullptr; }
 
 // ---- Emission (each appends only when the context emits, and returns -1 otherwise) ---
 
-// An instruction with the fields statements set; the rest keep their defaults.
-INSTRUCTION make_instruction(OPCODE opcode, int line, OPERAND_LIST operands = {},
-                             TYPE_REF descriptor = {}, METHOD* method = nullptr,
-                             NAME_ID name = EMPTY_NAME);
 int emit_op(CHECK_CONTEXT& context, OPCODE opcode, int line = -1);
 int emit_label(CHECK_CONTEXT& context, int line = -1);
 // A goto or relax whose targets are added by add_jump_target.
@@ -34,10 +28,6 @@ int emit_this(CHECK_CONTEXT& context, TYPE* type, int line);
 // ---- Diagnostics ---------------------------------------------------------------------
 
 COMPILER_CONTEXT& compiler_of(CHECK_CONTEXT& context);
-// Sets {name} (and {name2}) and reports KSL`code` at `line`; returns 1.
-int report(CHECK_CONTEXT& context, int code, int line, const std::string& name);
-int report(CHECK_CONTEXT& context, int code, int line, const std::string& name,
-           const std::string& name2);
 
 // ---- Outcomes ------------------------------------------------------------------------
 
