@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 #include "frontend/source_parser.h"
 #include "semantic/declarations.h"
 #include "semantic/name_pool.h"
@@ -64,6 +64,7 @@ RUN_RESULT check_run(const PROJECT& project) {
   for (auto& [name, module] : context.modules) {
     context.set_info(name);
     PARSE_RESULT parsed = parse_module(context, *module, streams[i++]);
+    module->root = parsed.root;
     t = lap(result, PARSE, t);
     if (parsed.failed) {
       errors += parsed.syntax_errors + 1;

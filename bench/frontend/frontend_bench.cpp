@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 #include "frontend/scanner.h"
 #include "frontend/source_parser.h"
 #include "semantic/name_pool.h"
@@ -70,6 +70,7 @@ RUN_RESULT parse_run(const PROJECT& project) {
     modules[i].display_name = project[i].name;
     context.set_info(modules[i].display_name);
     PARSE_RESULT parsed = parse_module(context, modules[i], streams[i]);
+    modules[i].root = parsed.root;
     result.errors += parsed.syntax_errors + (parsed.failed ? 1 : 0);
   }
   result.seconds = seconds_since(start);

@@ -5,7 +5,7 @@
 #include "backend/generated_file.h"
 #include "backend/module_writer.h"
 #include "backend/type_info_writer.h"
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 
 std::string module_file_path(const COMPILER_CONTEXT& context, const MODULE& module) {
   return path_join(context.backend->target.temp_dir, module.display_name + ".c");

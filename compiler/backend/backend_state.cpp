@@ -11,6 +11,14 @@ bool TYPE_KEY_LESS::operator()(const TYPE_REF& a, const TYPE_REF& b) const {
   return std::less<const TYPE*>()(a.type(), b.type());
 }
 
+namespace {
+void release_backend_state(BACKEND_STATE* state) { delete state; }
+}  // namespace
+
+BACKEND_STATE_PTR make_backend_state() {
+  return BACKEND_STATE_PTR(new BACKEND_STATE(), BACKEND_STATE_DELETER{release_backend_state});
+}
+
 std::string path_join(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "semantic/compiler_context.h"
 #include "semantic/model.h"
 
 struct PROJECT_SETTINGS;
@@ -32,6 +33,9 @@ struct BACKEND_STATE {
   std::vector<std::string> generated_modules;  // module names, in writing order
   TYPE_KEY_SET type_info;
 };
+
+// A new, empty state that the context may own.
+BACKEND_STATE_PTR make_backend_state();
 
 // Joins a directory and a file name with this host's separator.
 std::string path_join(const std::string& directory, const std::string& name);

@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "driver/compiler_context.h"
 #include "backend/generated_file.h"
 #include "backend/ninja_file.h"
-#include "driver/project_settings.h"
+#include "semantic/compiler_context.h"
+#include "semantic/project_settings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* binary_operator(int opcode) {
+const char* binary_operator(OPCODE opcode) {
   switch (opcode) {
     case OP_ADD: return " + ";
     case OP_SUBTRACT: return " - ";

@@ -3,7 +3,7 @@
 // prototypes the code needs stand together after the include line.
 #include "backend/c_naming.h"
 #include "backend/code_writer.h"
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool is_lvalue(const INSTRUCTION& ins) {
 
 std::string literal_text(const INSTRUCTION& ins) {
   const std::string& written = name_text(ins.name);
-  switch (ins.descriptor.type() ? ins.descriptor.type()->kind : 0) {
+  switch (ins.descriptor.type() ? ins.descriptor.type()->kind : TYPE_KIND{}) {
     case TYPE_NULL: return "";
     case TYPE_BOOL: return written == "true" ? "1" : "0";
     case TYPE_CHAR: return "L" + written;

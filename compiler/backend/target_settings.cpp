@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 
 #include "backend/backend_state.h"
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
+#include "semantic/project_settings.h"
 
 void create_directories(const std::string& path) {
   for (size_t i = 0; i < path.size(); ++i)
@@ -12,7 +13,7 @@ void create_directories(const std::string& path) {
 }
 
 bool load_target_settings(COMPILER_CONTEXT& context) {
-  if (!context.backend) context.backend = std::make_unique<BACKEND_STATE>();
+  if (!context.backend) context.backend = make_backend_state();
   BACKEND_STATE& state = *context.backend;
   TARGET_SETTINGS& target = state.target;
   state.target_loaded = false;

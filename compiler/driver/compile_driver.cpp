@@ -4,7 +4,7 @@
 #include <iostream>
 #include <vector>
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 
 namespace {
 
@@ -40,6 +40,7 @@ void parse_and_declare(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages,
     module.node_arena.release();  // the tree of a failed parse must not be used
     return;
   }
+  module.root = parsed.root;
   module.state = MODULE_PARSED;
   if (!stages.declare_types) return;
   int errors = stages.declare_types(context, module);

@@ -11,7 +11,7 @@
 #include "backend/backend_stages.h"
 #include "driver/command_line.h"
 #include "driver/compile_driver.h"
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 #include "driver/large_stack.h"
 #include "driver/stages.h"
 #include "frontend/source_parser.h"

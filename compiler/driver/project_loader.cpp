@@ -3,7 +3,8 @@
 #include <memory>
 #include <ostream>
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
+#include "semantic/project_settings.h"
 #include "frontend/parse_driver.h"
 #include "frontend/scanner.h"
 #include "project_parse_tables.h"

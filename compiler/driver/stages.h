@@ -6,16 +6,14 @@
 #include <istream>
 #include <string>
 
+#include "frontend/source_parser.h"
+
 struct COMPILER_CONTEXT;
 struct MODULE;
 
-struct PARSE_RESULT {
-  bool failed = false;    // any status bit set: the tree must not be used
-  int syntax_errors = 0;  // reported syntax errors, added to the run's error count
-};
-
 struct COMPILE_STAGES {
-  // Stage A: parse one module (the tree goes to module.root), then declare its types.
+  // Stage A: parse one module (the driver stores the tree in module.root), then declare
+  // its types.
   PARSE_RESULT (*parse_module)(COMPILER_CONTEXT&, MODULE&, std::istream&) = nullptr;
   int (*declare_types)(COMPILER_CONTEXT&, MODULE&) = nullptr;
   // Stage B: global functions and all members.

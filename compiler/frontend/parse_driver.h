@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/pseudo_tokens.h"
 #include "semantic/diagnostics.h"
 #include "semantic/name_pool.h"
 
@@ -156,8 +157,8 @@ public:
   }
 
 private:
-  static constexpr int END_OF_INPUT = -1;
-  static constexpr int ERROR_TOKEN = -2;
+  static constexpr int END_OF_INPUT = END_OF_INPUT_KIND;
+  static constexpr int ERROR_TOKEN = ERROR_TOKEN_KIND;
   enum MODE { NORMAL, ERROR_DETECTED, RECOVERING };
 
   // Semantic stack depths when the entry was pushed. 32 bits are plenty (a stack of 2^32

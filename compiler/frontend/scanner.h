@@ -5,14 +5,16 @@
 // kind, its text and the count of line feeds consumed so far.
 //
 // Every byte sequence becomes a token: an unrecognised sequence is an error token
-// (TOKEN_ERROR, -2) holding the bytes read in that attempt; the end of input is
-// TOKEN_END_OF_INPUT (-1) with the text "<EOF>". The scanner never stops a parse itself.
+// (ERROR_TOKEN_KIND) holding the bytes read in that attempt; the end of input is
+// END_OF_INPUT_KIND with the text "<EOF>". The scanner never stops a parse itself.
 #pragma once
 
 #include <cstddef>
 #include <istream>
 #include <string>
 #include <vector>
+
+#include "frontend/pseudo_tokens.h"
 
 // The tables of one scan mode (start condition). All modes share one DFA; a mode decides
 // which of its states accept and which bytes are skipped before a token.
@@ -43,8 +45,8 @@ extern const SCANNER_TABLES PROJECT_SCANNER_TABLES;
 
 class SCANNER {
 public:
-  static constexpr int END_OF_INPUT = -1;
-  static constexpr int ERROR_TOKEN = -2;
+  static constexpr int END_OF_INPUT = END_OF_INPUT_KIND;
+  static constexpr int ERROR_TOKEN = ERROR_TOKEN_KIND;
   // One read of the input stream asks for this many bytes.
   static constexpr size_t READ_BLOCK_SIZE = 4096;
 

@@ -1,6 +1,6 @@
 #include "frontend/source_parser.h"
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 #include "frontend/scanner.h"
 #include "frontend/tree_builder.h"
 #include "kesl_parse_tables.h"
@@ -18,7 +18,8 @@ public:
 
   PARSE_RESULT parse() {
     helper_.parse();
-    return {state_.failed(), policy_.syntax_errors()};
+    bool failed = state_.failed();
+    return {failed ? nullptr : builder_.root(), failed, policy_.syntax_errors()};
   }
 
 private:
@@ -32,8 +33,5 @@ private:
 }  // namespace
 
 PARSE_RESULT parse_module(COMPILER_CONTEXT& context, MODULE& module, std::istream& in) {
-  module.root = nullptr;
-  PARSE_RESULT result = KESL_LOADER(context, module, in).parse();
-  if (result.failed) module.root = nullptr;
-  return result;
+  return KESL_LOADER(context, module, in).parse();
 }

@@ -2,6 +2,8 @@
 // scanner's two pseudo-kinds; every other kind is a column of the parse tables.
 #pragma once
 
+#include "frontend/pseudo_tokens.h"
+
 enum SOURCE_TOKEN : int {
 #define KEYWORD(name, text) TOKEN_##name,
 #define PUNCT(name, text) TOKEN_##name,
@@ -13,8 +15,8 @@ enum SOURCE_TOKEN : int {
   SOURCE_TOKEN_COUNT  // 105 columns: 104 scanned kinds plus the comment end
 };
 
-inline constexpr int TOKEN_END_OF_INPUT = -1;
-inline constexpr int TOKEN_ERROR = -2;
+inline constexpr int TOKEN_END_OF_INPUT = END_OF_INPUT_KIND;
+inline constexpr int TOKEN_ERROR = ERROR_TOKEN_KIND;
 
 // The keyword or punctuator text of a kind, or the class description ("identifier").
 const char* source_token_text(int kind);

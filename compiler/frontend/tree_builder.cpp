@@ -23,7 +23,7 @@ void TREE_BUILDER::run_action(int action) {
 
 int TREE_BUILDER::current_line() const { return scanner_.line() + 1; }
 
-NODE* TREE_BUILDER::make(int kind, NAME_ID name, int line, NODE* child) {
+NODE* TREE_BUILDER::make(NODE_KIND kind, NAME_ID name, int line, NODE* child) {
   if (!building()) return nullptr;
   NODE* node = arena_new<NODE>(module_.node_arena);
   node->kind = kind;
@@ -66,7 +66,7 @@ void TREE_BUILDER::push_token() {
 // module -> declarations
 void TREE_BUILDER::store_root() {
   NODE* declarations = pop_node();
-  if (building()) module_.root = declarations;
+  if (building()) root_ = declarations;
   push(declarations);
 }
 
@@ -102,7 +102,7 @@ void TREE_BUILDER::error_resumes() {
 
 // [modifiers head ";"] or [modifiers head block]: item(modifiers), item(signature) and
 // for a definition item(body).
-void TREE_BUILDER::declaration(int kind, bool has_body) {
+void TREE_BUILDER::declaration(NODE_KIND kind, bool has_body) {
   NODE* body = has_body ? pop_node() : nullptr;
   NODE* signature = pop_node();
   NODE* modifiers = pop_node();
@@ -130,7 +130,7 @@ void TREE_BUILDER::operator_prototype() { declaration(NODE_OPERATOR_DECL, false)
 
 // modifiers KEYWORD identifier members-or-body: named after the type, item(modifiers),
 // item(members).
-void TREE_BUILDER::type_declaration(int kind) {
+void TREE_BUILDER::type_declaration(NODE_KIND kind) {
   NODE* members = pop_node();
   PARSE_VALUE name = pop();
   NODE* modifiers = pop_node();
@@ -144,7 +144,7 @@ void TREE_BUILDER::auto_declaration() { type_declaration(NODE_AUTO); }
 // declaration -> modifiers "event" identifier event-body
 void TREE_BUILDER::event_declaration() { type_declaration(NODE_EVENT_DECL); }
 
-void TREE_BUILDER::modifier(int kind, const char* keyword) {
+void TREE_BUILDER::modifier(NODE_KIND kind, const char* keyword) {
   push(make(kind, intern(keyword), current_line()));
 }
 // modifier -> "public"
@@ -220,7 +220,7 @@ void TREE_BUILDER::step_node(bool has_block) {
   NODE* block = has_block ? pop_node() : nullptr;
   PARSE_VALUE name = pop();
   PARSE_VALUE keyword = pop();
-  int kind = keyword.name == loop_name_      ? NODE_LOOP
+  NODE_KIND kind = keyword.name == loop_name_      ? NODE_LOOP
              : keyword.name == fixed_name_   ? NODE_FIXED
              : keyword.name == subauto_name_ ? NODE_SUBAUTO
                                              : NODE_STEP;
@@ -330,7 +330,7 @@ void TREE_BUILDER::do_statement() {
   push(make_here(NODE_DO, chain({body, condition})));
 }
 
-void TREE_BUILDER::send_or_post(int kind) {
+void TREE_BUILDER::send_or_post(NODE_KIND kind) {
   NODE* destination = pop_node();
   NODE* event = pop_node();
   push(make_here(kind, chain({item(event), item(destination)})));
@@ -358,7 +358,7 @@ void TREE_BUILDER::on_handler() {
 void TREE_BUILDER::otherwise_handler() { push(make_here(NODE_OTHERWISE, pop_node())); }
 
 // Two expressions: the list (or left operand), whose next is the value (right operand).
-void TREE_BUILDER::statement_pair(int kind) {
+void TREE_BUILDER::statement_pair(NODE_KIND kind) {
   NODE* value = pop_node();
   NODE* list = pop_node();
   push(make_here(kind, chain({list, value})));
@@ -405,7 +405,7 @@ void TREE_BUILDER::missing_member_name() {
   push(nullptr);
 }
 
-void TREE_BUILDER::binary(int kind) {
+void TREE_BUILDER::binary(NODE_KIND kind) {
   NODE* right = pop_node();
   NODE* left = pop_node();
   push(make_here(kind, chain({left, right})));
@@ -426,7 +426,7 @@ void TREE_BUILDER::less_equal() { binary(NODE_LE); }
 void TREE_BUILDER::greater() { binary(NODE_GT); }
 void TREE_BUILDER::greater_equal() { binary(NODE_GE); }
 
-void TREE_BUILDER::unary(int kind) { push(make_here(kind, pop_node())); }
+void TREE_BUILDER::unary(NODE_KIND kind) { push(make_here(kind, pop_node())); }
 // expression -> OP expression | expression OP, one method per operator
 void TREE_BUILDER::logical_not() { unary(NODE_NOT); }
 void TREE_BUILDER::bit_not() { unary(NODE_BIT_NOT); }
@@ -452,7 +452,7 @@ void TREE_BUILDER::global_name() { push(make_here(NODE_GLOBAL)); }
 void TREE_BUILDER::this_expression() { push(make_named(NODE_THIS, pop())); }
 
 // expression -> a literal token: its text as scanned, quotes and backslashes included.
-void TREE_BUILDER::literal(int kind) { push(make_named(kind, pop())); }
+void TREE_BUILDER::literal(NODE_KIND kind) { push(make_named(kind, pop())); }
 void TREE_BUILDER::integer_literal() { literal(NODE_INT); }
 void TREE_BUILDER::float_literal() { literal(NODE_FLOAT); }
 void TREE_BUILDER::double_literal() { literal(NODE_DOUBLE); }

@@ -2,7 +2,7 @@
 //
 // In: the reductions and shifts of the parse driver, the values on its value stack, the
 // scanner's current token and line. Out: NODE records in the module's node arena and, when
-// `module` is reduced, the chain of top-level declarations in module.root.
+// `module` is reduced, the chain of top-level declarations as root().
 //
 // Each production of kesl.grammar names one method here. Tokens that carry text push
 // {name id, line}; every nonterminal pushes one value, a NODE pointer or null. A node that
@@ -17,7 +17,7 @@
 
 #include <initializer_list>
 
-#include "frontend/node.h"
+#include "semantic/node.h"
 #include "frontend/parse_driver.h"
 #include "kesl_parse_tables.h"
 
@@ -30,6 +30,8 @@ public:
                MODULE& module);
 
   void run_action(int action);
+  // The top-level declarations once `module` was reduced without an error, else null.
+  NODE* root() const { return root_; }
 
 private:
 #define KESL_ACTION_METHOD(name) void name();
@@ -44,25 +46,25 @@ private:
   void push(NODE* node) { state_.stacks.push_pointer(node); }
 
   // The node constructors return null once building has stopped.
-  NODE* make(int kind, NAME_ID name, int line, NODE* child = nullptr);
-  NODE* make_here(int kind, NODE* child = nullptr) { return make(kind, EMPTY_NAME, current_line(), child); }
-  NODE* make_named(int kind, PARSE_VALUE token, NODE* child = nullptr) {
+  NODE* make(NODE_KIND kind, NAME_ID name, int line, NODE* child = nullptr);
+  NODE* make_here(NODE_KIND kind, NODE* child = nullptr) { return make(kind, EMPTY_NAME, current_line(), child); }
+  NODE* make_named(NODE_KIND kind, PARSE_VALUE token, NODE* child = nullptr) {
     return make(kind, token.name, token.number, child);
   }
   NODE* item(NODE* part) { return make(NODE_ITEM, EMPTY_NAME, -1, part); }
   // Links `parts` through their next fields and returns the first.
   NODE* chain(std::initializer_list<NODE*> parts);
   NODE* make_block(NODE* statements);
-  void binary(int kind);
-  void unary(int kind);
+  void binary(NODE_KIND kind);
+  void unary(NODE_KIND kind);
   void keyword_name(const char* keyword);
-  void literal(int kind);
-  void modifier(int kind, const char* keyword);
-  void declaration(int kind, bool has_body);
-  void type_declaration(int kind);
+  void literal(NODE_KIND kind);
+  void modifier(NODE_KIND kind, const char* keyword);
+  void declaration(NODE_KIND kind, bool has_body);
+  void type_declaration(NODE_KIND kind);
   void step_node(bool has_block);
-  void statement_pair(int kind);
-  void send_or_post(int kind);
+  void statement_pair(NODE_KIND kind);
+  void send_or_post(NODE_KIND kind);
   // Error productions report unless a report already stands for this error.
   void report_once(int diagnostic_index);
 
@@ -70,5 +72,6 @@ private:
   const SCANNER& scanner_;
   SIMPLE_ERROR_POLICY& policy_;
   MODULE& module_;
+  NODE* root_ = nullptr;
   NAME_ID loop_name_, fixed_name_, subauto_name_;
 };

@@ -1,4 +1,4 @@
-#include "arena.h"
+#include "semantic/arena.h"
 
 #include <cstdint>
 #include <cstdlib>

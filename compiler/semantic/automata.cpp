@@ -18,7 +18,7 @@ int check_step_name(CHECK_CONTEXT& context, NODE* node) {
   for (const STEP_LABEL& label : context.step_scopes.back()) {
     if (label.name != node->name) continue;
     const std::string& name = name_text(node->name);
-    report(context, 1016, node->line, name);
+    report_error(context, DIAG_KSL1016, node->line, {{"name", name}});
     report_declaration_note(compiler_of(context), name, label.module, label.line);
     return 1;
   }
@@ -70,7 +70,7 @@ int check_step(CHECK_CONTEXT& context, NODE* node) {
   // The relax that ends a fixed block returns from the automaton method; elsewhere
   // there is no relax word to resume from.
   if (node->kind == NODE_FIXED && node->child && !in_automaton_method(context))
-    errors += report(context, 1033, node->line, "fixed");
+    errors += report_error(context, DIAG_KSL1033, node->line, {{"name", "fixed"}});
   int start = -1;
   if (errors == 0) {
     start = emit_label(context, node->line);
@@ -86,12 +86,12 @@ int check_goto_or_relax(CHECK_CONTEXT& context, NODE* node) {
     // Plain relax: resume at the start of the enclosing step of the automaton body.
     bool allowed = (context.statement_flags & ALLOW_REPEAT) && context.method &&
                    context.method->name == compiler_of(context).names.auto_;
-    if (!allowed) return report(context, 1033, node->line, "relax");
+    if (!allowed) return report_error(context, DIAG_KSL1033, node->line, {{"name", "relax"}});
     int jump = emit_jump(context, OP_RELAX, node->line);
     context.pending_jumps.push_back(PENDING_JUMP{JUMP_REPEAT, jump, EMPTY_NAME, node->line});
     return 0;
   }
-  if (relax && !in_automaton_method(context)) return report(context, 1033, node->line, "relax");
+  if (relax && !in_automaton_method(context)) return report_error(context, DIAG_KSL1033, node->line, {{"name", "relax"}});
   int jump = emit_jump(context, relax ? OP_RELAX : OP_GOTO, node->line);
   bool found = false;
   for (auto scope = context.step_scopes.rbegin(); scope != context.step_scopes.rend(); ++scope) {
@@ -108,7 +108,7 @@ int check_goto_or_relax(CHECK_CONTEXT& context, NODE* node) {
 
 // relax step; : resume right after the statement.
 int check_relax_step(CHECK_CONTEXT& context, NODE* node) {
-  if (!in_automaton_method(context)) return report(context, 1033, node->line, "relax");
+  if (!in_automaton_method(context)) return report_error(context, DIAG_KSL1033, node->line, {{"name", "relax"}});
   int jump = emit_jump(context, OP_RELAX, node->line);
   add_jump_target(context, jump, emit_label(context, node->line));
   return 0;

@@ -76,7 +76,7 @@ int check_automaton_content(CHECK_CONTEXT& context, METHOD* method) {
 int report_unknown_steps(CHECK_CONTEXT& context) {
   int errors = 0;
   for (const PENDING_JUMP& jump : context.pending_jumps)
-    errors += report(context, 1034, jump.line, name_text(jump.name));
+    errors += report_error(context, DIAG_KSL1034, jump.line, {{"name", name_text(jump.name)}});
   context.pending_jumps.clear();
   return errors;
 }

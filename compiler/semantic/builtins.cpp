@@ -1,12 +1,12 @@
 #include "semantic/builtins.h"
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 
 namespace {
 
 struct BUILTIN_ROW {
   const char* name;
-  int kind;
+  TYPE_KIND kind;
   int size;
 };
 
@@ -42,7 +42,7 @@ void create_string_members(COMPILER_CONTEXT& c) {
   length.type = TYPE_REF{REF_TYPE, 0, 0, c.builtin[BUILTIN_INT]};
   string->fields.push_back(length);
 
-  auto member = [&](int kind, NAME_ID name) {
+  auto member = [&](METHOD_KIND kind, NAME_ID name) {
     METHOD* m = arena_new<METHOD>(c.arena);
     m->kind = kind;
     m->name = name;

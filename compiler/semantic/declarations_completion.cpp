@@ -11,7 +11,7 @@ TYPE_REF void_result(COMPILER_CONTEXT& compiler) {
 }
 
 // An implicit member: no declaration location, so no note ever points at it.
-METHOD* add_implicit(PASS2& pass, TYPE* type, int kind, NAME_ID name) {
+METHOD* add_implicit(PASS2& pass, TYPE* type, METHOD_KIND kind, NAME_ID name) {
   METHOD* m = add_method(*type->module);
   m->kind = kind;
   m->name = name;

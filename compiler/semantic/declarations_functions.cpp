@@ -8,22 +8,22 @@ namespace {
 
 // KSL1016 when the name already denotes something a function may not share it with.
 int check_redefinition(PASS2& pass, METHOD* m) {
-  CHECK_CONTEXT& ctx = pass.ctx;
-  LOOKUP_SCOPE scope{&pass.module, ctx.type, ctx.qualifier, nullptr, nullptr};
-  if (!scope.qualifier && ctx.type) scope.qualifier = ctx.type->name_space;
+  CHECK_CONTEXT& context = pass.context;
+  LOOKUP_SCOPE scope{&pass.module, context.type, context.qualifier, nullptr, nullptr};
+  if (!scope.qualifier && context.type) scope.qualifier = context.type->name_space;
   LOOKUP_RESULT r = lookup_in(scope, m->name, 0);
   bool clash;
   DECLARATION_LOCATION where = r.where;
-  if (!ctx.type) {
+  if (!context.type) {
     clash = r.found != FOUND_NOTHING && r.found != FOUND_FUNCTION;
   } else {
     int found_kind = r.found == FOUND_FUNCTION ? r.ref.method()->kind : 0;
-    clash = (r.found == FOUND_TYPE && r.ref.type() == ctx.type && m->kind != METHOD_CONSTRUCTOR) ||
+    clash = (r.found == FOUND_TYPE && r.ref.type() == context.type && m->kind != METHOD_CONSTRUCTOR) ||
             r.found == FOUND_FIELD || found_kind == METHOD_OUT_ACTION || found_kind == METHOD_AUTO;
     // An out list whose event is declared later has no out actions yet.
     std::string unused;
-    if (!clash && ctx.type->out_lists.count(m->name))
-      clash = member_name_taken(pass, ctx.type, m->name, &unused, &where);
+    if (!clash && context.type->out_lists.count(m->name))
+      clash = member_name_taken(pass, context.type, m->name, &unused, &where);
   }
   if (!clash) return 0;
   std::string name = name_text(m->name);
@@ -37,10 +37,10 @@ int declare_result(PASS2& pass, METHOD* m, NODE* result_node) {
     m->result = TYPE_REF{REF_TYPE, 0, 0, pass.compiler.builtin[BUILTIN_VOID]};
     return 0;
   }
-  if (int errors = evaluate_without_code(pass.ctx, result_node)) return errors;
-  if (pass.ctx.result.category != REF_TYPE)
+  if (int errors = evaluate_without_code(pass.context, result_node)) return errors;
+  if (pass.context.result.category != REF_TYPE)
     return report_error(pass.compiler, DIAG_KSL1012, m->line, {{"name", name_text(m->name)}});
-  m->result = pass.ctx.result;
+  m->result = pass.context.result;
   return 0;
 }
 
@@ -54,14 +54,14 @@ int declare_parameters(PASS2& pass, METHOD* m, NODE* chain) {
   int position = count;  // the chain holds the last written parameter first
   for (NODE* p = chain; p; p = p->next, --position) {
     NODE* type_node = p->child;
-    int mode = PARAM_BY_VALUE;
+    PARAM_MODE mode = PARAM_BY_VALUE;
     if (type_node && (type_node->kind == NODE_INOUT || type_node->kind == NODE_OUT)) {
       mode = type_node->kind == NODE_INOUT ? PARAM_INOUT : PARAM_OUT;
       type_node = type_node->child;
     }
-    if (int errors = evaluate_without_code(pass.ctx, type_node)) return errors;
+    if (int errors = evaluate_without_code(pass.context, type_node)) return errors;
     // A void parameter would be no argument at all in C.
-    if (pass.ctx.result.category != REF_TYPE || is_void(pass.compiler, pass.ctx.result))
+    if (pass.context.result.category != REF_TYPE || is_void(pass.compiler, pass.context.result))
       return report_error(pass.compiler, DIAG_KSL1011, m->line,
                           {{"number", std::to_string(position)}});
     if (p->name != EMPTY_NAME) {
@@ -71,7 +71,7 @@ int declare_parameters(PASS2& pass, METHOD* m, NODE* chain) {
                               {{"name", name_text(p->name)}});
     }
     PARAM param;
-    param.type = pass.ctx.result;
+    param.type = pass.context.result;
     param.type.by_reference = mode != PARAM_BY_VALUE;
     param.name = p->name;
     param.mode = mode;
@@ -83,17 +83,17 @@ int declare_parameters(PASS2& pass, METHOD* m, NODE* chain) {
 
 // The first earlier function of the same signature in the same place.
 METHOD* earlier_overload(PASS2& pass, const METHOD& m) {
-  const CHECK_CONTEXT& ctx = pass.ctx;
+  const CHECK_CONTEXT& context = pass.context;
   auto first_match = [&](const std::vector<METHOD*>& list) -> METHOD* {
     for (METHOD* candidate : list)
       if (candidate != &m && candidate->name == m.name && signature_matches(*candidate, m))
         return candidate;
     return nullptr;
   };
-  if (ctx.type) {
-    if (METHOD* found = first_match(ctx.type->methods)) return found;
+  if (context.type) {
+    if (METHOD* found = first_match(context.type->methods)) return found;
   }
-  return ctx.qualifier ? first_match(namespace_functions(*ctx.qualifier, m.name)) : nullptr;
+  return context.qualifier ? first_match(namespace_functions(*context.qualifier, m.name)) : nullptr;
 }
 
 bool same_result(const TYPE_REF& a, const TYPE_REF& b) {
@@ -134,11 +134,11 @@ int check_modifiers_and_body(PASS2& pass, METHOD* m, NODE* modifiers) {
 
 }  // namespace
 
-int declare_function(PASS2& pass, NODE* declaration, int kind, void* owner, METHOD** declared) {
+int declare_function(PASS2& pass, NODE* declaration, METHOD_KIND kind, void* owner, METHOD** declared) {
   NODE* modifiers_item = declaration->child;
   NODE* signature_item = modifiers_item ? modifiers_item->next : nullptr;
   NODE* body_item = signature_item ? signature_item->next : nullptr;
-  NODE* signature = held(signature_item);
+  NODE* signature = item_part(signature_item);
   METHOD* m = add_method(pass.module);
   *declared = m;
   m->kind = kind;
@@ -153,8 +153,8 @@ int declare_function(PASS2& pass, NODE* declaration, int kind, void* owner, METH
   if (int e = declare_result(pass, m, result_node)) return e;
   if (int e = declare_parameters(pass, m, result_node ? result_node->next : nullptr)) return e;
   if (int e = check_overload_clash(pass, m)) return e;
-  m->body = held(body_item);
-  return check_modifiers_and_body(pass, m, held(modifiers_item));
+  m->body = item_part(body_item);
+  return check_modifiers_and_body(pass, m, item_part(modifiers_item));
 }
 
 int check_operator(PASS2& pass, TYPE* type, METHOD* op) {

@@ -4,7 +4,7 @@
 
 namespace {
 
-const char* step_keyword(int kind) {
+const char* step_keyword(NODE_KIND kind) {
   switch (kind) {
     case NODE_SUBAUTO: return "subauto";
     case NODE_LOOP: return "loop";
@@ -22,10 +22,10 @@ int report_redefinition(PASS2& pass, int line, const std::string& what,
 
 int declare_field(PASS2& pass, TYPE* type, NODE* declaration) {
   NODE* type_item = declaration->child ? declaration->child->next : nullptr;
-  NODE* type_node = held(type_item);
-  NODE* declarators = held(type_item ? type_item->next : nullptr);
-  if (int errors = evaluate_without_code(pass.ctx, type_node)) return errors;
-  TYPE_REF t = pass.ctx.result;
+  NODE* type_node = item_part(type_item);
+  NODE* declarators = item_part(type_item ? type_item->next : nullptr);
+  if (int errors = evaluate_without_code(pass.context, type_node)) return errors;
+  TYPE_REF t = pass.context.result;
   int line = type_node ? type_node->line : declaration->line;
   if (is_value(t)) return report_error(pass.compiler, DIAG_KSL1007, line);
   if (t.category != REF_TYPE || is_null(t))
@@ -52,21 +52,21 @@ int declare_field(PASS2& pass, TYPE* type, NODE* declaration) {
 }
 
 int declare_method(PASS2& pass, TYPE* type, NODE* declaration) {
-  int kind = declaration->kind == NODE_METHOD_DECL        ? METHOD_MEMBER
+  METHOD_KIND kind = declaration->kind == NODE_METHOD_DECL        ? METHOD_MEMBER
              : declaration->kind == NODE_CONSTRUCTOR_DECL ? METHOD_CONSTRUCTOR
                                                           : METHOD_OPERATOR;
-  TYPE* saved_type = pass.ctx.type;
-  NAMESPACE* saved_qualifier = pass.ctx.qualifier;
-  pass.ctx.type = type;
-  pass.ctx.qualifier = nullptr;
+  TYPE* saved_type = pass.context.type;
+  NAMESPACE* saved_qualifier = pass.context.qualifier;
+  pass.context.type = type;
+  pass.context.qualifier = nullptr;
   METHOD* m = nullptr;
   int errors = declare_function(pass, declaration, kind, type, &m);
   if (!errors && kind == METHOD_CONSTRUCTOR && m->name != type->name)
     errors = report_error(pass.compiler, DIAG_KSL1039, m->line,
                           {{"name", name_text(type->name)}, {"name2", name_text(m->name)}});
   if (!errors && kind == METHOD_OPERATOR) errors = check_operator(pass, type, m);
-  pass.ctx.type = saved_type;
-  pass.ctx.qualifier = saved_qualifier;
+  pass.context.type = saved_type;
+  pass.context.qualifier = saved_qualifier;
   if (!errors && pass.errors == 0) type->methods.push_back(m);
   return errors;
 }
@@ -105,8 +105,8 @@ int declare_out_list(PASS2& pass, TYPE* type, NODE* node) {
   if (member_name_taken(pass, type, node->name, &what, &where))
     return report_redefinition(pass, node->line, what, where);
   NODE* event_node = node->child;
-  if (int errors = evaluate_without_code(pass.ctx, event_node)) return errors;
-  const TYPE_REF& e = pass.ctx.result;
+  if (int errors = evaluate_without_code(pass.context, event_node)) return errors;
+  const TYPE_REF& e = pass.context.result;
   bool is_event = (e.category == REF_TYPE || is_value(e)) && e.rank == 0 &&
                   target_kind(e) == TYPE_EVENT;
   if (!is_event)
@@ -197,7 +197,7 @@ int declare_type_members(PASS2& pass, TYPE* type, NODE* declaration) {
   NODE* members_item = declaration->child ? declaration->child->next : nullptr;
   EVENT_MEMBER_REPORTS reports;
   int errors = 0;
-  for (NODE* member : SOURCE_ORDER(held(members_item))) {
+  for (NODE* member : SOURCE_ORDER(item_part(members_item))) {
     int e = declare_member(pass, type, member, reports);
     errors += e;
     pass.errors += e;
@@ -209,9 +209,9 @@ int declare_type_members(PASS2& pass, TYPE* type, NODE* declaration) {
 
 int declare_members(COMPILER_CONTEXT& compiler, MODULE& module) {
   PASS2 pass{compiler, module, CHECK_CONTEXT{}, 0};
-  pass.ctx.compiler = &compiler;
-  pass.ctx.module = &module;
-  pass.ctx.qualifier = compiler.global_namespace;
+  pass.context.compiler = &compiler;
+  pass.context.module = &module;
+  pass.context.qualifier = compiler.global_namespace;
   for (NODE* declaration : SOURCE_ORDER(module.root)) {
     if (declaration->kind == NODE_FUNCTION_DECL) {
       METHOD* m = nullptr;

@@ -4,24 +4,21 @@
 
 #include <string>
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 #include "semantic/declarations.h"
 #include "semantic/descriptor.h"
 #include "semantic/evaluate.h"
 #include "semantic/lookup.h"
 
-// The part a wrapper item holds (null for a missing item).
-inline NODE* held(NODE* item) { return item ? item->child : nullptr; }
-
 struct PASS2 {
   COMPILER_CONTEXT& compiler;
   MODULE& module;
-  CHECK_CONTEXT ctx;  // module, no type, the global namespace as qualifier
+  CHECK_CONTEXT context;  // module, no type, the global namespace as qualifier
   int errors = 0;     // of this module's pass so far: after the first, nothing is entered
 };
 
 // Declares one function, method, constructor or operator (not yet entered in a list).
-int declare_function(PASS2& pass, NODE* declaration, int kind, void* owner, METHOD** declared);
+int declare_function(PASS2& pass, NODE* declaration, METHOD_KIND kind, void* owner, METHOD** declared);
 // KSL1040 / KSL1041 / KSL1052 for an operator declared in `type`; sets the assignment slot.
 int check_operator(PASS2& pass, TYPE* type, METHOD* op);
 

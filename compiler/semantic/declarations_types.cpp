@@ -3,7 +3,7 @@
 
 namespace {
 
-const char* modifier_text(int kind) {
+const char* modifier_text(NODE_KIND kind) {
   switch (kind) {
     case NODE_PUBLIC: return "public";
     case NODE_PRIVATE: return "private";
@@ -13,7 +13,7 @@ const char* modifier_text(int kind) {
   }
 }
 
-int modifier_bit(int kind) {
+int modifier_bit(NODE_KIND kind) {
   switch (kind) {
     case NODE_PUBLIC: return MOD_PUBLIC;
     case NODE_PRIVATE: return MOD_PRIVATE;
@@ -26,16 +26,17 @@ int modifier_bit(int kind) {
 
 constexpr int ACCESS_BITS = MOD_PUBLIC | MOD_PROTECTED | MOD_PRIVATE;
 
-int type_kind(int node_kind) {
+// The kind of type a declaration declares; no kind for any other node.
+TYPE_KIND type_kind(NODE_KIND node_kind) {
   switch (node_kind) {
     case NODE_STRUCT: return TYPE_STRUCT;
     case NODE_AUTO: return TYPE_AUTO;
     case NODE_EVENT_DECL: return TYPE_EVENT;
-    default: return 0;
+    default: return TYPE_KIND{};
   }
 }
 
-void push_member(MODULE& module, int kind, void* target) {
+void push_member(MODULE& module, MEMBER_KIND kind, void* target) {
   MODULE_MEMBER* member = arena_new<MODULE_MEMBER>(module.model_arena);
   member->kind = kind;
   member->target = target;
@@ -83,7 +84,7 @@ int fold_modifiers(COMPILER_CONTEXT& compiler, NODE* modifier_chain, int* flags)
 int declare_types(COMPILER_CONTEXT& compiler, MODULE& module) {
   int errors = 0;
   for (NODE* declaration : SOURCE_ORDER(module.root)) {
-    int kind = type_kind(declaration->kind);
+    TYPE_KIND kind = type_kind(declaration->kind);
     if (!kind) continue;
     TYPE* type = add_type(module);
     type->kind = kind;
@@ -91,7 +92,7 @@ int declare_types(COMPILER_CONTEXT& compiler, MODULE& module) {
     type->name = declaration->name;
     type->module = &module;
     type->line = declaration->line;
-    int found = fold_modifiers(compiler, held(declaration->child), &type->flags);
+    int found = fold_modifiers(compiler, item_part(declaration->child), &type->flags);
     found += check_type_name(compiler, type);
     if (kind == TYPE_EVENT) type->event_id = compiler.next_event_id++;
     errors += found;

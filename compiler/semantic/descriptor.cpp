@@ -62,7 +62,7 @@ bool has_type(const TYPE_REF& ref) {
          ref.target != nullptr;
 }
 
-int target_kind(const TYPE_REF& ref) { return has_type(ref) ? ref.type()->kind : 0; }
+TYPE_KIND target_kind(const TYPE_REF& ref) { return has_type(ref) ? ref.type()->kind : TYPE_KIND{}; }
 
 bool is_reference(const TYPE_REF& ref) {
   if (!has_type(ref)) return false;

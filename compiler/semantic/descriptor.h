@@ -28,7 +28,7 @@ bool is_boolean(const TYPE_REF& ref);
 bool is_null(const TYPE_REF& ref);
 bool is_value(const TYPE_REF& ref);      // REF_VARIABLE or REF_VALUE
 bool is_struct_value(const TYPE_REF& ref);  // rank 0 of a struct type
-int target_kind(const TYPE_REF& ref);    // the target TYPE's kind, 0 when it has none
+TYPE_KIND target_kind(const TYPE_REF& ref);    // the target TYPE's kind, 0 when it has none
 
 // Compatible: null against any reference (either side), or the same rank and target.
 // Neither the category nor the by-reference flag is compared; there is no widening.
@@ -36,11 +36,11 @@ bool compatible(const TYPE_REF& a, const TYPE_REF& b);
 // Same rank, by-reference flag and target.
 bool same_type(const TYPE_REF& a, const TYPE_REF& b);
 
-inline TYPE_REF type_ref(TYPE* type, int category = REF_TYPE, int rank = 0) {
+inline TYPE_REF type_ref(TYPE* type, REF_CATEGORY category = REF_TYPE, int rank = 0) {
   return TYPE_REF{category, rank, 0, type};
 }
 // `ref` with another category, rank, flag and target kept.
-inline TYPE_REF with_category(TYPE_REF ref, int category) {
+inline TYPE_REF with_category(TYPE_REF ref, REF_CATEGORY category) {
   ref.category = category;
   return ref;
 }

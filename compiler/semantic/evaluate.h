@@ -1,9 +1,9 @@
 // The one recursive evaluation of syntax-tree nodes.
 //
 // Every call returns the number of errors it reported (0 is success) and leaves the
-// outcome in ctx.result. Expression kinds are checked here; statement kinds are handed
-// to evaluate_statement (statements.h). When ctx.emit is set, the instructions that
-// compute the node are appended to *ctx.code; the value of an expression is the last
+// outcome in context.result. Expression kinds are checked here; statement kinds are handed
+// to evaluate_statement (statements.h). When context.emit is set, the instructions that
+// compute the node are appended to *context.code; the value of an expression is the last
 // instruction appended while evaluating it.
 #pragma once
 
@@ -15,14 +15,14 @@
 
 #include "semantic/check_context.h"
 
-int evaluate(CHECK_CONTEXT& ctx, NODE* node);
+int evaluate(CHECK_CONTEXT& context, NODE* node);
 // Evaluates with emission switched off (type parts, typeof, sizeof); restores the flag.
-int evaluate_without_code(CHECK_CONTEXT& ctx, NODE* node);
+int evaluate_without_code(CHECK_CONTEXT& context, NODE* node);
 
 // Appends `instruction` when emitting; returns its index, or -1 when not emitting.
-int emit(CHECK_CONTEXT& ctx, INSTRUCTION instruction);
+int emit(CHECK_CONTEXT& context, INSTRUCTION instruction);
 // The index of the last instruction appended, or -1 (not emitting, or nothing yet).
-int last_value(const CHECK_CONTEXT& ctx);
+int last_value(const CHECK_CONTEXT& context);
 
 enum ASSIGN_CHECK : int {
   ASSIGN_OPERATOR,     // "=" and the binary operators
@@ -32,25 +32,25 @@ enum ASSIGN_CHECK : int {
 
 // Checks `left op right`; for "=" it may choose a user-defined operator "=" of the
 // left's type (*chosen_operator, null otherwise). Reports at `line`.
-int check_assignment(CHECK_CONTEXT& ctx, ASSIGN_CHECK kind, int line, std::string_view op,
+int check_assignment(CHECK_CONTEXT& context, ASSIGN_CHECK kind, int line, std::string_view op,
                      const TYPE_REF& left, const TYPE_REF& right, METHOD** chosen_operator);
 
 // Evaluates a call's argument chain in chain order (the last written first). Each
 // argument must be a value. Fills signature.params with their types and `operands`
 // with their value indices, both in source order.
-int evaluate_arguments(CHECK_CONTEXT& ctx, NODE* argument_chain, METHOD& signature,
+int evaluate_arguments(CHECK_CONTEXT& context, NODE* argument_chain, METHOD& signature,
                        OPERAND_LIST& operands);
 
 // Evaluates `arguments` and finds the constructor of `type` that takes them, reporting
 // KSL1045 with the candidates or KSL1030 at `line`. Used by `new T(...)`, local
 // declarators `T x(...)` and the event part of send and post.
-int find_constructor(CHECK_CONTEXT& ctx, TYPE* type, NODE* arguments, int line,
+int find_constructor(CHECK_CONTEXT& context, TYPE* type, NODE* arguments, int line,
                      METHOD** constructor, OPERAND_LIST& operands);
 
 // Diagnostics: sets the variables, then prints the row at `line` (-1: none). Returns 1
 // so that raisers can `return report_error(...)`.
 using DIAG_VALUES = std::initializer_list<std::pair<const char*, std::string>>;
-int report_error(CHECK_CONTEXT& ctx, int index, int line, DIAG_VALUES values = {});
+int report_error(CHECK_CONTEXT& context, int index, int line, DIAG_VALUES values = {});
 int report_error(COMPILER_CONTEXT& compiler, int index, int line, DIAG_VALUES values = {});
 // "see declaration of '{name}'" at a location; nothing for a location without module.
 void report_declaration_note(COMPILER_CONTEXT& compiler, const std::string& name,

@@ -26,16 +26,15 @@ int check_body_statements(CHECK_CONTEXT& context, NODE* body) {
 int emit_event_prologue(CHECK_CONTEXT& context, TYPE* event, int line) {
   COMPILER_CONTEXT& compiler = compiler_of(context);
   const TYPE_REF value = type_ref(event, REF_VALUE);
-  emit(context, make_instruction(OP_ON_EVENT, line, {}, type_ref(event)));
+  emit(context, instruction(OP_ON_EVENT, line, type_ref(event)));
   emit_op(context, OP_BLOCK_OPEN, line);
-  int current = emit(context, make_instruction(OP_CURRENT_EVENT, line, {}, value));
-  int variable = emit(context, make_instruction(OP_LOCAL, line, {current}, type_ref(event),
-                                                nullptr, compiler.names.event));
+  int current = emit(context, instruction(OP_CURRENT_EVENT, line, value));
+  int variable = emit(context, instruction(OP_LOCAL, line, type_ref(event), {current},
+                                                 compiler.names.event));
   TYPE_REF null_value = type_ref(compiler.builtin[BUILTIN_NULL], REF_VALUE);
-  int null = emit(context, make_instruction(OP_LITERAL, line, {}, null_value, nullptr,
-                                            compiler.names.null_));
-  int cleared = emit(context, make_instruction(OP_CURRENT_EVENT, line, {}, value));
-  emit(context, make_instruction(OP_ASSIGN, line, {cleared, null}, value));
+  int null = emit(context, instruction(OP_LITERAL, line, null_value, {}, compiler.names.null_));
+  int cleared = emit(context, instruction(OP_CURRENT_EVENT, line, value));
+  emit(context, instruction(OP_ASSIGN, line, value, {cleared, null}));
   return variable;
 }
 
@@ -44,7 +43,7 @@ int emit_event_prologue(CHECK_CONTEXT& context, TYPE* event, int line) {
 int check_on(CHECK_CONTEXT& context, NODE* node) {
   const bool otherwise = node->kind == NODE_OTHERWISE;
   if (!may_handle_events(context))
-    return report(context, 1033, node->line, otherwise ? "otherwise" : "on");
+    return report_error(context, DIAG_KSL1033, node->line, {{"name", otherwise ? "otherwise" : "on"}});
   TYPE* event = compiler_of(context).builtin[BUILTIN_NULL];
   NODE* body = node->child;
   if (!otherwise) {
@@ -52,7 +51,7 @@ int check_on(CHECK_CONTEXT& context, NODE* node) {
     body = item_part(node->child ? node->child->next : nullptr);
     if (int errors = evaluate_type_part(context, type_node, false)) return errors;
     if (context.result.category != REF_TYPE || !is_scalar_of_kind(context.result, TYPE_EVENT))
-      return report(context, 1063, type_node->line, descriptor_text(context.result));
+      return report_error(context, DIAG_KSL1063, type_node->line, {{"name", descriptor_text(context.result)}});
     event = context.result.type();
   }
   int variable = emit_event_prologue(context, event, node->line);
@@ -94,9 +93,9 @@ int check_event_part(CHECK_CONTEXT& context, NODE* part, int* event_index) {
   if (int errors = evaluate_type_part(context, type_node, false)) return errors;
   const TYPE_REF outcome = context.result;
   if (outcome.category != REF_TYPE || !is_scalar_of_kind(outcome, TYPE_EVENT))
-    return report(context, 1058, type_node->line, written_name(type_node, outcome));
+    return report_error(context, DIAG_KSL1058, type_node->line, {{"name", written_name(type_node, outcome)}});
   INSTRUCTION creation =
-      make_instruction(OP_NEW_OBJECT, type_node->line, {}, type_ref(outcome.type(), REF_VALUE));
+      instruction(OP_NEW_OBJECT, type_node->line, type_ref(outcome.type(), REF_VALUE));
   if (int errors = find_constructor(context, outcome.type(), arguments, type_node->line,
                                     &creation.method, creation.operands))
     return errors;
@@ -108,11 +107,10 @@ int check_event_part(CHECK_CONTEXT& context, NODE* part, int* event_index) {
 int check_passed_on_event(CHECK_CONTEXT& context, NODE* node, const char* keyword,
                           int* event_index) {
   TYPE* event = context.event_type;
-  if (!event || event->kind != TYPE_EVENT) return report(context, 1033, node->line, keyword);
-  *event_index = emit(context, make_instruction(OP_VARIABLE, node->line,
-                                                {context.event_variable},
-                                                type_ref(event, REF_VALUE), nullptr,
-                                                compiler_of(context).names.event));
+  if (!event || event->kind != TYPE_EVENT) return report_error(context, DIAG_KSL1033, node->line, {{"name", keyword}});
+  *event_index = emit(context, instruction(OP_VARIABLE, node->line, type_ref(event, REF_VALUE),
+                                                    {context.event_variable},
+                                                    compiler_of(context).names.event));
   return 0;
 }
 
@@ -125,7 +123,7 @@ struct DELIVERY {
 // static method does not have.
 int implicit_object(CHECK_CONTEXT& context, METHOD* method, int line, int* object) {
   if (is_static(context.method))
-    return report(context, 1050, line, method_text(*method));
+    return report_error(context, DIAG_KSL1050, line, {{"name", method_text(*method)}});
   *object = emit_this(context, method->owner_type(), line);
   return 0;
 }
@@ -150,28 +148,28 @@ int check_destination(CHECK_CONTEXT& context, NODE* destination, bool post, DELI
     }
   } else {
     if (!is_value(outcome))
-      return report(context, 1022, destination->line, descriptor_text(outcome));
+      return report_error(context, DIAG_KSL1022, destination->line, {{"name", descriptor_text(outcome)}});
     type = outcome.type();
     if (!type || !type->automaton)
-      return report(context, 1060, destination->line, descriptor_text(outcome));
+      return report_error(context, DIAG_KSL1060, destination->line, {{"name", descriptor_text(outcome)}});
     delivery->handler = type->automaton;
     delivery->object = last_value(context);
     rank = outcome.rank;
   }
   bool deliverable =
       rank == 0 && (type->kind == TYPE_AUTO || (!post && type->kind == TYPE_STRUCT));
-  if (!deliverable) return report(context, 1059, destination->line, descriptor_text(outcome));
+  if (!deliverable) return report_error(context, DIAG_KSL1059, destination->line, {{"name", descriptor_text(outcome)}});
   return 0;
 }
 
 // No destination: post goes to the current object; send to itself would re-enter the
 // running automaton.
 int check_self_delivery(CHECK_CONTEXT& context, bool post, int line, DELIVERY* delivery) {
-  if (!post) return report(context, 1061, line, "");
-  if (is_static(context.method)) return report(context, 1062, line, "");
+  if (!post) return report_error(context, DIAG_KSL1061, line, {{"name", ""}});
+  if (is_static(context.method)) return report_error(context, DIAG_KSL1062, line, {{"name", ""}});
   TYPE* self = context.method->owner_type();
   // A struct's storage is not a reference that a queued delivery could hold.
-  if (self->kind != TYPE_AUTO) return report(context, 1059, line, descriptor_text(type_ref(self)));
+  if (self->kind != TYPE_AUTO) return report_error(context, DIAG_KSL1059, line, {{"name", descriptor_text(type_ref(self))}});
   delivery->object = emit_this(context, self, line);
   delivery->handler = self->automaton;
   return 0;
@@ -183,7 +181,7 @@ int check_send_or_post(CHECK_CONTEXT& context, NODE* node) {
   const bool post = node->kind == NODE_POST;
   const char* keyword = post ? "post" : "send";
   if (post && !(context.method && context.method->kind == METHOD_AUTO))
-    return report(context, 1033, node->line, "post");
+    return report_error(context, DIAG_KSL1033, node->line, {{"name", "post"}});
   NODE* event_part = item_part(node->child);
   NODE* destination = item_part(node->child ? node->child->next : nullptr);
   int event = -1;
@@ -194,8 +192,8 @@ int check_send_or_post(CHECK_CONTEXT& context, NODE* node) {
   errors += destination ? check_destination(context, destination, post, &delivery)
                         : check_self_delivery(context, post, event_line, &delivery);
   if (errors) return errors;
-  emit(context, make_instruction(post ? OP_POST : OP_SEND, node->line,
-                                 {event, delivery.object}, {}, delivery.handler));
+  emit(context, instruction(post ? OP_POST : OP_SEND, node->line, {}, {event, delivery.object},
+                             EMPTY_NAME, delivery.handler));
   return 0;
 }
 
@@ -208,7 +206,7 @@ int check_out_list(CHECK_CONTEXT& context, NODE* list, METHOD** action, int* own
   const TYPE_REF outcome = context.result;
   METHOD* method = named_method(outcome);
   if (!method || method->kind != METHOD_OUT_ACTION)
-    return report(context, 1066, list->line, descriptor_text(outcome));
+    return report_error(context, DIAG_KSL1066, list->line, {{"name", descriptor_text(outcome)}});
   *action = method;
   if (outcome.category == REF_FUNCTION) return implicit_object(context, method, list->line, owner);
   *owner = last_value(context);
@@ -225,24 +223,24 @@ int check_subscriber(CHECK_CONTEXT& context, NODE* value, NODE* list, bool remov
   METHOD* method = named_method(outcome);
   if (!remove && method && method->kind == METHOD_AUTO) {
     if (method->owner_type()->kind != TYPE_AUTO)
-      return report(context, 1067, value->line, descriptor_text(outcome));
+      return report_error(context, DIAG_KSL1067, value->line, {{"name", descriptor_text(outcome)}});
     subscriber->handler = method;
     if (outcome.category == REF_FUNCTION)
       return implicit_object(context, method, value->line, &subscriber->object);
     subscriber->object = last_value(context);
     return 0;
   }
-  if (!is_value(outcome)) return report(context, 1022, value->line, descriptor_text(outcome));
+  if (!is_value(outcome)) return report_error(context, DIAG_KSL1022, value->line, {{"name", descriptor_text(outcome)}});
   if (!is_scalar_of_kind(outcome, TYPE_AUTO))
-    return report(context, 1067, value->line, descriptor_text(outcome));
+    return report_error(context, DIAG_KSL1067, value->line, {{"name", descriptor_text(outcome)}});
   if (!outcome.type()->automaton)
-    return report(context, 1060, list->line, descriptor_text(outcome));
+    return report_error(context, DIAG_KSL1060, list->line, {{"name", descriptor_text(outcome)}});
   subscriber->handler = outcome.type()->automaton;
   subscriber->object = last_value(context);
   return 0;
 }
 
-int subscription_opcode(int kind) {
+OPCODE subscription_opcode(NODE_KIND kind) {
   if (kind == NODE_SUBSCRIBE_POST) return OP_SUBSCRIBE_QUEUED;
   if (kind == NODE_UNSUBSCRIBE) return OP_UNSUBSCRIBE;
   return OP_SUBSCRIBE;
@@ -261,8 +259,7 @@ int check_subscription(CHECK_CONTEXT& context, NODE* node) {
   if (int errors = check_subscriber(context, value, list, node->kind == NODE_UNSUBSCRIBE,
                                     &subscriber))
     return errors;
-  emit(context, make_instruction(subscription_opcode(node->kind), node->line,
-                                 {owner, subscriber.object}, {}, subscriber.handler,
-                                 action->name));
+  emit(context, instruction(subscription_opcode(node->kind), node->line, {},
+                             {owner, subscriber.object}, action->name, subscriber.handler));
   return 0;
 }

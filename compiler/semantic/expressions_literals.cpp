@@ -14,7 +14,7 @@ size_t sequence_length(unsigned char lead) {
 }
 
 // Reports every unknown escape of a quoted literal text; returns their count.
-int check_escapes(CHECK_CONTEXT& ctx, NODE* node) {
+int check_escapes(CHECK_CONTEXT& context, NODE* node) {
   const std::string& text = name_text(node->name);
   int errors = 0;
   for (size_t i = 1; i < text.size(); ++i) {
@@ -28,14 +28,14 @@ int check_escapes(CHECK_CONTEXT& ctx, NODE* node) {
     // Quote the whole character after the backslash, not a piece of its encoding.
     size_t length = std::min(sequence_length(static_cast<unsigned char>(text[next])),
                              text.size() - next);
-    errors += report_error(ctx, DIAG_KSL1051, node->line,
+    errors += report_error(context, DIAG_KSL1051, node->line,
                            {{"name", text.substr(i, 1 + length)}});
     i = next + length - 1;
   }
   return errors;
 }
 
-int literal_type(int kind) {
+int literal_type(NODE_KIND kind) {
   switch (kind) {
     case NODE_BOOL: return BUILTIN_BOOL;
     case NODE_CHAR: return BUILTIN_CHAR;
@@ -49,12 +49,12 @@ int literal_type(int kind) {
 
 }  // namespace
 
-int evaluate_literal(CHECK_CONTEXT& ctx, NODE* node) {
-  ctx.result = value_ref(builtin(ctx, literal_type(node->kind)));
+int evaluate_literal(CHECK_CONTEXT& context, NODE* node) {
+  context.result = value_ref(builtin(context, literal_type(node->kind)));
   if (node->kind == NODE_CHAR || node->kind == NODE_STRING) {
-    if (int errors = check_escapes(ctx, node)) return errors;
+    if (int errors = check_escapes(context, node)) return errors;
   }
-  NAME_ID text = node->kind == NODE_NULL ? ctx.compiler->names.null_ : node->name;
-  emit(ctx, instruction(OP_LITERAL, node->line, ctx.result, {}, text));
+  NAME_ID text = node->kind == NODE_NULL ? context.compiler->names.null_ : node->name;
+  emit(context, instruction(OP_LITERAL, node->line, context.result, {}, text));
   return 0;
 }

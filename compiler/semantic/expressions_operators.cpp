@@ -8,9 +8,9 @@
 namespace {
 
 struct BINARY_OPERATOR {
-  int node_kind;
+  NODE_KIND node_kind;
   const char* text;
-  int opcode;
+  OPCODE opcode;
   bool comparison;
 };
 
@@ -49,26 +49,26 @@ bool comparable_operand(const TYPE_REF& r) {
   return !is_struct_value(r) && !(r.rank == 0 && target_kind(r) == TYPE_VOID);
 }
 
-int value_required(CHECK_CONTEXT& ctx, int line, std::string_view op, const TYPE_REF& r) {
-  if (r.category == REF_TYPE) return report_error(ctx, DIAG_KSL1022, line, {{"name", text_of(r)}});
-  return report_error(ctx, DIAG_KSL1023, line, {{"op", std::string(op)}, {"name", text_of(r)}});
+int value_required(CHECK_CONTEXT& context, int line, std::string_view op, const TYPE_REF& r) {
+  if (r.category == REF_TYPE) return report_error(context, DIAG_KSL1022, line, {{"name", text_of(r)}});
+  return report_error(context, DIAG_KSL1023, line, {{"op", std::string(op)}, {"name", text_of(r)}});
 }
 
-int illegal_operand(CHECK_CONTEXT& ctx, int line, std::string_view op, const TYPE_REF& r) {
-  return report_error(ctx, DIAG_KSL1023, line, {{"op", std::string(op)}, {"name", text_of(r)}});
+int illegal_operand(CHECK_CONTEXT& context, int line, std::string_view op, const TYPE_REF& r) {
+  return report_error(context, DIAG_KSL1023, line, {{"op", std::string(op)}, {"name", text_of(r)}});
 }
 
 // The operand rules of the operators themselves (beyond compatibility).
-int check_operands(CHECK_CONTEXT& ctx, int line, std::string_view op, const TYPE_REF& left,
+int check_operands(CHECK_CONTEXT& context, int line, std::string_view op, const TYPE_REF& left,
                    const TYPE_REF& right) {
   if (is_arithmetic(op)) {
-    if (!arithmetic_operand(left, op)) return illegal_operand(ctx, line, op, left);
-    if (!arithmetic_operand(right, op)) return illegal_operand(ctx, line, op, right);
+    if (!arithmetic_operand(left, op)) return illegal_operand(context, line, op, left);
+    if (!arithmetic_operand(right, op)) return illegal_operand(context, line, op, right);
   }
-  if (is_ordering(op) && is_reference(left)) return illegal_operand(ctx, line, op, left);
+  if (is_ordering(op) && is_reference(left)) return illegal_operand(context, line, op, left);
   if (is_ordering(op) || op == "==" || op == "!=") {
-    if (!comparable_operand(left)) return illegal_operand(ctx, line, op, left);
-    if (!comparable_operand(right)) return illegal_operand(ctx, line, op, right);
+    if (!comparable_operand(left)) return illegal_operand(context, line, op, left);
+    if (!comparable_operand(right)) return illegal_operand(context, line, op, right);
   }
   return 0;
 }
@@ -91,7 +91,7 @@ METHOD* user_assignment(const TYPE_REF& left, const TYPE_REF& right) {
 
 bool is_boolean_value(const TYPE_REF& r) { return is_value(r) && is_boolean(r); }
 
-int increment_opcode(int kind) {
+OPCODE increment_opcode(NODE_KIND kind) {
   switch (kind) {
     case NODE_PRE_INC: return OP_PRE_INCREMENT;
     case NODE_PRE_DEC: return OP_PRE_DECREMENT;
@@ -100,31 +100,31 @@ int increment_opcode(int kind) {
   }
 }
 
-int unary_rule(CHECK_CONTEXT& ctx, NODE* node, const TYPE_REF& x, int line) {
+int unary_rule(CHECK_CONTEXT& context, NODE* node, const TYPE_REF& x, int line) {
   switch (node->kind) {
     case NODE_NEG:
-      return is_numeric(x) ? 0 : illegal_operand(ctx, line, "-", x);
+      return is_numeric(x) ? 0 : illegal_operand(context, line, "-", x);
     case NODE_PLUS:
-      return is_numeric(x) ? 0 : illegal_operand(ctx, line, "+", x);
+      return is_numeric(x) ? 0 : illegal_operand(context, line, "+", x);
     case NODE_NOT:
       return is_boolean(x) ? 0
-                           : report_error(ctx, DIAG_KSL1032, line,
+                           : report_error(context, DIAG_KSL1032, line,
                                           {{"name2", "!"}, {"name", text_of(x)}});
     default:
-      return is_integral(x) ? 0 : report_error(ctx, DIAG_KSL1020, line, {{"name", text_of(x)}});
+      return is_integral(x) ? 0 : report_error(context, DIAG_KSL1020, line, {{"name", text_of(x)}});
   }
 }
 
 // The outcome of the two branches of `?:`, or an error.
-int conditional_outcome(CHECK_CONTEXT& ctx, NODE* first, const TYPE_REF& a, NODE* second,
+int conditional_outcome(CHECK_CONTEXT& context, NODE* first, const TYPE_REF& a, NODE* second,
                         const TYPE_REF& b, TYPE_REF* outcome) {
-  if (!is_value(a)) return report_error(ctx, DIAG_KSL1022, first->line, {{"name", text_of(a)}});
-  if (!is_value(b)) return report_error(ctx, DIAG_KSL1022, second->line, {{"name", text_of(b)}});
+  if (!is_value(a)) return report_error(context, DIAG_KSL1022, first->line, {{"name", text_of(a)}});
+  if (!is_value(b)) return report_error(context, DIAG_KSL1022, second->line, {{"name", text_of(b)}});
   if (same_type(a, b)) *outcome = a;
   else if (is_null(a) && is_reference(b)) *outcome = b;
   else if (is_reference(a) && is_null(b)) *outcome = a;
   else
-    return report_error(ctx, DIAG_KSL1024, first->line,
+    return report_error(context, DIAG_KSL1024, first->line,
                         {{"op", "?:"}, {"name", text_of(a)}, {"name2", text_of(b)}});
   outcome->category = REF_VALUE;
   return 0;
@@ -132,157 +132,157 @@ int conditional_outcome(CHECK_CONTEXT& ctx, NODE* first, const TYPE_REF& a, NODE
 
 }  // namespace
 
-int check_assignment(CHECK_CONTEXT& ctx, ASSIGN_CHECK kind, int line, std::string_view op,
+int check_assignment(CHECK_CONTEXT& context, ASSIGN_CHECK kind, int line, std::string_view op,
                      const TYPE_REF& left, const TYPE_REF& right, METHOD** chosen_operator) {
   if (chosen_operator) *chosen_operator = nullptr;
   int errors = 0;
-  if (kind == ASSIGN_OPERATOR && !is_value(left)) errors += value_required(ctx, line, op, left);
-  if (!is_value(right)) errors += value_required(ctx, line, op, right);
+  if (kind == ASSIGN_OPERATOR && !is_value(left)) errors += value_required(context, line, op, left);
+  if (!is_value(right)) errors += value_required(context, line, op, right);
   if (errors) return errors;
   if (kind == ASSIGN_OPERATOR) {
     if (op == "=") {
-      if (left.category != REF_VARIABLE) return report_error(ctx, DIAG_KSL1014, line);
+      if (left.category != REF_VARIABLE) return report_error(context, DIAG_KSL1014, line);
       if (METHOD* user = user_assignment(left, right)) {
         if (chosen_operator) *chosen_operator = user;
         return 0;
       }
     }
-    if (int e = check_operands(ctx, line, op, left, right)) return e;
+    if (int e = check_operands(context, line, op, left, right)) return e;
   }
   if (!compatible(left, right))
-    return report_error(ctx, DIAG_KSL1024, line,
+    return report_error(context, DIAG_KSL1024, line,
                         {{"op", std::string(op)}, {"name", text_of(left)}, {"name2", text_of(right)}});
   return 0;
 }
 
-int evaluate_binary(CHECK_CONTEXT& ctx, NODE* node) {
+int evaluate_binary(CHECK_CONTEXT& context, NODE* node) {
   const BINARY_OPERATOR& op = binary_operator(node->kind);
   NODE* left_node = node->child;
   NODE* right_node = left_node ? left_node->next : nullptr;
-  if (int errors = evaluate(ctx, left_node)) return errors;
-  TYPE_REF left = ctx.result;
-  int left_value = last_value(ctx);
-  if (int errors = evaluate(ctx, right_node)) return errors;
-  TYPE_REF right = ctx.result;
-  int right_value = last_value(ctx);
+  if (int errors = evaluate(context, left_node)) return errors;
+  TYPE_REF left = context.result;
+  int left_value = last_value(context);
+  if (int errors = evaluate(context, right_node)) return errors;
+  TYPE_REF right = context.result;
+  int right_value = last_value(context);
   METHOD* chosen = nullptr;
-  if (int e = check_assignment(ctx, ASSIGN_OPERATOR, node->line, op.text, left, right, &chosen))
+  if (int e = check_assignment(context, ASSIGN_OPERATOR, node->line, op.text, left, right, &chosen))
     return e;
   // The result of an operator is a value, never storage (C cannot assign to it).
-  ctx.result = op.comparison ? value_ref(builtin(ctx, BUILTIN_BOOL)) : with_category(left, REF_VALUE);
-  emit(ctx, instruction(op.opcode, left_node->line, ctx.result, {left_value, right_value}, 0,
+  context.result = op.comparison ? value_ref(builtin(context, BUILTIN_BOOL)) : with_category(left, REF_VALUE);
+  emit(context, instruction(op.opcode, left_node->line, context.result, {left_value, right_value}, 0,
                         chosen));
   return 0;
 }
 
-int evaluate_increment(CHECK_CONTEXT& ctx, NODE* node) {
+int evaluate_increment(CHECK_CONTEXT& context, NODE* node) {
   NODE* operand = node->child;
-  if (int errors = evaluate(ctx, operand)) return errors;
-  TYPE_REF x = ctx.result;
-  int value = last_value(ctx);
+  if (int errors = evaluate(context, operand)) return errors;
+  TYPE_REF x = context.result;
+  int value = last_value(context);
   const char* text = node->kind == NODE_PRE_INC || node->kind == NODE_POST_INC ? "++" : "--";
-  if (!is_integral(x)) return report_error(ctx, DIAG_KSL1020, operand->line, {{"name", text}});
+  if (!is_integral(x)) return report_error(context, DIAG_KSL1020, operand->line, {{"name", text}});
   if (x.category != REF_VARIABLE)
-    return report_error(ctx, DIAG_KSL1021, operand->line, {{"name", text}});
-  ctx.result = with_category(x, REF_VALUE);
-  emit(ctx, instruction(increment_opcode(node->kind), node->line, ctx.result, {value}));
+    return report_error(context, DIAG_KSL1021, operand->line, {{"name", text}});
+  context.result = with_category(x, REF_VALUE);
+  emit(context, instruction(increment_opcode(node->kind), node->line, context.result, {value}));
   return 0;
 }
 
-int evaluate_unary(CHECK_CONTEXT& ctx, NODE* node) {
+int evaluate_unary(CHECK_CONTEXT& context, NODE* node) {
   NODE* operand = node->child;
-  if (int errors = evaluate(ctx, operand)) return errors;
-  TYPE_REF x = ctx.result;
-  int value = last_value(ctx);
-  if (!is_value(x)) return report_error(ctx, DIAG_KSL1022, operand->line, {{"name", text_of(x)}});
-  if (int e = unary_rule(ctx, node, x, operand->line)) return e;
-  ctx.result = with_category(x, REF_VALUE);
-  int opcode = node->kind == NODE_NEG ? OP_NEGATE
-               : node->kind == NODE_NOT ? OP_NOT
-               : node->kind == NODE_BIT_NOT ? OP_COMPLEMENT
-                                            : 0;
-  if (opcode) emit(ctx, instruction(opcode, node->line, ctx.result, {value}));
+  if (int errors = evaluate(context, operand)) return errors;
+  TYPE_REF x = context.result;
+  int value = last_value(context);
+  if (!is_value(x)) return report_error(context, DIAG_KSL1022, operand->line, {{"name", text_of(x)}});
+  if (int e = unary_rule(context, node, x, operand->line)) return e;
+  context.result = with_category(x, REF_VALUE);
+  OPCODE opcode = node->kind == NODE_NEG ? OP_NEGATE
+                  : node->kind == NODE_NOT ? OP_NOT
+                  : node->kind == NODE_BIT_NOT ? OP_COMPLEMENT
+                                               : OPCODE{};
+  if (opcode) emit(context, instruction(opcode, node->line, context.result, {value}));
   return 0;
 }
 
-int evaluate_logical(CHECK_CONTEXT& ctx, NODE* node) {
+int evaluate_logical(CHECK_CONTEXT& context, NODE* node) {
   bool is_or = node->kind == NODE_OR;
   const char* text = is_or ? "||" : "&&";
   NODE* left_node = node->child;
-  if (int errors = evaluate(ctx, left_node)) return errors;
-  if (!is_boolean_value(ctx.result))
-    return report_error(ctx, DIAG_KSL1032, left_node->line,
-                        {{"name", text}, {"name2", text_of(ctx.result)}});
-  TYPE_REF boolean = value_ref(builtin(ctx, BUILTIN_BOOL));
+  if (int errors = evaluate(context, left_node)) return errors;
+  if (!is_boolean_value(context.result))
+    return report_error(context, DIAG_KSL1032, left_node->line,
+                        {{"name", text}, {"name2", text_of(context.result)}});
+  TYPE_REF boolean = value_ref(builtin(context, BUILTIN_BOOL));
   int line = node->line;
-  int begin = emit(ctx, instruction(OP_COND_BEGIN, line, boolean, {last_value(ctx)}));
+  int begin = emit(context, instruction(OP_COND_BEGIN, line, boolean, {last_value(context)}));
   int otherwise = -1;
   if (is_or) {
-    int literal = emit(ctx, instruction(OP_LITERAL, line, boolean, {}, ctx.compiler->names.true_));
-    otherwise = emit(ctx, instruction(OP_COND_ELSE, line, boolean, {begin, literal}));
+    int literal = emit(context, instruction(OP_LITERAL, line, boolean, {}, context.compiler->names.true_));
+    otherwise = emit(context, instruction(OP_COND_ELSE, line, boolean, {begin, literal}));
   }
   NODE* right_node = left_node->next;
-  if (int errors = evaluate(ctx, right_node)) return errors;
-  if (!is_boolean_value(ctx.result))
-    return report_error(ctx, DIAG_KSL1032, left_node->line,
-                        {{"name", text}, {"name2", text_of(ctx.result)}});
-  int right = last_value(ctx);
+  if (int errors = evaluate(context, right_node)) return errors;
+  if (!is_boolean_value(context.result))
+    return report_error(context, DIAG_KSL1032, left_node->line,
+                        {{"name", text}, {"name2", text_of(context.result)}});
+  int right = last_value(context);
   if (is_or) {
-    emit(ctx, instruction(OP_COND_END, line, boolean, {otherwise, right}));
+    emit(context, instruction(OP_COND_END, line, boolean, {otherwise, right}));
   } else {
-    otherwise = emit(ctx, instruction(OP_COND_ELSE, line, boolean, {begin, right}));
-    int literal = emit(ctx, instruction(OP_LITERAL, line, boolean, {}, ctx.compiler->names.false_));
-    emit(ctx, instruction(OP_COND_END, line, boolean, {otherwise, literal}));
+    otherwise = emit(context, instruction(OP_COND_ELSE, line, boolean, {begin, right}));
+    int literal = emit(context, instruction(OP_LITERAL, line, boolean, {}, context.compiler->names.false_));
+    emit(context, instruction(OP_COND_END, line, boolean, {otherwise, literal}));
   }
-  ctx.result = boolean;
+  context.result = boolean;
   return 0;
 }
 
-int evaluate_conditional(CHECK_CONTEXT& ctx, NODE* node) {
+int evaluate_conditional(CHECK_CONTEXT& context, NODE* node) {
   NODE* condition = node->child;
   NODE* first = condition->next;
   NODE* second = first ? first->next : nullptr;
-  int errors = evaluate(ctx, condition);
+  int errors = evaluate(context, condition);
   if (errors) return errors;
-  if (!is_boolean_value(ctx.result))
-    errors += report_error(ctx, DIAG_KSL1032, condition->line,
-                           {{"name", "?:"}, {"name2", text_of(ctx.result)}});
+  if (!is_boolean_value(context.result))
+    errors += report_error(context, DIAG_KSL1032, condition->line,
+                           {{"name", "?:"}, {"name2", text_of(context.result)}});
   int line = node->line;
-  int begin = emit(ctx, instruction(OP_COND_BEGIN, line, TYPE_REF{}, {last_value(ctx)}));
-  if (int e = evaluate(ctx, first)) return errors + e;
-  TYPE_REF a = ctx.result;
-  int otherwise = emit(ctx, instruction(OP_COND_ELSE, line, a, {begin, last_value(ctx)}));
-  if (int e = evaluate(ctx, second)) return errors + e;
-  TYPE_REF b = ctx.result;
-  int second_value = last_value(ctx);
+  int begin = emit(context, instruction(OP_COND_BEGIN, line, TYPE_REF{}, {last_value(context)}));
+  if (int e = evaluate(context, first)) return errors + e;
+  TYPE_REF a = context.result;
+  int otherwise = emit(context, instruction(OP_COND_ELSE, line, a, {begin, last_value(context)}));
+  if (int e = evaluate(context, second)) return errors + e;
+  TYPE_REF b = context.result;
+  int second_value = last_value(context);
   if (errors) return errors;
   TYPE_REF outcome;
-  if (int e = conditional_outcome(ctx, first, a, second, b, &outcome)) return e;
-  if (begin >= 0) (*ctx.code)[begin].descriptor = outcome;
-  emit(ctx, instruction(OP_COND_END, line, outcome, {otherwise, second_value}));
-  ctx.result = outcome;
+  if (int e = conditional_outcome(context, first, a, second, b, &outcome)) return e;
+  if (begin >= 0) (*context.code)[begin].descriptor = outcome;
+  emit(context, instruction(OP_COND_END, line, outcome, {otherwise, second_value}));
+  context.result = outcome;
   return 0;
 }
 
-int evaluate_typeof(CHECK_CONTEXT& ctx, NODE* node) {
+int evaluate_typeof(CHECK_CONTEXT& context, NODE* node) {
   NODE* operand = node->child;
-  if (int errors = evaluate_without_code(ctx, operand)) return errors;
-  if (!is_value(ctx.result)) return 0;  // a type stays what it is
-  if (is_null(ctx.result))
-    return report_error(ctx, DIAG_KSL1053, operand->line, {{"name", text_of(ctx.result)}});
+  if (int errors = evaluate_without_code(context, operand)) return errors;
+  if (!is_value(context.result)) return 0;  // a type stays what it is
+  if (is_null(context.result))
+    return report_error(context, DIAG_KSL1053, operand->line, {{"name", text_of(context.result)}});
   // The type of a value; an inout parameter's flag belongs to the parameter, not the type.
-  ctx.result.category = REF_TYPE;
-  ctx.result.by_reference = 0;
+  context.result.category = REF_TYPE;
+  context.result.by_reference = 0;
   return 0;
 }
 
-int evaluate_sizeof(CHECK_CONTEXT& ctx, NODE* node) {
+int evaluate_sizeof(CHECK_CONTEXT& context, NODE* node) {
   NODE* operand = node->child;
-  if (int errors = evaluate_without_code(ctx, operand)) return errors;
-  TYPE_REF measured = ctx.result;
+  if (int errors = evaluate_without_code(context, operand)) return errors;
+  TYPE_REF measured = context.result;
   if (!has_type(measured))
-    return report_error(ctx, DIAG_KSL1022, operand->line, {{"name", text_of(measured)}});
-  ctx.result = value_ref(builtin(ctx, BUILTIN_INT));
-  emit(ctx, instruction(OP_SIZE_OF, node->line, measured));
+    return report_error(context, DIAG_KSL1022, operand->line, {{"name", text_of(measured)}});
+  context.result = value_ref(builtin(context, BUILTIN_INT));
+  emit(context, instruction(OP_SIZE_OF, node->line, measured));
   return 0;
 }

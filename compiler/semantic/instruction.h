@@ -75,14 +75,14 @@ enum OPCODE : int {
 #undef OPCODE_ENUM
 };
 
-const char* opcode_name(int opcode);  // "OP_LABEL", or "" for an unknown code
+const char* opcode_name(OPCODE opcode);  // "OP_LABEL", or "" for a value outside the list
 
 using OPERAND_LIST = SMALL_INT_LIST<4>;
 
 // The small fields come first, packed together: a body holds many instructions, and a
 // padding hole would cost memory in every one of them.
 struct INSTRUCTION {
-  int opcode = 0;
+  OPCODE opcode{};
   NAME_ID name = 0;             // variable, member or out-list name, or literal text
   int line = -1;
   bool used = false;            // set by the post-pass when a later instruction uses it
@@ -93,3 +93,8 @@ struct INSTRUCTION {
 };
 
 using CODE = std::vector<INSTRUCTION>;
+
+// The one way the checkers build an instruction: the fields they set, the rest defaulted.
+INSTRUCTION instruction(OPCODE opcode, int line, const TYPE_REF& descriptor,
+                        OPERAND_LIST operands = {}, NAME_ID name = EMPTY_NAME,
+                        METHOD* method = nullptr);

@@ -1,6 +1,6 @@
 #include "semantic/lookup.h"
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 #include "semantic/descriptor.h"
 
 namespace {
@@ -92,8 +92,8 @@ std::vector<METHOD*> namespace_functions(NAMESPACE& ns, NAME_ID name) {
   return functions_named(ns, name);
 }
 
-LOOKUP_SCOPE scope_of(const CHECK_CONTEXT& ctx) {
-  return LOOKUP_SCOPE{ctx.module, ctx.type, ctx.qualifier, ctx.method, &ctx.blocks};
+LOOKUP_SCOPE scope_of(const CHECK_CONTEXT& context) {
+  return LOOKUP_SCOPE{context.module, context.type, context.qualifier, context.method, &context.blocks};
 }
 
 NAMESPACE* search_namespace(const LOOKUP_SCOPE& scope, int flags) {
@@ -135,8 +135,8 @@ LOOKUP_RESULT lookup_in(const LOOKUP_SCOPE& scope, NAME_ID name, int flags) {
   return r;
 }
 
-LOOKUP_RESULT lookup_name(CHECK_CONTEXT& ctx, NAME_ID name, int flags) {
-  return lookup_in(scope_of(ctx), name, flags);
+LOOKUP_RESULT lookup_name(CHECK_CONTEXT& context, NAME_ID name, int flags) {
+  return lookup_in(scope_of(context), name, flags);
 }
 
 bool signature_matches(const METHOD& candidate, const METHOD& signature) {
@@ -185,8 +185,8 @@ METHOD* find_function(COMPILER_CONTEXT&, const LOOKUP_SCOPE& scope, const METHOD
   return find_in_methods(functions_named(*ns, signature.name), signature, search, ambiguous);
 }
 
-METHOD* find_function(CHECK_CONTEXT& ctx, const METHOD& signature, int flags, bool* ambiguous) {
-  return find_function(*ctx.compiler, scope_of(ctx), signature, flags, ambiguous);
+METHOD* find_function(CHECK_CONTEXT& context, const METHOD& signature, int flags, bool* ambiguous) {
+  return find_function(*context.compiler, scope_of(context), signature, flags, ambiguous);
 }
 
 void list_candidates(COMPILER_CONTEXT& compiler, const LOOKUP_SCOPE& scope,
@@ -202,6 +202,6 @@ void list_candidates(COMPILER_CONTEXT& compiler, const LOOKUP_SCOPE& scope,
                     &compiler.diagnostics);
 }
 
-void list_candidates(CHECK_CONTEXT& ctx, const METHOD& signature, int flags) {
-  list_candidates(*ctx.compiler, scope_of(ctx), signature, flags);
+void list_candidates(CHECK_CONTEXT& context, const METHOD& signature, int flags) {
+  list_candidates(*context.compiler, scope_of(context), signature, flags);
 }

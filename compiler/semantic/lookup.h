@@ -52,14 +52,14 @@ struct LOOKUP_SCOPE {
   const std::vector<std::vector<LOCAL>>* blocks = nullptr;
 };
 
-LOOKUP_SCOPE scope_of(const CHECK_CONTEXT& ctx);
+LOOKUP_SCOPE scope_of(const CHECK_CONTEXT& context);
 inline LOOKUP_SCOPE type_scope(TYPE* type) { return LOOKUP_SCOPE{nullptr, type, nullptr, nullptr, nullptr}; }
 inline LOOKUP_SCOPE namespace_scope(NAMESPACE* ns) {
   return LOOKUP_SCOPE{nullptr, nullptr, ns, nullptr, nullptr};
 }
 
 LOOKUP_RESULT lookup_in(const LOOKUP_SCOPE& scope, NAME_ID name, int flags);
-LOOKUP_RESULT lookup_name(CHECK_CONTEXT& ctx, NAME_ID name, int flags);
+LOOKUP_RESULT lookup_name(CHECK_CONTEXT& context, NAME_ID name, int flags);
 TYPE* find_type(const LOOKUP_SCOPE& scope, NAME_ID name, int flags);
 
 // Whether `candidate` matches the call or declaration `signature` (names already equal):
@@ -77,13 +77,13 @@ METHOD* find_in_methods(const std::vector<METHOD*>& candidates, const METHOD& si
 // namespace function of the same signature), then the namespace's functions.
 METHOD* find_function(COMPILER_CONTEXT& compiler, const LOOKUP_SCOPE& scope,
                       const METHOD& signature, int flags, bool* ambiguous);
-METHOD* find_function(CHECK_CONTEXT& ctx, const METHOD& signature, int flags, bool* ambiguous);
+METHOD* find_function(CHECK_CONTEXT& context, const METHOD& signature, int flags, bool* ambiguous);
 
 // After an ambiguous find_function: one KSL_AMBIGUITY_INFO line per candidate of the
 // list where the ambiguity arose.
 void list_candidates(COMPILER_CONTEXT& compiler, const LOOKUP_SCOPE& scope,
                      const METHOD& signature, int flags);
-void list_candidates(CHECK_CONTEXT& ctx, const METHOD& signature, int flags);
+void list_candidates(CHECK_CONTEXT& context, const METHOD& signature, int flags);
 
 // The namespace's functions of that name, in list order.
 std::vector<METHOD*> namespace_functions(NAMESPACE& ns, NAME_ID name);

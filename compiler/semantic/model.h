@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "frontend/node.h"
+#include "semantic/node.h"
 #include "semantic/arena.h"
 #include "semantic/instruction.h"
 #include "semantic/name_pool.h"
@@ -73,7 +73,7 @@ struct NAMESPACE {
 };
 
 struct MODULE_MEMBER {
-  int kind = 0;  // MEMBER_METHOD or MEMBER_TYPE
+  MEMBER_KIND kind{};
   void* target = nullptr;
   MODULE_MEMBER* next = nullptr;
   TYPE* type() const { return static_cast<TYPE*>(target); }
@@ -81,7 +81,7 @@ struct MODULE_MEMBER {
 };
 
 struct MODULE {
-  int state = MODULE_LOADED;
+  MODULE_STATE state = MODULE_LOADED;
   std::string display_name;  // {info} of its diagnostics, base of its C file name
   std::string source_path;   // opened exactly as written
   BUFFER_ALLOCATOR node_arena;
@@ -101,7 +101,7 @@ struct FIELD {
 struct PARAM {
   TYPE_REF type;  // by_reference set for inout and out
   NAME_ID name = NO_NAME;
-  int mode = PARAM_BY_VALUE;
+  PARAM_MODE mode = PARAM_BY_VALUE;
 };
 
 // Instruction index -> relax number (1-based), for an automaton body or a subauto.
@@ -115,7 +115,7 @@ struct SUBAUTO {
 };
 
 struct TYPE {
-  int kind = 0;
+  TYPE_KIND kind{};
   NAMESPACE* name_space = nullptr;
   NAME_ID name = NO_NAME;
   MODULE* module = nullptr;  // null for built-ins
@@ -139,7 +139,7 @@ struct TYPE {
 };
 
 struct METHOD {
-  int kind = 0;
+  METHOD_KIND kind{};
   NAME_ID name = NO_NAME;
   MODULE* module = nullptr;
   int line = -1;

@@ -1,4 +1,4 @@
-#include "name_pool.h"
+#include "semantic/name_pool.h"
 
 #include <cstring>
 

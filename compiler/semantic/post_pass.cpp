@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 
 namespace {
 

@@ -1,19 +1,14 @@
 #include "semantic/statement_support.h"
 
-#include "semantic/expressions.h"
+#include "semantic/evaluate.h"
 
-INSTRUCTION make_instruction(int opcode, int line, OPERAND_LIST operands,
-                             TYPE_REF descriptor, METHOD* method, NAME_ID name) {
-  return instruction(opcode, line, descriptor, std::move(operands), name, method);
-}
-
-int emit_op(CHECK_CONTEXT& context, int opcode, int line) {
-  return emit(context, make_instruction(opcode, line));
+int emit_op(CHECK_CONTEXT& context, OPCODE opcode, int line) {
+  return emit(context, instruction(opcode, line, {}));
 }
 
 int emit_label(CHECK_CONTEXT& context, int line) { return emit_op(context, OP_LABEL, line); }
 
-int emit_jump(CHECK_CONTEXT& context, int opcode, int line) {
+int emit_jump(CHECK_CONTEXT& context, OPCODE opcode, int line) {
   return emit_op(context, opcode, line);
 }
 
@@ -24,20 +19,11 @@ void add_jump_target(CHECK_CONTEXT& context, int jump, int label) {
 
 int emit_this(CHECK_CONTEXT& context, TYPE* type, int line) {
   // As the keyword: assignable storage inside a struct, a reference value otherwise.
-  int category = type && type->kind == TYPE_STRUCT ? REF_VARIABLE : REF_VALUE;
-  return emit(context, make_instruction(OP_THIS, line, {}, type_ref(type, category)));
+  REF_CATEGORY category = type && type->kind == TYPE_STRUCT ? REF_VARIABLE : REF_VALUE;
+  return emit(context, instruction(OP_THIS, line, type_ref(type, category)));
 }
 
 COMPILER_CONTEXT& compiler_of(CHECK_CONTEXT& context) { return *context.compiler; }
-
-int report(CHECK_CONTEXT& context, int code, int line, const std::string& name) {
-  return report_error(context, diagnostic_index(code), line, {{"name", name}});
-}
-
-int report(CHECK_CONTEXT& context, int code, int line, const std::string& name,
-           const std::string& name2) {
-  return report_error(context, diagnostic_index(code), line, {{"name", name}, {"name2", name2}});
-}
 
 bool is_scalar_of_kind(const TYPE_REF& ref, int kind) {
   return has_type(ref) && ref.rank == 0 && target_kind(ref) == kind;
@@ -60,8 +46,7 @@ int check_condition(CHECK_CONTEXT& context, NODE* condition, const char* keyword
   if (!condition) return 0;
   if (int errors = evaluate(context, condition)) return errors;
   if (is_value(context.result) && is_boolean(context.result)) return 0;
-  return report(context, 1032, line == NO_LINE ? condition->line : line, keyword,
-                descriptor_text(context.result));
+  return report_error(context, DIAG_KSL1032, line == NO_LINE ? condition->line : line, {{"name", keyword}, {"name2", descriptor_text(context.result)}});
 }
 
 NESTED_JUMPS::NESTED_JUMPS(CHECK_CONTEXT& context, int flags)

@@ -6,26 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 #include "semantic/check_context.h"
 #include "semantic/descriptor.h"
 #include "semantic/evaluate.h"
 
 // ---- The syntax tree -----------------------------------------------------------------
 
-// The part held by a wrapper item (null for a missing item or an empty one).
-inline NODE* item_part(NODE* item) { return item ? item->child : nullptr; }
 
 // ---- Emission (each appends only when the context emits, and returns -1 otherwise) ---
 
-// An instruction with the fields statements set; the rest keep their defaults.
-INSTRUCTION make_instruction(int opcode, int line, OPERAND_LIST operands = {},
-                             TYPE_REF descriptor = {}, METHOD* method = nullptr,
-                             NAME_ID name = EMPTY_NAME);
-int emit_op(CHECK_CONTEXT& context, int opcode, int line = -1);
+int emit_op(CHECK_CONTEXT& context, OPCODE opcode, int line = -1);
 int emit_label(CHECK_CONTEXT& context, int line = -1);
 // A goto or relax whose targets are added by add_jump_target.
-int emit_jump(CHECK_CONTEXT& context, int opcode, int line);
+int emit_jump(CHECK_CONTEXT& context, OPCODE opcode, int line);
 // Makes `label` a target of the jump at `jump`; either may be -1 (nothing built).
 void add_jump_target(CHECK_CONTEXT& context, int jump, int label);
 // The implicit object: a this instruction typed as `this` is inside `type`.
@@ -34,10 +28,6 @@ int emit_this(CHECK_CONTEXT& context, TYPE* type, int line);
 // ---- Diagnostics ---------------------------------------------------------------------
 
 COMPILER_CONTEXT& compiler_of(CHECK_CONTEXT& context);
-// Sets {name} (and {name2}) and reports KSL`code` at `line`; returns 1.
-int report(CHECK_CONTEXT& context, int code, int line, const std::string& name);
-int report(CHECK_CONTEXT& context, int code, int line, const std::string& name,
-           const std::string& name2);
 
 // ---- Outcomes ------------------------------------------------------------------------
 

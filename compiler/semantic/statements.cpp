@@ -24,12 +24,12 @@ int check_local_name(CHECK_CONTEXT& context, NODE* declarator) {
   const std::string& name = name_text(declarator->name);
   if (context.method) {
     for (const PARAM& param : context.method->params)
-      if (param.name == declarator->name) return report(context, 1016, declarator->line, name);
+      if (param.name == declarator->name) return report_error(context, DIAG_KSL1016, declarator->line, {{"name", name}});
   }
   for (auto block = context.blocks.rbegin(); block != context.blocks.rend(); ++block) {
     for (const LOCAL& local : *block) {
       if (local.name != declarator->name) continue;
-      report(context, 1016, declarator->line, name);
+      report_error(context, DIAG_KSL1016, declarator->line, {{"name", name}});
       report_declaration_note(compiler_of(context), name, context.module, local.line);
       return 1;
     }
@@ -64,7 +64,7 @@ int check_declarator(CHECK_CONTEXT& context, NODE* declarator, const TYPE_REF& d
   if (declarator->kind == NODE_CTOR_DECLARATOR) {
     if (!usable) return evaluate_each(context, declarator->child);
     if (!is_scalar_of_kind(declared, TYPE_STRUCT))
-      return report(context, 1031, declarator->line, descriptor_text(declared));
+      return report_error(context, DIAG_KSL1031, declarator->line, {{"name", descriptor_text(declared)}});
     errors = find_constructor(context, declared.type(), declarator->child, declarator->line,
                               &local.method, local.operands);
   } else if (declarator->child) {
@@ -92,8 +92,8 @@ int check_local_declaration(CHECK_CONTEXT& context, NODE* node) {
   int errors = 0;
   bool usable = is_variable_type(declared);
   if (!usable) {
-    if (is_value(declared)) errors += report(context, 1007, type_node->line, "");
-    else errors += report(context, 1015, type_node->line, descriptor_text(declared));
+    if (is_value(declared)) errors += report_error(context, DIAG_KSL1007, type_node->line, {{"name", ""}});
+    else errors += report_error(context, DIAG_KSL1015, type_node->line, {{"name", descriptor_text(declared)}});
   }
   for (NODE* declarator : SOURCE_ORDER(type_node->next))
     errors += check_declarator(context, declarator, declared, usable);
@@ -105,7 +105,7 @@ int check_if(CHECK_CONTEXT& context, NODE* node) {
   NODE* then_item = condition ? condition->next : nullptr;
   NODE* else_item = then_item ? then_item->next : nullptr;
   int errors = check_condition(context, condition, "if");
-  if (errors == 0) emit(context, make_instruction(OP_IF, node->line, {last_value(context)}));
+  if (errors == 0) emit(context, instruction(OP_IF, node->line, {}, {last_value(context)}));
   int then_errors = evaluate(context, item_part(then_item));
   if (else_item) {
     if (errors == 0 && then_errors == 0) emit_op(context, OP_ELSE, node->line);
@@ -124,7 +124,7 @@ int emit_empty_else_and_exit(CHECK_CONTEXT& context, int line) {
 }
 
 void emit_if_on_last(CHECK_CONTEXT& context, int line) {
-  emit(context, make_instruction(OP_IF, line, {last_value(context)}));
+  emit(context, instruction(OP_IF, line, {}, {last_value(context)}));
 }
 
 // while (c) body: L_top; c; if; body with "goto L_top" before its block close; else {}
@@ -141,7 +141,7 @@ int check_while(CHECK_CONTEXT& context, NODE* node) {
   int exit = -1;
   if (errors == 0 && context.emit) {
     CODE& code = *context.code;
-    INSTRUCTION back_edge = make_instruction(OP_GOTO, node->line, {top});
+    INSTRUCTION back_edge = instruction(OP_GOTO, node->line, {}, {top});
     if (!code.empty() && code.back().opcode == OP_BLOCK_CLOSE)
       code.insert(code.end() - 1, back_edge);
     else
@@ -229,7 +229,7 @@ int close_for_block(CHECK_CONTEXT& context, NODE* node) {
 
 // break, continue, repeat: a goto without target, patched by the enclosing construct.
 int check_jump_statement(CHECK_CONTEXT& context, NODE* node, int flag, const char* keyword) {
-  if ((context.statement_flags & flag) == 0) return report(context, 1033, node->line, keyword);
+  if ((context.statement_flags & flag) == 0) return report_error(context, DIAG_KSL1033, node->line, {{"name", keyword}});
   int jump = emit_jump(context, OP_GOTO, node->line);
   context.pending_jumps.push_back(PENDING_JUMP{flag, jump, EMPTY_NAME, node->line});
   return 0;
@@ -237,18 +237,18 @@ int check_jump_statement(CHECK_CONTEXT& context, NODE* node, int flag, const cha
 
 int check_return(CHECK_CONTEXT& context, NODE* node) {
   METHOD* method = context.method;
-  if (!method) return report(context, 1033, node->line, "return");
-  if (method->name == compiler_of(context).names.auto_) return report(context, 1054, node->line, "");
-  INSTRUCTION instruction = make_instruction(OP_RETURN, node->line, {}, method->result);
+  if (!method) return report_error(context, DIAG_KSL1033, node->line, {{"name", "return"}});
+  if (method->name == compiler_of(context).names.auto_) return report_error(context, DIAG_KSL1054, node->line, {{"name", ""}});
+  INSTRUCTION returned = instruction(OP_RETURN, node->line, method->result);
   if (NODE* value = node->child) {
     if (int errors = evaluate(context, value)) return errors;
     int index = last_value(context);
     if (int errors = check_assignment(context, ASSIGN_RETURN, node->line, "return",
                                       method->result, context.result, nullptr))
       return errors;
-    instruction.operands = {index};
+    returned.operands = {index};
   }
-  emit(context, instruction);
+  emit(context, returned);
   return 0;
 }
 
@@ -284,7 +284,7 @@ int dispatch(CHECK_CONTEXT& context, NODE* node) {
 
 }  // namespace
 
-bool is_statement_kind(int kind) {
+bool is_statement_kind(NODE_KIND kind) {
   switch (kind) {
     case NODE_BLOCK: case NODE_LOCAL_DECL: case NODE_IF: case NODE_WHILE: case NODE_DO:
     case NODE_FOR: case NODE_BREAK: case NODE_CONTINUE: case NODE_REPEAT: case NODE_RETURN:

@@ -16,7 +16,7 @@
 int evaluate_statement(CHECK_CONTEXT& context, NODE* node);
 
 // True for the node kinds evaluate_statement handles.
-bool is_statement_kind(int kind);
+bool is_statement_kind(NODE_KIND kind);
 
 // Body pass: every method body, automaton body, subauto and field initialiser of the
 // module, walking its member chain from the oldest record to the newest. Code is built

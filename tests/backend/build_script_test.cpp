@@ -5,7 +5,8 @@
 
 #include "backend/build_script.h"
 #include "backend/target_settings.h"
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
+#include "semantic/project_settings.h"
 
 namespace {
 

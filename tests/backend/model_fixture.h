@@ -10,7 +10,7 @@
 #include "backend/c_generator.h"
 #include "backend/c_naming.h"
 #include "backend/module_writer.h"
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 
 class MODEL_FIXTURE {
 public:
@@ -22,7 +22,7 @@ public:
   }
   TYPE_REF value(TYPE* type, int rank = 0) { return TYPE_REF{REF_VALUE, rank, 0, type}; }
 
-  TYPE* make_type(const char* name, int kind, int size = 4) {
+  TYPE* make_type(const char* name, TYPE_KIND kind, int size = 4) {
     TYPE* t = arena_new<TYPE>(module.model_arena);
     t->kind = kind;
     t->name = intern(name);
@@ -39,7 +39,7 @@ public:
     f.type = field_type;
     type->fields.insert(type->fields.begin(), f);
   }
-  METHOD* make_method(int kind, const char* name, void* owner, TYPE_REF result,
+  METHOD* make_method(METHOD_KIND kind, const char* name, void* owner, TYPE_REF result,
                       std::vector<PARAM> params = {}, bool in_chain = true) {
     METHOD* m = arena_new<METHOD>(module.model_arena);
     m->kind = kind;
@@ -57,7 +57,7 @@ public:
     m->body = &dummy_body;
     return m;
   }
-  PARAM param(const char* name, TYPE_REF type, int mode = PARAM_BY_VALUE) {
+  PARAM param(const char* name, TYPE_REF type, PARAM_MODE mode = PARAM_BY_VALUE) {
     PARAM p;
     p.name = name ? intern(name) : EMPTY_NAME;
     p.type = type;
@@ -106,7 +106,7 @@ public:
   NODE dummy_body;
 
 private:
-  void push_member(int kind, void* target) {
+  void push_member(MEMBER_KIND kind, void* target) {
     MODULE_MEMBER* m = arena_new<MODULE_MEMBER>(module.model_arena);
     m->kind = kind;
     m->target = target;
@@ -119,7 +119,7 @@ private:
 class CODE_BUILDER {
 public:
   explicit CODE_BUILDER(CODE& code) : code(code) {}
-  int add(int opcode, std::vector<int> operands = {}, TYPE_REF descriptor = {}, const char* name = nullptr,
+  int add(OPCODE opcode, std::vector<int> operands = {}, TYPE_REF descriptor = {}, const char* name = nullptr,
           METHOD* method = nullptr) {
     INSTRUCTION ins;
     ins.opcode = opcode;

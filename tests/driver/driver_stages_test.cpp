@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/compile_driver.h"
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 
 namespace {
 
@@ -44,9 +44,8 @@ const MODULE_PLAN& plan_of(const MODULE& m) { return g_modules[m.display_name]; 
 
 PARSE_RESULT fake_parse(COMPILER_CONTEXT& context, MODULE& module, std::istream&) {
   g_log.push_back("parse " + module.display_name + " info=" + context.diagnostics.variables["info"]);
-  module.root = arena_new<NODE>(module.node_arena);
   int errors = plan_of(module).syntax_errors;
-  return {errors != 0, errors};
+  return {arena_new<NODE>(module.node_arena), errors != 0, errors};
 }
 int fake_types(COMPILER_CONTEXT&, MODULE& m) {
   g_log.push_back("types " + m.display_name);

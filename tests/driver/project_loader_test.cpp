@@ -3,7 +3,8 @@
 
 #include <sstream>
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
+#include "semantic/project_settings.h"
 #include "driver/project_loader.h"
 #include "semantic/model.h"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 #include "frontend/source_parser.h"
 #include "tree_printer.h"
 
@@ -25,6 +25,7 @@ inline PARSED_MODULE parse_text(const std::string& source, bool with_lines = fal
   std::istringstream in(source);
   PARSED_MODULE parsed;
   parsed.result = parse_module(context, module, in);
+  module.root = parsed.result.root;
   parsed.tree = print_tree(module.root, with_lines);
   parsed.output = out.str();
   return parsed;

@@ -2,7 +2,7 @@
 // grammar's ambiguities are decided.
 #include <gtest/gtest.h>
 
-#include "frontend/node.h"
+#include "semantic/node.h"
 #include "parse_helpers.h"
 
 namespace {
@@ -226,7 +226,7 @@ TEST(TreeShape, NoNodesAfterTheFirstSyntaxError) {
     module.display_name = "m";
     std::istringstream in(source);
     PARSE_RESULT result = parse_module(context, module, in);
-    EXPECT_EQ(module.root == nullptr, result.failed);
+    EXPECT_EQ(result.root == nullptr, result.failed);
     return module.node_arena.block_count();
   };
   EXPECT_GT(arena_blocks(functions), 10);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 #include "driver/large_stack.h"
 #include "driver/project_tokens.h"
 #include "driver/stages.h"
@@ -97,6 +97,7 @@ int check_modules(const std::vector<std::string>& sources, std::ostringstream& m
     context.set_info(name);
     std::istringstream in(sources[i++]);
     PARSE_RESULT parsed = parse_module(context, *module, in);
+    module->root = parsed.root;
     add(parsed.syntax_errors);
     if (parsed.failed) {
       check(module->root == nullptr);

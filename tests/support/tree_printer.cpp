@@ -1,6 +1,6 @@
 #include "tree_printer.h"
 
-#include "frontend/node.h"
+#include "semantic/node.h"
 
 namespace {
 

@@ -1,12 +1,16 @@
 // lalr_gen: reads a token kind list and a grammar, builds the LALR(1) tables and writes
-// them as constant C++ data. Prints its counts; fails on an unresolved conflict.
+// them as constant C++ data. Prints its counts; fails on an unresolved conflict, and when
+// --expect-precedence is given, on any other number of conflicts resolved by precedence
+// (a grammar edit that adds or removes one must say so).
 //
-//   lalr_gen --tokens kinds.def --grammar file.grammar [--prefix P --include header
-//            --header out.h --source out.cpp] [--report states.txt]
+//   lalr_gen --tokens kinds.def --grammar file.grammar [--expect-precedence N]
+//            [--prefix P --include header --header out.h --source out.cpp]
+//            [--report states.txt]
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <string>
 
 #include "grammar.h"
 #include "lalr.h"
@@ -15,8 +19,9 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: lalr_gen --tokens kinds.def --grammar file.grammar [--prefix P "
-               "--include driver.h --header out.h --source out.cpp] [--report file]\n";
+  std::cerr << "usage: lalr_gen --tokens kinds.def --grammar file.grammar "
+               "[--expect-precedence N] [--prefix P --include driver.h --header out.h "
+               "--source out.cpp] [--report file]\n";
   return 2;
 }
 
@@ -54,6 +59,14 @@ int main(int argc, char** argv) {
   if (tables.conflicts_unresolved) {
     std::cerr << name << ": " << tables.conflicts_unresolved << " unresolved conflicts\n";
     return 1;
+  }
+  if (options.count("expect-precedence")) {
+    const std::string& expected = options["expect-precedence"];
+    if (expected != std::to_string(tables.conflicts_resolved)) {
+      std::cerr << name << ": " << tables.conflicts_resolved
+                << " conflicts resolved by precedence, expected " << expected << "\n";
+      return 1;
+    }
   }
   if (options.count("header") || options.count("source")) {
     TABLE_OUTPUT output{name, options["prefix"], options["include"], options["header"],

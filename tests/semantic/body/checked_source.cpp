@@ -17,6 +17,7 @@ CHECKED_SOURCE::CHECKED_SOURCE(const std::string& source) {
 
   std::istringstream in(source);
   PARSE_RESULT parsed = parse_module(compiler, *module, in);
+  module->root = parsed.root;
   if (parsed.failed) {
     errors = parsed.syntax_errors > 0 ? parsed.syntax_errors : 1;
     return;

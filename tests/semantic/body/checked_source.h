@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 
 class CHECKED_SOURCE {
 public:

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 #include "instruction_printer.h"
 
 namespace {
@@ -19,7 +19,7 @@ protected:
     module.display_name = "m.kesl";
   }
 
-  int add(int opcode, std::vector<int> operands = {}, const char* name = nullptr,
+  int add(OPCODE opcode, std::vector<int> operands = {}, const char* name = nullptr,
           int line = -1) {
     INSTRUCTION instruction;
     instruction.opcode = opcode;

@@ -26,6 +26,7 @@ void COMPILED_SOURCE::run(COMPILE_OPTIONS options) {
     output_ << name << '\n';
     std::istringstream in(sources_[name]);
     PARSE_RESULT parsed = parse_module(compiler, *module, in);
+    module->root = parsed.root;
     if (parsed.failed) {
       errors += parsed.syntax_errors;
       continue;

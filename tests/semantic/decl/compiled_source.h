@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 
 struct COMPILE_OPTIONS {
   bool entry_point = false;  // run the main(string[]) check (only while no error)

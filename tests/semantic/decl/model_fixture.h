@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 #include "semantic/declarations.h"
 #include "semantic/descriptor.h"
 
@@ -21,11 +21,11 @@ public:
   }
 
   TYPE* builtin(int which) const { return compiler.builtin[which]; }
-  TYPE_REF ref(int which, int rank = 0, int category = REF_TYPE) const {
+  TYPE_REF ref(int which, int rank = 0, REF_CATEGORY category = REF_TYPE) const {
     return TYPE_REF{category, rank, 0, builtin(which)};
   }
 
-  TYPE* type(const std::string& name, int kind, int line = 1) {
+  TYPE* type(const std::string& name, TYPE_KIND kind, int line = 1) {
     TYPE* t = add_type(*module);
     t->kind = kind;
     t->name = intern(name);
@@ -37,7 +37,7 @@ public:
   }
 
   // A method of `owner` (a TYPE, or the namespace for a global function).
-  METHOD* method(const std::string& name, int kind, void* owner, TYPE_REF result,
+  METHOD* method(const std::string& name, METHOD_KIND kind, void* owner, TYPE_REF result,
                  int line = 1) {
     METHOD* m = add_method(*module);
     m->kind = kind;
@@ -49,7 +49,7 @@ public:
     return m;
   }
 
-  static PARAM param(TYPE_REF type, int mode = PARAM_BY_VALUE, const std::string& name = "") {
+  static PARAM param(TYPE_REF type, PARAM_MODE mode = PARAM_BY_VALUE, const std::string& name = "") {
     PARAM p;
     p.type = type;
     p.type.by_reference = mode != PARAM_BY_VALUE;

@@ -12,10 +12,10 @@ namespace {
 class ModelTest : public ::testing::Test, public DECL_MODEL_FIXTURE {
 protected:
   // A modifier chain as the parser links it: the last written modifier first.
-  NODE* modifiers(std::vector<int> kinds) {
+  NODE* modifiers(std::vector<NODE_KIND> kinds) {
     NODE* chain = nullptr;
     int line = 1;
-    for (int kind : kinds) {
+    for (NODE_KIND kind : kinds) {
       NODE& n = nodes.emplace_back();
       n.kind = kind;
       n.line = line++;
@@ -39,7 +39,7 @@ protected:
 
 TEST_F(ModelTest, ModifierFolding) {
   struct ROW {
-    std::vector<int> kinds;
+    std::vector<NODE_KIND> kinds;
     int initial;
     int flags;
     const char* output;
@@ -182,7 +182,8 @@ TEST_F(ModelTest, VoidFieldIsARecursion) {
 TEST_F(ModelTest, EntryPoint) {
   // Parameters and result as built-in type indices; rank 1 marks an array.
   struct ARG {
-    int type, rank, mode;
+    int type, rank;
+    PARAM_MODE mode;
   };
   struct ROW {
     const char* what;

@@ -7,17 +7,20 @@
 
 enum NODE_KIND : int {
 #define NODE_KIND(name, code) NODE_##name = code,
-#include "frontend/node_kinds.def"
+#include "semantic/node_kinds.def"
 #undef NODE_KIND
 };
 
 // The name of a kind ("NODE_IF"), or "" for an unknown code.
-const char* node_kind_name(int kind);
+const char* node_kind_name(NODE_KIND kind);
 
 struct NODE {
-  int kind = 0;
+  NODE_KIND kind{};
   NAME_ID name = EMPTY_NAME;  // "<empty>" when the node has no name
   int line = -1;           // 1-based; -1 for wrapper items and blocks
   NODE* next = nullptr;    // next sibling in a chain
   NODE* child = nullptr;   // first child
 };
+
+// The part held by a wrapper item (null for a missing item or an empty one).
+inline NODE* item_part(NODE* item) { return item ? item->child : nullptr; }

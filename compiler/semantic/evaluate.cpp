@@ -1,11 +1,12 @@
 // The dispatcher of the recursive evaluation, the emission primitive and the reporting
 // helpers shared by the declaration passes and the checkers.
-#include "semantic/expressions.h"
+#include "semantic/evaluate.h"
 
 #include <pthread.h>
 
 #include <algorithm>
 
+#include "semantic/expressions.h"
 #include "semantic/statements.h"
 
 namespace {
@@ -62,13 +63,13 @@ public:
 // block, the arguments of a call) reach the limit again at the same depth: those trips
 // fail their part too, but the nest is shown by its first line only, and the outermost
 // evaluation takes them out of its count again.
-int report_too_deep(CHECK_CONTEXT& ctx, NODE* node) {
+int report_too_deep(CHECK_CONTEXT& context, NODE* node) {
   if (depth_state.reported) {
     ++depth_state.unshown;
     return 1;
   }
   depth_state.reported = true;
-  DIAGNOSTICS& d = ctx.compiler->diagnostics;
+  DIAGNOSTICS& d = context.compiler->diagnostics;
   d.set("line", std::to_string(node->line));
   d.stream() << substitute(node->line == -1 ? "{info}: " : "{info}({line}): ", d.variables)
              << "expression or statement nested too deeply\n";
@@ -76,91 +77,75 @@ int report_too_deep(CHECK_CONTEXT& ctx, NODE* node) {
   return 1;
 }
 
-int dispatch(CHECK_CONTEXT& ctx, NODE* node) {
+int dispatch(CHECK_CONTEXT& context, NODE* node) {
   switch (node->kind) {
-    case NODE_NAME: return evaluate_name(ctx, node);
-    case NODE_MEMBER: return evaluate_member(ctx, node);
+    case NODE_NAME: return evaluate_name(context, node);
+    case NODE_MEMBER: return evaluate_member(context, node);
     case NODE_GLOBAL:
-      ctx.result = TYPE_REF{REF_NAMESPACE, 0, 0, ctx.compiler->global_namespace};
+      context.result = TYPE_REF{REF_NAMESPACE, 0, 0, context.compiler->global_namespace};
       return 0;
-    case NODE_THIS: return evaluate_this(ctx, node);
-    case NODE_EVENT: return evaluate_event(ctx, node);
-    case NODE_INDEX: return evaluate_index(ctx, node);
-    case NODE_CALL: return evaluate_call(ctx, node);
-    case NODE_NEW: return evaluate_new(ctx, node);
-    case NODE_NEW_ARRAY: return evaluate_new_array(ctx, node);
-    case NODE_CAST: return evaluate_cast(ctx, node);
-    case NODE_TYPEOF: return evaluate_typeof(ctx, node);
-    case NODE_SIZEOF: return evaluate_sizeof(ctx, node);
+    case NODE_THIS: return evaluate_this(context, node);
+    case NODE_EVENT: return evaluate_event(context, node);
+    case NODE_INDEX: return evaluate_index(context, node);
+    case NODE_CALL: return evaluate_call(context, node);
+    case NODE_NEW: return evaluate_new(context, node);
+    case NODE_NEW_ARRAY: return evaluate_new_array(context, node);
+    case NODE_CAST: return evaluate_cast(context, node);
+    case NODE_TYPEOF: return evaluate_typeof(context, node);
+    case NODE_SIZEOF: return evaluate_sizeof(context, node);
     case NODE_PRE_INC: case NODE_PRE_DEC: case NODE_POST_INC: case NODE_POST_DEC:
-      return evaluate_increment(ctx, node);
+      return evaluate_increment(context, node);
     case NODE_NEG: case NODE_PLUS: case NODE_NOT: case NODE_BIT_NOT:
-      return evaluate_unary(ctx, node);
+      return evaluate_unary(context, node);
     case NODE_ASSIGN: case NODE_ADD: case NODE_SUB: case NODE_MUL: case NODE_DIV:
     case NODE_MOD: case NODE_EQ: case NODE_NE: case NODE_LT: case NODE_LE: case NODE_GT:
     case NODE_GE:
-      return evaluate_binary(ctx, node);
-    case NODE_AND: case NODE_OR: return evaluate_logical(ctx, node);
-    case NODE_CONDITIONAL: return evaluate_conditional(ctx, node);
+      return evaluate_binary(context, node);
+    case NODE_AND: case NODE_OR: return evaluate_logical(context, node);
+    case NODE_CONDITIONAL: return evaluate_conditional(context, node);
     case NODE_NULL: case NODE_BOOL: case NODE_CHAR: case NODE_STRING: case NODE_INT:
     case NODE_FLOAT: case NODE_DOUBLE:
-      return evaluate_literal(ctx, node);
+      return evaluate_literal(context, node);
     default:
-      if (is_statement_kind(node->kind)) return evaluate_statement(ctx, node);
+      if (is_statement_kind(node->kind)) return evaluate_statement(context, node);
       // Declarations never reach an expression position; they denote nothing.
-      ctx.result = value_ref(builtin(ctx, BUILTIN_VOID));
+      context.result = value_ref(builtin(context, BUILTIN_VOID));
       return 0;
   }
 }
 
 }  // namespace
 
-int evaluate(CHECK_CONTEXT& ctx, NODE* node) {
+int evaluate(CHECK_CONTEXT& context, NODE* node) {
   if (!node) {
-    ctx.result = value_ref(builtin(ctx, BUILTIN_VOID));
+    context.result = value_ref(builtin(context, BUILTIN_VOID));
     return 0;
   }
   DEPTH_GUARD guard;
-  if (guard.exceeded()) return report_too_deep(ctx, node);
-  int errors = dispatch(ctx, node);
+  if (guard.exceeded()) return report_too_deep(context, node);
+  int errors = dispatch(context, node);
   if (guard.outermost() && depth_state.unshown)
     errors = std::max(1, errors - depth_state.unshown);
   return errors;
 }
 
-int evaluate_without_code(CHECK_CONTEXT& ctx, NODE* node) {
-  bool saved = ctx.emit;
-  ctx.emit = false;
-  int errors = evaluate(ctx, node);
-  ctx.emit = saved;
+int evaluate_without_code(CHECK_CONTEXT& context, NODE* node) {
+  bool saved = context.emit;
+  context.emit = false;
+  int errors = evaluate(context, node);
+  context.emit = saved;
   return errors;
 }
 
-int emit(CHECK_CONTEXT& ctx, INSTRUCTION instruction) {
-  if (!ctx.emit || !ctx.code) return -1;
-  ctx.code->push_back(std::move(instruction));
-  return int(ctx.code->size()) - 1;
+int emit(CHECK_CONTEXT& context, INSTRUCTION instruction) {
+  if (!context.emit || !context.code) return -1;
+  context.code->push_back(std::move(instruction));
+  return int(context.code->size()) - 1;
 }
 
-int last_value(const CHECK_CONTEXT& ctx) {
-  if (!ctx.emit || !ctx.code) return -1;
-  return int(ctx.code->size()) - 1;
-}
-
-INSTRUCTION instruction(int opcode, int line, const TYPE_REF& descriptor,
-                        OPERAND_LIST operands, NAME_ID name, METHOD* method) {
-  INSTRUCTION i;
-  i.opcode = opcode;
-  i.operands = std::move(operands);
-  i.method = method;
-  i.name = name;
-  i.descriptor = descriptor;
-  i.line = line;
-  return i;
-}
-
-bool has_object(const CHECK_CONTEXT& ctx) {
-  return ctx.type && !(ctx.method && (ctx.method->flags & MOD_STATIC));
+int last_value(const CHECK_CONTEXT& context) {
+  if (!context.emit || !context.code) return -1;
+  return int(context.code->size()) - 1;
 }
 
 std::vector<NODE*> source_order(NODE* chain) {
@@ -191,8 +176,8 @@ int report_error(COMPILER_CONTEXT& compiler, int index, int line, DIAG_VALUES va
   return 1;
 }
 
-int report_error(CHECK_CONTEXT& ctx, int index, int line, DIAG_VALUES values) {
-  return report_error(*ctx.compiler, index, line, values);
+int report_error(CHECK_CONTEXT& context, int index, int line, DIAG_VALUES values) {
+  return report_error(*context.compiler, index, line, values);
 }
 
 void report_declaration_note(COMPILER_CONTEXT& compiler, const std::string& name,

@@ -1,9 +1,9 @@
-#include "frontend/node.h"
+#include "semantic/node.h"
 
-const char* node_kind_name(int kind) {
+const char* node_kind_name(NODE_KIND kind) {
   switch (kind) {
 #define NODE_KIND(name, code) case code: return "NODE_" #name;
-#include "frontend/node_kinds.def"
+#include "semantic/node_kinds.def"
 #undef NODE_KIND
   }
   return "";

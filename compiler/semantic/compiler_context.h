@@ -8,7 +8,6 @@
 #include <ostream>
 #include <string>
 
-#include "driver/project_settings.h"
 #include "semantic/arena.h"
 #include "semantic/diagnostics.h"
 #include "semantic/model.h"
@@ -24,7 +23,16 @@ struct SPECIAL_NAMES {
   NAME_ID empty, auto_, conversion, assign, null_, event, true_, false_, global, length;
 };
 
-struct BACKEND_STATE;  // the C target's settings and written files
+struct PROJECT_SETTINGS;
+struct BACKEND_STATE;  // the C target's settings and written files, defined by the back end
+
+// The back end creates its state and hands over the function that frees it, so the
+// context can own the state without seeing its definition.
+struct BACKEND_STATE_DELETER {
+  void (*release)(BACKEND_STATE*) = nullptr;
+  void operator()(BACKEND_STATE* state) const { release(state); }
+};
+using BACKEND_STATE_PTR = std::unique_ptr<BACKEND_STATE, BACKEND_STATE_DELETER>;
 
 struct COMPILER_CONTEXT {
   COMPILER_CONTEXT();
@@ -54,5 +62,5 @@ struct COMPILER_CONTEXT {
   std::multimap<TYPE*, std::pair<TYPE*, NODE*>> waiting_out_lists;
   std::multimap<TYPE*, TYPE*> waiting_holders;
 
-  std::unique_ptr<BACKEND_STATE> backend;
+  BACKEND_STATE_PTR backend;
 };

@@ -1,4 +1,4 @@
-#include "driver/project_settings.h"
+#include "semantic/project_settings.h"
 
 const PROJECT_SETTINGS* find_setting(const PROJECT_SETTINGS* node, std::string_view path) {
   while (node) {

@@ -1,6 +1,5 @@
-#include "driver/compiler_context.h"
+#include "semantic/compiler_context.h"
 
-#include "backend/backend_state.h"
 #include "semantic/builtins.h"
 
 COMPILER_CONTEXT::COMPILER_CONTEXT() { create_builtin_model(*this); }
