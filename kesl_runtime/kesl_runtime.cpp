@@ -57,8 +57,8 @@ namespace {
 // ---------------------------------------------------------------------------
 
 struct RECORD {
-    uintptr_t key;   // the block's address; 0 marks a free slot
-    uint32_t place;  // index into g_places.places
+  uintptr_t key;   // the block's address; 0 marks a free slot
+  uint32_t place;  // index into g_places.places
 };
 static_assert(sizeof(RECORD) == 8, "eight records to a cache line");
 
@@ -75,12 +75,12 @@ constexpr uint32_t kMaxLoadDivisor = 4;
 constexpr size_t kHugePage = size_t{2} << 20;
 
 struct RECORD_SET {
-    RECORD* slots;
-    uint32_t mask;   // capacity - 1
-    uint32_t shift;  // 32 - log2(capacity): the hash keeps the top bits
-    uint32_t live;   // records of live blocks
-    uint32_t used;   // slots not free: live records and marks
-    uint32_t limit;  // `used` at which the table is rebuilt; 0 before the first
+  RECORD* slots;
+  uint32_t mask;   // capacity - 1
+  uint32_t shift;  // 32 - log2(capacity): the hash keeps the top bits
+  uint32_t live;   // records of live blocks
+  uint32_t used;   // slots not free: live records and marks
+  uint32_t limit;  // `used` at which the table is rebuilt; 0 before the first
 };
 
 // Low bit of a slot's key: the block was released. Blocks are at least
@@ -92,106 +92,101 @@ RECORD_SET g_records;
 inline uint32_t fibonacci(uint32_t value, uint32_t shift) { return (value * 2654435769u) >> shift; }
 
 inline uint32_t home_slot(const RECORD_SET& set, uintptr_t key) {
-    // glibc aligns blocks to 16 bytes here, so the low four bits carry
-    // nothing (a sanitizer's 8-byte alignment only makes neighbours share a
-    // home slot). Fibonacci hashing spreads the rest into the top bits,
-    // which the shift keeps. Dropping only three bits made blocks 64 bytes
-    // apart - two interleaved streams of 32-byte chunks - cluster in runs.
-    return fibonacci(static_cast<uint32_t>(key >> 4), set.shift);
+  // glibc aligns blocks to 16 bytes here, so the low four bits carry
+  // nothing (a sanitizer's 8-byte alignment only makes neighbours share a
+  // home slot). Fibonacci hashing spreads the rest into the top bits,
+  // which the shift keeps. Dropping only three bits made blocks 64 bytes
+  // apart - two interleaved streams of 32-byte chunks - cluster in runs.
+  return fibonacci(static_cast<uint32_t>(key >> 4), set.shift);
 }
 
 // Zeroed memory for a table, aligned so that a probe run starts within one
 // cache line.
 void* new_table(size_t bytes) {
-    void* table = nullptr;
-    size_t alignment = bytes >= kHugePage ? kHugePage : 64;
-    if (posix_memalign(&table, alignment, bytes) != 0)
-        internal_error(KESL_HERE);
-    if (bytes >= kHugePage)
-        madvise(table, bytes, MADV_HUGEPAGE);  // a hint only; may be refused
-    std::memset(table, 0, bytes);
-    return table;
+  void* table = nullptr;
+  size_t alignment = bytes >= kHugePage ? kHugePage : 64;
+  if (posix_memalign(&table, alignment, bytes) != 0) internal_error(KESL_HERE);
+  if (bytes >= kHugePage) madvise(table, bytes, MADV_HUGEPAGE);  // a hint only; may be refused
+  std::memset(table, 0, bytes);
+  return table;
 }
 
 // ---- Places. ----
 
 struct PLACE {
-    __kesl_int size;
-    const char* file;
-    __kesl_int line;
+  __kesl_int size;
+  const char* file;
+  __kesl_int line;
 };
 
 struct PLACE_SLOT {
-    const char* file;
-    __kesl_int line;
-    __kesl_int size;
-    uint32_t number;  // place number + 1; 0 marks a free slot
+  const char* file;
+  __kesl_int line;
+  __kesl_int size;
+  uint32_t number;  // place number + 1; 0 marks a free slot
 };
 
 struct PLACE_SET {
-    PLACE_SLOT* slots;  // open addressing, at most half full
-    uint32_t mask;
-    uint32_t shift;
-    uint32_t count;
-    PLACE* places;  // by number, for the leak report
-    uint32_t capacity;
+  PLACE_SLOT* slots;  // open addressing, at most half full
+  uint32_t mask;
+  uint32_t shift;
+  uint32_t count;
+  PLACE* places;  // by number, for the leak report
+  uint32_t capacity;
 };
 
 PLACE_SET g_places;
 
-inline uint32_t place_slot(const PLACE_SET& set, const char* file, __kesl_int line, __kesl_int size) {
-    uint32_t mixed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(file)) ^
-                     (static_cast<uint32_t>(line) * 0x85ebca77u) ^ (static_cast<uint32_t>(size) * 0xc2b2ae3du);
-    return fibonacci(mixed, set.shift);
+inline uint32_t place_slot(const PLACE_SET& set, const char* file, __kesl_int line,
+                           __kesl_int size) {
+  uint32_t mixed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(file)) ^
+                   (static_cast<uint32_t>(line) * 0x85ebca77u) ^
+                   (static_cast<uint32_t>(size) * 0xc2b2ae3du);
+  return fibonacci(mixed, set.shift);
 }
 
 __attribute__((noinline)) void grow_places(PLACE_SET& set) {
-    uint32_t bits = set.slots == nullptr ? 6 : 33 - set.shift;
-    PLACE_SET bigger = set;
-    bigger.slots = static_cast<PLACE_SLOT*>(new_table(sizeof(PLACE_SLOT) << bits));
-    bigger.shift = 32 - bits;
-    bigger.mask = (1u << bits) - 1;
-    bigger.capacity = 1u << (bits - 1);
-    bigger.places = static_cast<PLACE*>(std::realloc(set.places, sizeof(PLACE) * bigger.capacity));
-    if (bigger.places == nullptr)
-        internal_error(KESL_HERE);
-    for (uint32_t i = 0; set.slots != nullptr && i <= set.mask; ++i) {
-        const PLACE_SLOT& slot = set.slots[i];
-        if (slot.number == 0)
-            continue;
-        uint32_t j = place_slot(bigger, slot.file, slot.line, slot.size);
-        while (bigger.slots[j].number != 0)
-            j = (j + 1) & bigger.mask;
-        bigger.slots[j] = slot;
-    }
-    std::free(set.slots);
-    set = bigger;
+  uint32_t bits = set.slots == nullptr ? 6 : 33 - set.shift;
+  PLACE_SET bigger = set;
+  bigger.slots = static_cast<PLACE_SLOT*>(new_table(sizeof(PLACE_SLOT) << bits));
+  bigger.shift = 32 - bits;
+  bigger.mask = (1u << bits) - 1;
+  bigger.capacity = 1u << (bits - 1);
+  bigger.places = static_cast<PLACE*>(std::realloc(set.places, sizeof(PLACE) * bigger.capacity));
+  if (bigger.places == nullptr) internal_error(KESL_HERE);
+  for (uint32_t i = 0; set.slots != nullptr && i <= set.mask; ++i) {
+    const PLACE_SLOT& slot = set.slots[i];
+    if (slot.number == 0) continue;
+    uint32_t j = place_slot(bigger, slot.file, slot.line, slot.size);
+    while (bigger.slots[j].number != 0) j = (j + 1) & bigger.mask;
+    bigger.slots[j] = slot;
+  }
+  std::free(set.slots);
+  set = bigger;
 }
 
 // The number of a place, made on its first use.
-__attribute__((always_inline)) inline uint32_t place_number(PLACE_SET& set, const char* file, __kesl_int line,
-                                                            __kesl_int size) {
-    if (__builtin_expect(set.slots != nullptr, 1)) {
-        for (uint32_t i = place_slot(set, file, line, size);; i = (i + 1) & set.mask) {
-            const PLACE_SLOT& slot = set.slots[i];
-            if (slot.file == file && slot.line == line && slot.size == size && slot.number != 0)
-                return slot.number - 1;
-            if (slot.number == 0)
-                break;
-        }
+__attribute__((always_inline)) inline uint32_t place_number(PLACE_SET& set, const char* file,
+                                                            __kesl_int line, __kesl_int size) {
+  if (__builtin_expect(set.slots != nullptr, 1)) {
+    for (uint32_t i = place_slot(set, file, line, size);; i = (i + 1) & set.mask) {
+      const PLACE_SLOT& slot = set.slots[i];
+      if (slot.file == file && slot.line == line && slot.size == size && slot.number != 0)
+        return slot.number - 1;
+      if (slot.number == 0) break;
     }
-    // A new place: out of line, reached once per place.
-    return [&]() __attribute__((noinline)) {
-        if (set.count == set.capacity)
-            grow_places(set);
-        uint32_t number = set.count++;
-        set.places[number] = PLACE{size, file, line};
-        uint32_t i = place_slot(set, file, line, size);
-        while (set.slots[i].number != 0)
-            i = (i + 1) & set.mask;
-        set.slots[i] = PLACE_SLOT{file, line, size, number + 1};
-        return number;
-    }();
+  }
+  // A new place: out of line, reached once per place.
+  return [&]() __attribute__((noinline)) {
+    if (set.count == set.capacity) grow_places(set);
+    uint32_t number = set.count++;
+    set.places[number] = PLACE{size, file, line};
+    uint32_t i = place_slot(set, file, line, size);
+    while (set.slots[i].number != 0) i = (i + 1) & set.mask;
+    set.slots[i] = PLACE_SLOT{file, line, size, number + 1};
+    return number;
+  }
+  ();
 }
 
 // ---- Records. ----
@@ -201,27 +196,24 @@ __attribute__((always_inline)) inline uint32_t place_number(PLACE_SET& set, cons
 // of it, otherwise at the same size, which clears the marks. Out of line:
 // reached rarely, and the rebuild is paid for by the operations before it.
 __attribute__((noinline)) void rebuild(RECORD_SET& set) {
-    uint32_t bits = set.slots == nullptr ? kMinSlotBits : 32 - set.shift;
-    if (set.slots != nullptr && set.live * 2 >= set.limit)
-        ++bits;
-    RECORD_SET bigger{};
-    bigger.slots = static_cast<RECORD*>(new_table(sizeof(RECORD) << bits));
-    bigger.shift = 32 - bits;
-    bigger.mask = (1u << bits) - 1;
-    bigger.live = set.live;
-    bigger.used = set.live;
-    bigger.limit = (1u << bits) / kMaxLoadDivisor;
-    for (uint32_t i = 0; set.slots != nullptr && i <= set.mask; ++i) {
-        uintptr_t key = set.slots[i].key;
-        if (key == 0 || (key & kReleased) != 0)
-            continue;
-        uint32_t j = home_slot(bigger, key);
-        while (bigger.slots[j].key != 0)
-            j = (j + 1) & bigger.mask;
-        bigger.slots[j] = set.slots[i];
-    }
-    std::free(set.slots);
-    set = bigger;
+  uint32_t bits = set.slots == nullptr ? kMinSlotBits : 32 - set.shift;
+  if (set.slots != nullptr && set.live * 2 >= set.limit) ++bits;
+  RECORD_SET bigger{};
+  bigger.slots = static_cast<RECORD*>(new_table(sizeof(RECORD) << bits));
+  bigger.shift = 32 - bits;
+  bigger.mask = (1u << bits) - 1;
+  bigger.live = set.live;
+  bigger.used = set.live;
+  bigger.limit = (1u << bits) / kMaxLoadDivisor;
+  for (uint32_t i = 0; set.slots != nullptr && i <= set.mask; ++i) {
+    uintptr_t key = set.slots[i].key;
+    if (key == 0 || (key & kReleased) != 0) continue;
+    uint32_t j = home_slot(bigger, key);
+    while (bigger.slots[j].key != 0) j = (j + 1) & bigger.mask;
+    bigger.slots[j] = set.slots[i];
+  }
+  std::free(set.slots);
+  set = bigger;
 }
 
 // Records a block; false if the address is recorded already. A block's
@@ -229,33 +221,30 @@ __attribute__((noinline)) void rebuild(RECORD_SET& set) {
 // until it meets that address or a free slot. malloc hands out the block
 // released last first, so the probe usually meets the mark that the release
 // just left, on the line it just touched, and revives it.
-__attribute__((always_inline)) inline bool insert_record(RECORD_SET& set, void* block, uint32_t place) {
-    if (__builtin_expect(set.used >= set.limit, 0))
-        rebuild(set);
-    uintptr_t key = reinterpret_cast<uintptr_t>(block);
-    uint32_t i = home_slot(set, key);
-    RECORD* reusable = nullptr;  // the first mark on the way
-    for (;; i = (i + 1) & set.mask) {
-        uintptr_t other = set.slots[i].key;
-        if (other == (key | kReleased)) {
-            set.slots[i] = RECORD{key, place};
-            ++set.live;
-            return true;
-        }
-        if (other == key)
-            return false;
-        if (other == 0)
-            break;
-        if (reusable == nullptr && (other & kReleased) != 0)
-            reusable = &set.slots[i];
+__attribute__((always_inline)) inline bool insert_record(RECORD_SET& set, void* block,
+                                                         uint32_t place) {
+  if (__builtin_expect(set.used >= set.limit, 0)) rebuild(set);
+  uintptr_t key = reinterpret_cast<uintptr_t>(block);
+  uint32_t i = home_slot(set, key);
+  RECORD* reusable = nullptr;  // the first mark on the way
+  for (;; i = (i + 1) & set.mask) {
+    uintptr_t other = set.slots[i].key;
+    if (other == (key | kReleased)) {
+      set.slots[i] = RECORD{key, place};
+      ++set.live;
+      return true;
     }
-    if (reusable == nullptr) {
-        reusable = &set.slots[i];
-        ++set.used;
-    }
-    *reusable = RECORD{key, place};
-    ++set.live;
-    return true;
+    if (other == key) return false;
+    if (other == 0) break;
+    if (reusable == nullptr && (other & kReleased) != 0) reusable = &set.slots[i];
+  }
+  if (reusable == nullptr) {
+    reusable = &set.slots[i];
+    ++set.used;
+  }
+  *reusable = RECORD{key, place};
+  ++set.live;
+  return true;
 }
 
 // Drops the record of a block; false if there is none (never recorded, or
@@ -263,43 +252,41 @@ __attribute__((always_inline)) inline bool insert_record(RECORD_SET& set, void* 
 // address with the mark bit set instead of being emptied, so a release
 // moves no other records, and the allocation that follows finds the slot.
 __attribute__((always_inline)) inline bool erase_record(RECORD_SET& set, const void* block) {
-    uintptr_t key = reinterpret_cast<uintptr_t>(block);
-    // A null or misaligned address has no record; the null key would
-    // otherwise match the first free slot, an odd one a mark.
-    if (__builtin_expect((key & kReleased) != 0 || key == 0 || set.slots == nullptr, 0))
-        return false;
-    for (uint32_t i = home_slot(set, key);; i = (i + 1) & set.mask) {
-        uintptr_t other = set.slots[i].key;
-        if (other == key) {
-            set.slots[i].key = key | kReleased;
-            --set.live;
-            return true;
-        }
-        if (other == 0 || other == (key | kReleased))
-            return false;
+  uintptr_t key = reinterpret_cast<uintptr_t>(block);
+  // A null or misaligned address has no record; the null key would
+  // otherwise match the first free slot, an odd one a mark.
+  if (__builtin_expect((key & kReleased) != 0 || key == 0 || set.slots == nullptr, 0)) return false;
+  for (uint32_t i = home_slot(set, key);; i = (i + 1) & set.mask) {
+    uintptr_t other = set.slots[i].key;
+    if (other == key) {
+      set.slots[i].key = key | kReleased;
+      --set.live;
+      return true;
     }
+    if (other == 0 || other == (key | kReleased)) return false;
+  }
 }
 
 // Records of the record set and of the pool together.
 std::vector<STAT_INFO> records_by_address(const RECORD_SET& set) {
-    std::vector<POOL_RECORD> found;
-    found.reserve(set.live + pool_live());
-    for (uint32_t i = 0; set.slots != nullptr && i <= set.mask; ++i) {
-        const RECORD& r = set.slots[i];
-        if (r.key != 0 && (r.key & kReleased) == 0)
-            found.push_back(POOL_RECORD{reinterpret_cast<void*>(r.key), r.place});
-    }
-    pool_records(found);
-    std::vector<STAT_INFO> records;
-    records.reserve(found.size());
-    for (const POOL_RECORD& r : found) {
-        const PLACE& place = g_places.places[r.place];
-        records.push_back(STAT_INFO{r.block, place.size, place.file, place.line});
-    }
-    std::sort(records.begin(), records.end(), [](const STAT_INFO& a, const STAT_INFO& b) {
-        return reinterpret_cast<uintptr_t>(a.block) < reinterpret_cast<uintptr_t>(b.block);
-    });
-    return records;
+  std::vector<POOL_RECORD> found;
+  found.reserve(set.live + pool_live());
+  for (uint32_t i = 0; set.slots != nullptr && i <= set.mask; ++i) {
+    const RECORD& r = set.slots[i];
+    if (r.key != 0 && (r.key & kReleased) == 0)
+      found.push_back(POOL_RECORD{reinterpret_cast<void*>(r.key), r.place});
+  }
+  pool_records(found);
+  std::vector<STAT_INFO> records;
+  records.reserve(found.size());
+  for (const POOL_RECORD& r : found) {
+    const PLACE& place = g_places.places[r.place];
+    records.push_back(STAT_INFO{r.block, place.size, place.file, place.line});
+  }
+  std::sort(records.begin(), records.end(), [](const STAT_INFO& a, const STAT_INFO& b) {
+    return reinterpret_cast<uintptr_t>(a.block) < reinterpret_cast<uintptr_t>(b.block);
+  });
+  return records;
 }
 
 // Starts fetching the cache line at `address`. Spelled out because the
@@ -308,9 +295,9 @@ std::vector<STAT_INFO> records_by_address(const RECORD_SET& set) {
 // SSE's prefetcht0. A prefetch never faults, whatever the address.
 inline void prefetch(const void* address) {
 #if defined(__i386__) || defined(__x86_64__)
-    __asm__ volatile("prefetcht0 (%0)" : : "r"(address));
+  __asm__ volatile("prefetcht0 (%0)" : : "r"(address));
 #else
-    __builtin_prefetch(address);
+  __builtin_prefetch(address);
 #endif
 }
 
@@ -319,72 +306,71 @@ inline void prefetch(const void* address) {
 // from the pool, whose slots are their own records; the rest from malloc,
 // recorded in the record set.
 __attribute__((always_inline)) inline void* track_alloc_at(__kesl_int size, uint32_t place) {
-    void* block = pool_alloc(size, place);
-    if (__builtin_expect(block != nullptr, 1))
-        return block;
-    block = std::malloc(static_cast<size_t>(size));
-    // The runtime needs a valid block; running out of memory ends the program
-    // with a report instead of a crash further on.
-    if (__builtin_expect(block == nullptr || !insert_record(g_records, block, place), 0))
-        internal_error(KESL_HERE);
-    return block;
+  void* block = pool_alloc(size, place);
+  if (__builtin_expect(block != nullptr, 1)) return block;
+  block = std::malloc(static_cast<size_t>(size));
+  // The runtime needs a valid block; running out of memory ends the program
+  // with a report instead of a crash further on.
+  if (__builtin_expect(block == nullptr || !insert_record(g_records, block, place), 0))
+    internal_error(KESL_HERE);
+  return block;
 }
 
-__attribute__((always_inline)) inline void* track_alloc(__kesl_int size, const char* file, __kesl_int line) {
-    return track_alloc_at(size, place_number(g_places, file, line, size));
+__attribute__((always_inline)) inline void* track_alloc(__kesl_int size, const char* file,
+                                                        __kesl_int line) {
+  return track_alloc_at(size, place_number(g_places, file, line, size));
 }
 
 // The place of an allocation at a call site of generated code: remembered
 // in the site after the first lookup.
-__attribute__((always_inline)) inline uint32_t site_place(__kesl_alloc_site_t* site, __kesl_int size) {
-    if (__builtin_expect(site->place != 0 && site->size == size, 1))
-        return site->place - 1;
-    uint32_t number = place_number(g_places, site->file, site->line, size);
-    site->size = size;
-    site->place = number + 1;
-    return number;
+__attribute__((always_inline)) inline uint32_t site_place(__kesl_alloc_site_t* site,
+                                                          __kesl_int size) {
+  if (__builtin_expect(site->place != 0 && site->size == size, 1)) return site->place - 1;
+  uint32_t number = place_number(g_places, site->file, site->line, size);
+  site->size = size;
+  site->place = number + 1;
+  return number;
 }
 
 __attribute__((always_inline)) inline void track_free(void* block) {
-    switch (pool_free(block)) {
-    case POOL_RELEASE::kReleased:
-        return;
-    case POOL_RELEASE::kRefused:
-        internal_error(KESL_HERE);
-    case POOL_RELEASE::kNotPooled:
-        break;
-    }
-    // free reads the chunk header just below the block and writes into the
-    // block; fetch that line now so its miss overlaps the record lookup's.
-    prefetch(static_cast<char*>(block) - sizeof(size_t));
-    // A double release or a pointer the allocator never returned.
-    if (__builtin_expect(!erase_record(g_records, block), 0))
-        internal_error(KESL_HERE);
-    std::free(block);
+  switch (pool_free(block)) {
+    case POOL_RELEASE::kReleased: return;
+    case POOL_RELEASE::kRefused: internal_error(KESL_HERE);
+    case POOL_RELEASE::kNotPooled: break;
+  }
+  // free reads the chunk header just below the block and writes into the
+  // block; fetch that line now so its miss overlaps the record lookup's.
+  prefetch(static_cast<char*>(block) - sizeof(size_t));
+  // A double release or a pointer the allocator never returned.
+  if (__builtin_expect(!erase_record(g_records, block), 0)) internal_error(KESL_HERE);
+  std::free(block);
 }
 
 }  // namespace
 
-void* stat_alloc(__kesl_int size, const char* file, __kesl_int line) { return track_alloc(size, file, line); }
+void* stat_alloc(__kesl_int size, const char* file, __kesl_int line) {
+  return track_alloc(size, file, line);
+}
 
-void* stat_alloc_at(__kesl_int size, __kesl_alloc_site_t* site) { return track_alloc_at(size, site_place(site, size)); }
+void* stat_alloc_at(__kesl_int size, __kesl_alloc_site_t* site) {
+  return track_alloc_at(size, site_place(site, size));
+}
 
 void stat_free(void* block) { track_free(block); }
 
 void report_leaks() {
-    if (g_records.live + pool_live() == 0)
-        return;
-    std::printf("\n--------------------------\nMemory leaks found!\n");
-    __kesl_int total = 0;
-    std::vector<STAT_INFO> records = records_by_address(g_records);
-    for (const STAT_INFO& record : records) {
-        std::printf("0x%08x size=%d refs=%d\t%s(%d)\n",
-                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(record.block)), record.size,
-                    static_cast<const __kesl_int*>(record.block)[kCountWord], record.file, record.line);
-        total += record.size;
-    }
-    std::printf("Total: %d\n", total);
-    report_leak_summary(records);
+  if (g_records.live + pool_live() == 0) return;
+  std::printf("\n--------------------------\nMemory leaks found!\n");
+  __kesl_int total = 0;
+  std::vector<STAT_INFO> records = records_by_address(g_records);
+  for (const STAT_INFO& record : records) {
+    std::printf("0x%08x size=%d refs=%d\t%s(%d)\n",
+                static_cast<unsigned>(reinterpret_cast<uintptr_t>(record.block)), record.size,
+                static_cast<const __kesl_int*>(record.block)[kCountWord], record.file, record.line);
+    total += record.size;
+  }
+  std::printf("Total: %d\n", total);
+  report_leak_summary(records);
 }
 
 }  // namespace kesl
@@ -393,42 +379,47 @@ void report_leaks() {
 // Allocation entry points of generated code.
 // ---------------------------------------------------------------------------
 
-extern "C" __kesl_int* (__kesl_alloc)(__kesl_int size, void** type_info, const char* file, __kesl_int line) {
-    auto* block = static_cast<__kesl_int*>(kesl::track_alloc(8 + size, file, line));
-    block[kesl::kCountWord] = 1;
-    block[kesl::kTypeInfoWord] = static_cast<__kesl_int>(reinterpret_cast<uintptr_t>(type_info));
-    return block;
+extern "C" __kesl_int*(__kesl_alloc)(__kesl_int size, void** type_info, const char* file,
+                                     __kesl_int line) {
+  auto* block = static_cast<__kesl_int*>(kesl::track_alloc(8 + size, file, line));
+  block[kesl::kCountWord] = 1;
+  block[kesl::kTypeInfoWord] = static_cast<__kesl_int>(reinterpret_cast<uintptr_t>(type_info));
+  return block;
 }
 
-extern "C" __kesl_int* (__kesl_alloc_array)(__kesl_int count, __kesl_int element_size, void** type_info,
-                                            const char* file, __kesl_int line) {
-    auto* block = static_cast<__kesl_int*>(kesl::track_alloc(12 + count * element_size, file, line));
-    block[kesl::kCountWord] = 1;
-    block[kesl::kTypeInfoWord] = static_cast<__kesl_int>(reinterpret_cast<uintptr_t>(type_info));
-    block[kesl::kLengthWord] = count;
-    return block;
+extern "C" __kesl_int*(__kesl_alloc_array)(__kesl_int count, __kesl_int element_size,
+                                           void** type_info, const char* file, __kesl_int line) {
+  auto* block = static_cast<__kesl_int*>(kesl::track_alloc(12 + count * element_size, file, line));
+  block[kesl::kCountWord] = 1;
+  block[kesl::kTypeInfoWord] = static_cast<__kesl_int>(reinterpret_cast<uintptr_t>(type_info));
+  block[kesl::kLengthWord] = count;
+  return block;
 }
 
-extern "C" __kesl_int* __kesl_alloc_at(__kesl_int size, void** type_info, __kesl_alloc_site_t* site) {
-    auto* block = static_cast<__kesl_int*>(kesl::track_alloc_at(8 + size, kesl::site_place(site, 8 + size)));
-    block[kesl::kCountWord] = 1;
-    block[kesl::kTypeInfoWord] = static_cast<__kesl_int>(reinterpret_cast<uintptr_t>(type_info));
-    return block;
+extern "C" __kesl_int* __kesl_alloc_at(__kesl_int size, void** type_info,
+                                       __kesl_alloc_site_t* site) {
+  auto* block =
+      static_cast<__kesl_int*>(kesl::track_alloc_at(8 + size, kesl::site_place(site, 8 + size)));
+  block[kesl::kCountWord] = 1;
+  block[kesl::kTypeInfoWord] = static_cast<__kesl_int>(reinterpret_cast<uintptr_t>(type_info));
+  return block;
 }
 
-extern "C" __kesl_int* __kesl_alloc_array_at(__kesl_int count, __kesl_int element_size, void** type_info,
-                                             __kesl_alloc_site_t* site) {
-    __kesl_int size = 12 + count * element_size;
-    auto* block = static_cast<__kesl_int*>(kesl::track_alloc_at(size, kesl::site_place(site, size)));
-    block[kesl::kCountWord] = 1;
-    block[kesl::kTypeInfoWord] = static_cast<__kesl_int>(reinterpret_cast<uintptr_t>(type_info));
-    block[kesl::kLengthWord] = count;
-    return block;
+extern "C" __kesl_int* __kesl_alloc_array_at(__kesl_int count, __kesl_int element_size,
+                                             void** type_info, __kesl_alloc_site_t* site) {
+  __kesl_int size = 12 + count * element_size;
+  auto* block = static_cast<__kesl_int*>(kesl::track_alloc_at(size, kesl::site_place(site, size)));
+  block[kesl::kCountWord] = 1;
+  block[kesl::kTypeInfoWord] = static_cast<__kesl_int>(reinterpret_cast<uintptr_t>(type_info));
+  block[kesl::kLengthWord] = count;
+  return block;
 }
 
 // The place is accepted for symmetry with the allocations; a release needs
 // only the block.
-extern "C" void (__kesl_free)(__kesl_int* block, const char*, __kesl_int) { kesl::track_free(block); }
+extern "C" void(__kesl_free)(__kesl_int* block, const char*, __kesl_int) {
+  kesl::track_free(block);
+}
 
 // ---------------------------------------------------------------------------
 // Destruction.
@@ -449,8 +440,8 @@ namespace {
 constexpr uint32_t kDeepestRelease = 1024;
 
 struct WAITING_BLOCK {
-    __kesl_int* block;
-    void* ptr;
+  __kesl_int* block;
+  void* ptr;
 };
 
 uint32_t g_release_depth;  // destructions running
@@ -461,45 +452,44 @@ uint32_t g_waiting_count;
 uint32_t g_waiting_capacity;
 
 __attribute__((noinline)) void wait_for_destruction(__kesl_int* block, void* ptr) {
-    if (g_waiting_count == g_waiting_capacity) {
-        g_waiting_capacity = g_waiting_capacity == 0 ? 64 : 2 * g_waiting_capacity;
-        g_waiting = static_cast<WAITING_BLOCK*>(std::realloc(g_waiting, sizeof(WAITING_BLOCK) * g_waiting_capacity));
-        if (g_waiting == nullptr)
-            internal_error(KESL_HERE);
-    }
-    g_waiting[g_waiting_count++] = WAITING_BLOCK{block, ptr};
+  if (g_waiting_count == g_waiting_capacity) {
+    g_waiting_capacity = g_waiting_capacity == 0 ? 64 : 2 * g_waiting_capacity;
+    g_waiting = static_cast<WAITING_BLOCK*>(
+        std::realloc(g_waiting, sizeof(WAITING_BLOCK) * g_waiting_capacity));
+    if (g_waiting == nullptr) internal_error(KESL_HERE);
+  }
+  g_waiting[g_waiting_count++] = WAITING_BLOCK{block, ptr};
 }
 
 // The destructor gets the address of a copy of the pair: the caller's pair
 // stays out of memory.
 inline void destroy_now(__kesl_int* block, void* ptr) {
-    __kesl_ref_t pair{block, ptr};
-    void** record = reinterpret_cast<void**>(block[kTypeInfoWord]);
-    ++g_release_depth;
-    reinterpret_cast<__kesl_destructor_t>(record[kRecordDestructorSlot])(&pair);
-    track_free(block);
-    --g_release_depth;
+  __kesl_ref_t pair{block, ptr};
+  void** record = reinterpret_cast<void**>(block[kTypeInfoWord]);
+  ++g_release_depth;
+  reinterpret_cast<__kesl_destructor_t>(record[kRecordDestructorSlot])(&pair);
+  track_free(block);
+  --g_release_depth;
 }
 
 __attribute__((noinline)) void drain_waiting() {
-    while (g_waiting_count != 0) {
-        WAITING_BLOCK next = g_waiting[--g_waiting_count];
-        destroy_now(next.block, next.ptr);
-    }
+  while (g_waiting_count != 0) {
+    WAITING_BLOCK next = g_waiting[--g_waiting_count];
+    destroy_now(next.block, next.ptr);
+  }
 }
 
 }  // namespace
 }  // namespace kesl
 
 extern "C" void __kesl_destroy(__kesl_int* block, void* ptr) {
-    using namespace kesl;
-    if (__builtin_expect(g_release_depth >= kDeepestRelease, 0)) {
-        wait_for_destruction(block, ptr);
-        return;
-    }
-    destroy_now(block, ptr);
-    if (__builtin_expect(g_release_depth == 0 && g_waiting_count != 0, 0))
-        drain_waiting();
+  using namespace kesl;
+  if (__builtin_expect(g_release_depth >= kDeepestRelease, 0)) {
+    wait_for_destruction(block, ptr);
+    return;
+  }
+  destroy_now(block, ptr);
+  if (__builtin_expect(g_release_depth == 0 && g_waiting_count != 0, 0)) drain_waiting();
 }
 
 // ---------------------------------------------------------------------------
@@ -540,56 +530,56 @@ constexpr uint32_t kFirstRingCapacity = 16;
 
 // Reached once per new depth only.
 __attribute__((noinline)) void append_layer() {
-    __kesl_int count = __kesl_post_layers.count;
-    if (count == g_layer_capacity) {
-        __kesl_int capacity = count == 0 ? 8 : 2 * count;
-        auto* queues = static_cast<POST_QUEUE*>(std::realloc(__kesl_post_layers.queues, sizeof(POST_QUEUE) * capacity));
-        auto* queued = static_cast<__kesl_int*>(std::realloc(__kesl_post_layers.queued, sizeof(__kesl_int) * capacity));
-        if (queues == nullptr || queued == nullptr)
-            internal_error(KESL_HERE);
-        __kesl_post_layers.queues = queues;
-        __kesl_post_layers.queued = queued;
-        g_layer_capacity = capacity;
-    }
-    __kesl_post_layers.queues[count] = POST_QUEUE{nullptr, 0, 0};
-    __kesl_post_layers.queued[count] = 0;
-    __kesl_post_layers.count = count + 1;
+  __kesl_int count = __kesl_post_layers.count;
+  if (count == g_layer_capacity) {
+    __kesl_int capacity = count == 0 ? 8 : 2 * count;
+    auto* queues = static_cast<POST_QUEUE*>(
+        std::realloc(__kesl_post_layers.queues, sizeof(POST_QUEUE) * capacity));
+    auto* queued = static_cast<__kesl_int*>(
+        std::realloc(__kesl_post_layers.queued, sizeof(__kesl_int) * capacity));
+    if (queues == nullptr || queued == nullptr) internal_error(KESL_HERE);
+    __kesl_post_layers.queues = queues;
+    __kesl_post_layers.queued = queued;
+    g_layer_capacity = capacity;
+  }
+  __kesl_post_layers.queues[count] = POST_QUEUE{nullptr, 0, 0};
+  __kesl_post_layers.queued[count] = 0;
+  __kesl_post_layers.count = count + 1;
 }
 
 // Doubles a full ring, unwrapping its entries to the start of the new one.
 __attribute__((noinline)) void grow_ring(POST_QUEUE& queue, uint32_t length) {
-    uint32_t capacity = queue.capacity == 0 ? kFirstRingCapacity : 2 * queue.capacity;
-    auto* ring = static_cast<PENDING_EVENT*>(std::malloc(sizeof(PENDING_EVENT) * capacity));
-    if (ring == nullptr)
-        internal_error(KESL_HERE);
-    for (uint32_t i = 0; i < length; ++i)
-        ring[i] = queue.ring[(queue.head + i) & (queue.capacity - 1)];
-    std::free(queue.ring);
-    queue = POST_QUEUE{ring, 0, capacity};
+  uint32_t capacity = queue.capacity == 0 ? kFirstRingCapacity : 2 * queue.capacity;
+  auto* ring = static_cast<PENDING_EVENT*>(std::malloc(sizeof(PENDING_EVENT) * capacity));
+  if (ring == nullptr) internal_error(KESL_HERE);
+  for (uint32_t i = 0; i < length; ++i)
+    ring[i] = queue.ring[(queue.head + i) & (queue.capacity - 1)];
+  std::free(queue.ring);
+  queue = POST_QUEUE{ring, 0, capacity};
 }
 
 void clear_current_event() {
-    __kesl_cur_event.ref = nullptr;
-    __kesl_cur_event.ptr = nullptr;
+  __kesl_cur_event.ref = nullptr;
+  __kesl_cur_event.ptr = nullptr;
 }
 
 void drain(int layer) {
-    // The depth still designates this layer, so posts made by handlers land
-    // in this queue and are delivered by this loop, in posting order. The
-    // queue is looked up afresh for every entry: a handler may have moved
-    // the ring or the table of layers.
-    while (__kesl_post_layers.queued[layer] != 0) {
-        POST_QUEUE& queue = __kesl_post_layers.queues[layer];
-        PENDING_EVENT entry = queue.ring[queue.head];
-        queue.head = (queue.head + 1) & (queue.capacity - 1);
-        --__kesl_post_layers.queued[layer];
-        __kesl_cur_event = entry.event;  // the entry's count passes to the global
-        DELIVERY_NOTE note(DELIVERY::kPost, entry.event, entry.target);
-        entry.proc(&entry.target);
-        release(__kesl_cur_event);  // nothing left if the handler took it over
-        clear_current_event();
-        release(entry.target);
-    }
+  // The depth still designates this layer, so posts made by handlers land
+  // in this queue and are delivered by this loop, in posting order. The
+  // queue is looked up afresh for every entry: a handler may have moved
+  // the ring or the table of layers.
+  while (__kesl_post_layers.queued[layer] != 0) {
+    POST_QUEUE& queue = __kesl_post_layers.queues[layer];
+    PENDING_EVENT entry = queue.ring[queue.head];
+    queue.head = (queue.head + 1) & (queue.capacity - 1);
+    --__kesl_post_layers.queued[layer];
+    __kesl_cur_event = entry.event;  // the entry's count passes to the global
+    DELIVERY_NOTE note(DELIVERY::kPost, entry.event, entry.target);
+    entry.proc(&entry.target);
+    release(__kesl_cur_event);  // nothing left if the handler took it over
+    clear_current_event();
+    release(entry.target);
+  }
 }
 
 }  // namespace
@@ -600,31 +590,27 @@ extern "C" {
 __kesl_ref_t __kesl_cur_event;
 __kesl_post_layers_t __kesl_post_layers = {-1, 0, nullptr, nullptr};
 
-void (__kesl_add_post_layer)(void) {
-    if (++__kesl_post_layers.depth == __kesl_post_layers.count)
-        kesl::append_layer();
+void(__kesl_add_post_layer)(void) {
+  if (++__kesl_post_layers.depth == __kesl_post_layers.count) kesl::append_layer();
 }
 
-void (__kesl_remove_post_layer)(void) {
-    __kesl_int depth = __kesl_post_layers.depth;
-    if (depth < 0)
-        kesl::internal_error(KESL_HERE);
-    if (__kesl_post_layers.queued[depth] != 0)
-        kesl::drain(depth);
-    --__kesl_post_layers.depth;
+void(__kesl_remove_post_layer)(void) {
+  __kesl_int depth = __kesl_post_layers.depth;
+  if (depth < 0) kesl::internal_error(KESL_HERE);
+  if (__kesl_post_layers.queued[depth] != 0) kesl::drain(depth);
+  --__kesl_post_layers.depth;
 }
 
-void (__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t procedure) {
-    using namespace kesl;
-    __kesl_int depth = __kesl_post_layers.depth;
-    if (__builtin_expect(depth < 0, 0))
-        __kesl_assert_failed("Internall error", KESL_HERE);
-    POST_QUEUE& queue = __kesl_post_layers.queues[depth];
-    uint32_t length = static_cast<uint32_t>(__kesl_post_layers.queued[depth]);
-    if (__builtin_expect(length == queue.capacity, 0))
-        grow_ring(queue, length);
-    queue.ring[(queue.head + length) & (queue.capacity - 1)] = PENDING_EVENT{event, target, procedure};
-    __kesl_post_layers.queued[depth] = static_cast<__kesl_int>(length + 1);
+void(__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t procedure) {
+  using namespace kesl;
+  __kesl_int depth = __kesl_post_layers.depth;
+  if (__builtin_expect(depth < 0, 0)) __kesl_assert_failed("Internall error", KESL_HERE);
+  POST_QUEUE& queue = __kesl_post_layers.queues[depth];
+  uint32_t length = static_cast<uint32_t>(__kesl_post_layers.queued[depth]);
+  if (__builtin_expect(length == queue.capacity, 0)) grow_ring(queue, length);
+  queue.ring[(queue.head + length) & (queue.capacity - 1)] =
+      PENDING_EVENT{event, target, procedure};
+  __kesl_post_layers.queued[depth] = static_cast<__kesl_int>(length + 1);
 }
 
 }  // extern "C"
@@ -646,22 +632,22 @@ void (__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_pr
 #pragma pack(push, 1)
 namespace kesl {
 struct OUT_NODE {
-    __kesl_ref_t target;  // first, so the node's address is the target pair's
-    __kesl_auto_proc_t procedure;
-    __kesl_int in_call;  // holds by running out calls
-    uint8_t flags;       // kSynchronous, kRemoved
-    OUT_NODE* next;
+  __kesl_ref_t target;  // first, so the node's address is the target pair's
+  __kesl_auto_proc_t procedure;
+  __kesl_int in_call;  // holds by running out calls
+  uint8_t flags;       // kSynchronous, kRemoved
+  OUT_NODE* next;
 };
 static_assert(sizeof(OUT_NODE) == 21, "a subscription node is 21 bytes, as leak reports show");
 
 // For the leak summary. Nodes are the only blocks this file allocates.
 bool is_subscription_node(const STAT_INFO& record) {
-    return record.size == sizeof(OUT_NODE) && std::strcmp(record.file, __FILE__) == 0;
+  return record.size == sizeof(OUT_NODE) && std::strcmp(record.file, __FILE__) == 0;
 }
 
 SUBSCRIPTION_LINKS subscription_links(const void* node) {
-    const auto* n = static_cast<const OUT_NODE*>(node);
-    return SUBSCRIPTION_LINKS{n->target.ref, n->next};
+  const auto* n = static_cast<const OUT_NODE*>(node);
+  return SUBSCRIPTION_LINKS{n->target.ref, n->next};
 }
 }  // namespace kesl
 #pragma pack(pop)
@@ -677,43 +663,43 @@ void hold(OUT_NODE* node) { ++node->in_call; }
 // Drops one hold; a removed node whose last hold goes is freed, and so drops
 // the hold it kept on its successor.
 void drop(OUT_NODE* node) {
-    while (node != nullptr && --node->in_call == 0 && (node->flags & kRemoved) != 0) {
-        OUT_NODE* successor = node->next;
-        stat_free(node);
-        node = successor;
-    }
+  while (node != nullptr && --node->in_call == 0 && (node->flags & kRemoved) != 0) {
+    OUT_NODE* successor = node->next;
+    stat_free(node);
+    node = successor;
+  }
 }
 
 // Called for a node already unlinked from its list.
 void discard(OUT_NODE* node) {
-    __kesl_ref_t target = node->target;
-    node->flags |= kRemoved;
-    if (node->in_call == 0)
-        stat_free(node);
-    else if (node->next != nullptr)
-        hold(node->next);
-    release(target);  // the list's count of the subscriber
+  __kesl_ref_t target = node->target;
+  node->flags |= kRemoved;
+  if (node->in_call == 0)
+    stat_free(node);
+  else if (node->next != nullptr)
+    hold(node->next);
+  release(target);  // the list's count of the subscriber
 }
 
 void deliver(OUT_NODE* node, __kesl_ref_t event) {
-    if ((node->flags & kSynchronous) == 0) {
-        retain(event);
-        retain(node->target);
-        __kesl_post_event(event, node->target, node->procedure);
-        return;
-    }
-    // An event the running automaton did not take over still holds a count
-    // in the global; release it rather than overwrite it.
-    release(__kesl_cur_event);
-    __kesl_cur_event = event;
+  if ((node->flags & kSynchronous) == 0) {
     retain(event);
-    __kesl_ref_t target = node->target;
-    retain(target);  // the subscriber lives through its call even if it unsubscribes
-    DELIVERY_NOTE note(DELIVERY::kOutCall, event, target);
-    node->procedure(&node->target);
-    release(target);
-    release(__kesl_cur_event);
-    clear_current_event();
+    retain(node->target);
+    __kesl_post_event(event, node->target, node->procedure);
+    return;
+  }
+  // An event the running automaton did not take over still holds a count
+  // in the global; release it rather than overwrite it.
+  release(__kesl_cur_event);
+  __kesl_cur_event = event;
+  retain(event);
+  __kesl_ref_t target = node->target;
+  retain(target);  // the subscriber lives through its call even if it unsubscribes
+  DELIVERY_NOTE note(DELIVERY::kOutCall, event, target);
+  node->procedure(&node->target);
+  release(target);
+  release(__kesl_cur_event);
+  clear_current_event();
 }
 
 }  // namespace
@@ -722,59 +708,56 @@ void deliver(OUT_NODE* node, __kesl_ref_t event) {
 extern "C" {
 
 void __kesl_out_call(void* head, __kesl_ref_t event) {
-    using namespace kesl;
-    auto* node = static_cast<OUT_NODE*>(head);
-    if (node != nullptr)
-        hold(node);
-    while (node != nullptr) {
-        if ((node->flags & kRemoved) == 0)
-            deliver(node, event);
-        OUT_NODE* next = node->next;
-        if (next != nullptr)
-            hold(next);
-        drop(node);
-        node = next;
-    }
-    release(event);
+  using namespace kesl;
+  auto* node = static_cast<OUT_NODE*>(head);
+  if (node != nullptr) hold(node);
+  while (node != nullptr) {
+    if ((node->flags & kRemoved) == 0) deliver(node, event);
+    OUT_NODE* next = node->next;
+    if (next != nullptr) hold(next);
+    drop(node);
+    node = next;
+  }
+  release(event);
 }
 
-void __kesl_add_out_list(void** list, __kesl_ref_t target, __kesl_auto_proc_t procedure, __kesl_int queued) {
-    using namespace kesl;
-    auto** link = reinterpret_cast<OUT_NODE**>(list);
-    for (; *link != nullptr; link = &(*link)->next) {
-        // One subscription per target: the first procedure and mode stay.
-        if ((*link)->target.ref == target.ref) {
-            release(target);
-            return;
-        }
+void __kesl_add_out_list(void** list, __kesl_ref_t target, __kesl_auto_proc_t procedure,
+                         __kesl_int queued) {
+  using namespace kesl;
+  auto** link = reinterpret_cast<OUT_NODE**>(list);
+  for (; *link != nullptr; link = &(*link)->next) {
+    // One subscription per target: the first procedure and mode stay.
+    if ((*link)->target.ref == target.ref) {
+      release(target);
+      return;
     }
-    auto* node = static_cast<OUT_NODE*>(stat_alloc(sizeof(OUT_NODE), KESL_HERE));
-    *node = OUT_NODE{target, procedure, 0, queued == 0 ? kSynchronous : uint8_t{0}, nullptr};
-    *link = node;
+  }
+  auto* node = static_cast<OUT_NODE*>(stat_alloc(sizeof(OUT_NODE), KESL_HERE));
+  *node = OUT_NODE{target, procedure, 0, queued == 0 ? kSynchronous : uint8_t{0}, nullptr};
+  *link = node;
 }
 
 void __kesl_remove_out_list(void** list, __kesl_ref_t target) {
-    using namespace kesl;
-    auto** link = reinterpret_cast<OUT_NODE**>(list);
-    while (*link != nullptr && (*link)->target.ref != target.ref)
-        link = &(*link)->next;
-    if (*link != nullptr) {
-        OUT_NODE* node = *link;
-        *link = node->next;
-        discard(node);
-    }
-    release(target);
+  using namespace kesl;
+  auto** link = reinterpret_cast<OUT_NODE**>(list);
+  while (*link != nullptr && (*link)->target.ref != target.ref) link = &(*link)->next;
+  if (*link != nullptr) {
+    OUT_NODE* node = *link;
+    *link = node->next;
+    discard(node);
+  }
+  release(target);
 }
 
 void __kesl_release_out_list(void** list) {
-    using namespace kesl;
-    auto* node = static_cast<OUT_NODE*>(*list);
-    *list = nullptr;
-    while (node != nullptr) {
-        OUT_NODE* next = node->next;
-        discard(node);
-        node = next;
-    }
+  using namespace kesl;
+  auto* node = static_cast<OUT_NODE*>(*list);
+  *list = nullptr;
+  while (node != nullptr) {
+    OUT_NODE* next = node->next;
+    discard(node);
+    node = next;
+  }
 }
 
 }  // extern "C"

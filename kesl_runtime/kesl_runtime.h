@@ -40,7 +40,7 @@ _Static_assert(sizeof(void*) == 4, "kesl programs are 32-bit: compile with -m32"
 typedef uint8_t __kesl_bool;
 typedef uint16_t __kesl_char; /* one UTF-16 code unit */
 typedef uint8_t __kesl_byte;
-typedef int32_t __kesl_int;   /* also the word type of blocks and relax words */
+typedef int32_t __kesl_int; /* also the word type of blocks and relax words */
 typedef float __kesl_float;
 typedef double __kesl_double;
 typedef int8_t __kesl_sbyte;
@@ -57,8 +57,8 @@ typedef uint64_t __kesl_ulong;
  * not change the count.
  */
 typedef struct __kesl_ref_t {
-    __kesl_int* ref;
-    void* ptr;
+  __kesl_int* ref;
+  void* ptr;
 } __kesl_ref_t;
 
 /* An automaton procedure; its argument is the address of the pair that
@@ -83,11 +83,11 @@ extern __kesl_ref_t __kesl_cur_event;
  * so leak reports name the generated line that allocated a block. The names
  * are parenthesised so that the function-like macros do not apply here.
  */
-__kesl_int* (__kesl_alloc)(__kesl_int size, void** type_info, const char* file, __kesl_int line);
-__kesl_int* (__kesl_alloc_array)(__kesl_int count, __kesl_int element_size, void** type_info,
-                                 const char* file, __kesl_int line);
-__kesl_int* (__kesl_alloc_string)(const __kesl_char* text, const char* file, __kesl_int line);
-void (__kesl_free)(__kesl_int* block, const char* file, __kesl_int line);
+__kesl_int*(__kesl_alloc)(__kesl_int size, void** type_info, const char* file, __kesl_int line);
+__kesl_int*(__kesl_alloc_array)(__kesl_int count, __kesl_int element_size, void** type_info,
+                                const char* file, __kesl_int line);
+__kesl_int*(__kesl_alloc_string)(const __kesl_char* text, const char* file, __kesl_int line);
+void(__kesl_free)(__kesl_int* block, const char* file, __kesl_int line);
 
 /*
  * One allocating line of generated code. The allocation macros give each
@@ -97,10 +97,10 @@ void (__kesl_free)(__kesl_int* block, const char* file, __kesl_int line);
  * place up again when the size differs from the one remembered.
  */
 typedef struct __kesl_alloc_site_t {
-    const char* file;
-    __kesl_int line;
-    __kesl_int size;   /* the size `place` was made for */
-    __kesl_uint place; /* place number + 1; 0 before the first allocation */
+  const char* file;
+  __kesl_int line;
+  __kesl_int size;   /* the size `place` was made for */
+  __kesl_uint place; /* place number + 1; 0 before the first allocation */
 } __kesl_alloc_site_t;
 
 __kesl_int* __kesl_alloc_at(__kesl_int size, void** type_info, __kesl_alloc_site_t* site);
@@ -112,11 +112,12 @@ __kesl_int* __kesl_alloc_string_at(const __kesl_char* text, __kesl_alloc_site_t*
 void __kesl_destroy(__kesl_int* block, void* ptr);
 __KESL_NORETURN void __kesl_assert_failed(const char* message, const char* file, __kesl_int line);
 
-void (__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t proc);
-void (__kesl_add_post_layer)(void);
-void (__kesl_remove_post_layer)(void);
+void(__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t proc);
+void(__kesl_add_post_layer)(void);
+void(__kesl_remove_post_layer)(void);
 void __kesl_out_call(void* head, __kesl_ref_t event);
-void __kesl_add_out_list(void** list, __kesl_ref_t target, __kesl_auto_proc_t proc, __kesl_int queued);
+void __kesl_add_out_list(void** list, __kesl_ref_t target, __kesl_auto_proc_t proc,
+                         __kesl_int queued);
 void __kesl_remove_out_list(void** list, __kesl_ref_t target);
 void __kesl_release_out_list(void** list);
 
@@ -130,72 +131,73 @@ void __kesl_release_out_list(void** list);
  * would have changed in the same way.
  */
 typedef struct __kesl_pending_event_t {
-    __kesl_ref_t event;  /* the queue owns one count */
-    __kesl_ref_t target; /* the queue owns one count */
-    __kesl_auto_proc_t proc;
+  __kesl_ref_t event;  /* the queue owns one count */
+  __kesl_ref_t target; /* the queue owns one count */
+  __kesl_auto_proc_t proc;
 } __kesl_pending_event_t;
 
 /* The queue of one layer: a ring of `capacity` entries (0 or a power of
  * two), the oldest queued one at `head`. */
 typedef struct __kesl_post_queue_t {
-    __kesl_pending_event_t* ring;
-    __kesl_uint head;
-    __kesl_uint capacity;
+  __kesl_pending_event_t* ring;
+  __kesl_uint head;
+  __kesl_uint capacity;
 } __kesl_post_queue_t;
 
 typedef struct __kesl_post_layers_t {
-    __kesl_int depth;   /* the current layer; -1 when none is open */
-    __kesl_int count;   /* layers that exist */
-    __kesl_int* queued; /* queued[d]: deliveries waiting in layer d */
-    __kesl_post_queue_t* queues; /* queues[d]: the queue of layer d */
+  __kesl_int depth;            /* the current layer; -1 when none is open */
+  __kesl_int count;            /* layers that exist */
+  __kesl_int* queued;          /* queued[d]: deliveries waiting in layer d */
+  __kesl_post_queue_t* queues; /* queues[d]: the queue of layer d */
 } __kesl_post_layers_t;
 extern __kesl_post_layers_t __kesl_post_layers;
 
-#define __kesl_add_post_layer()                                                  \
-    ((void)(__kesl_post_layers.depth + 1 < __kesl_post_layers.count             \
-                ? ++__kesl_post_layers.depth                                     \
-                : ((__kesl_add_post_layer)(), 0)))
-#define __kesl_remove_post_layer()                                               \
-    ((void)(__kesl_post_layers.depth >= 0                                        \
-                    && __kesl_post_layers.queued[__kesl_post_layers.depth] == 0  \
-                ? --__kesl_post_layers.depth                                     \
-                : ((__kesl_remove_post_layer)(), 0)))
+#define __kesl_add_post_layer()                                   \
+  ((void)(__kesl_post_layers.depth + 1 < __kesl_post_layers.count \
+              ? ++__kesl_post_layers.depth                        \
+              : ((__kesl_add_post_layer)(), 0)))
+#define __kesl_remove_post_layer()                                         \
+  ((void)(__kesl_post_layers.depth >= 0 &&                                 \
+                  __kesl_post_layers.queued[__kesl_post_layers.depth] == 0 \
+              ? --__kesl_post_layers.depth                                 \
+              : ((__kesl_remove_post_layer)(), 0)))
 
 /* Appends the entry to the current layer's ring; a full ring and a post
  * without an open layer go to the function. */
-static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t proc)
-{
-    __kesl_int depth = __kesl_post_layers.depth;
-    if (depth >= 0) {
-        __kesl_post_queue_t* queue = &__kesl_post_layers.queues[depth];
-        __kesl_uint length = (__kesl_uint)__kesl_post_layers.queued[depth];
-        if (length != queue->capacity) {
-            __kesl_pending_event_t* entry = &queue->ring[(queue->head + length) & (queue->capacity - 1)];
-            entry->event = event;
-            entry->target = target;
-            entry->proc = proc;
-            __kesl_post_layers.queued[depth] = (__kesl_int)(length + 1);
-            return;
-        }
+static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t target,
+                                            __kesl_auto_proc_t proc) {
+  __kesl_int depth = __kesl_post_layers.depth;
+  if (depth >= 0) {
+    __kesl_post_queue_t* queue = &__kesl_post_layers.queues[depth];
+    __kesl_uint length = (__kesl_uint)__kesl_post_layers.queued[depth];
+    if (length != queue->capacity) {
+      __kesl_pending_event_t* entry = &queue->ring[(queue->head + length) & (queue->capacity - 1)];
+      entry->event = event;
+      entry->target = target;
+      entry->proc = proc;
+      __kesl_post_layers.queued[depth] = (__kesl_int)(length + 1);
+      return;
     }
-    (__kesl_post_event)(event, target, proc);
+  }
+  (__kesl_post_event)(event, target, proc);
 }
 #define __kesl_post_event(event, target, proc) __kesl_post_event_inline((event), (target), (proc))
 
 #if defined(__GNUC__)
-#define __KESL_AT_SITE(call)                                                      \
-    __extension__({                                                              \
-        static __kesl_alloc_site_t __kesl_site = {__FILE__, __LINE__, 0, 0};     \
-        call;                                                                    \
-    })
-#define __kesl_alloc(size, type_info) __KESL_AT_SITE(__kesl_alloc_at((size), (type_info), &__kesl_site))
+#define __KESL_AT_SITE(call)                                             \
+  __extension__({                                                        \
+    static __kesl_alloc_site_t __kesl_site = {__FILE__, __LINE__, 0, 0}; \
+    call;                                                                \
+  })
+#define __kesl_alloc(size, type_info) \
+  __KESL_AT_SITE(__kesl_alloc_at((size), (type_info), &__kesl_site))
 #define __kesl_alloc_array(count, element_size, type_info) \
-    __KESL_AT_SITE(__kesl_alloc_array_at((count), (element_size), (type_info), &__kesl_site))
+  __KESL_AT_SITE(__kesl_alloc_array_at((count), (element_size), (type_info), &__kesl_site))
 #define __kesl_alloc_string(text) __KESL_AT_SITE(__kesl_alloc_string_at((text), &__kesl_site))
 #else
 #define __kesl_alloc(size, type_info) __kesl_alloc((size), (type_info), __FILE__, __LINE__)
 #define __kesl_alloc_array(count, element_size, type_info) \
-    __kesl_alloc_array((count), (element_size), (type_info), __FILE__, __LINE__)
+  __kesl_alloc_array((count), (element_size), (type_info), __FILE__, __LINE__)
 #define __kesl_alloc_string(text) __kesl_alloc_string((text), __FILE__, __LINE__)
 #endif
 #define __kesl_free(block) __kesl_free((block), __FILE__, __LINE__)
@@ -208,65 +210,63 @@ static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t tar
  * reference local stay in registers across the release.
  */
 #define __KESL_INC_REF(x)         \
-    do {                          \
-        if ((x).ref != 0)         \
-            ++*(x).ref;           \
-    } while (0)
+  do {                            \
+    if ((x).ref != 0) ++*(x).ref; \
+  } while (0)
 
-#define __KESL_DEC_REF(x)                                                                 \
-    do {                                                                                  \
-        __kesl_int* __kesl_dec_block = (x).ref;                                           \
-        if (__kesl_dec_block != 0 && --*__kesl_dec_block == 0)                            \
-            __kesl_destroy(__kesl_dec_block, (void*)(x).ptr);                             \
-    } while (0)
+#define __KESL_DEC_REF(x)                                  \
+  do {                                                     \
+    __kesl_int* __kesl_dec_block = (x).ref;                \
+    if (__kesl_dec_block != 0 && --*__kesl_dec_block == 0) \
+      __kesl_destroy(__kesl_dec_block, (void*)(x).ptr);    \
+  } while (0)
 
 /* Run-time checks; each reports the line of generated C that uses it. */
-#define __KESL_ASSERT_NULL_PTR(x)                                                \
-    do {                                                                         \
-        if ((x).ptr == 0)                                                        \
-            __kesl_assert_failed("Dereferencing null pointer", __FILE__, __LINE__); \
-    } while (0)
+#define __KESL_ASSERT_NULL_PTR(x)                                                             \
+  do {                                                                                        \
+    if ((x).ptr == 0) __kesl_assert_failed("Dereferencing null pointer", __FILE__, __LINE__); \
+  } while (0)
 
 #define __KESL_ARRAY_LENGTH(a) ((a).ref[2])
 
 /* i < 0 || i >= length in one unsigned compare: a negative index of at most
  * 32 bits turns into one above every length. Wider indices keep both tests
  * (sizeof is a constant, so only one form is compiled). */
-#define __KESL_OUTSIDE(i, length)                                                \
-    (sizeof(i) <= sizeof(__kesl_int) ? (__kesl_uint)(i) >= (__kesl_uint)(length) \
-                                     : ((i) < 0 || (i) >= (length)))
+#define __KESL_OUTSIDE(i, length)                                              \
+  (sizeof(i) <= sizeof(__kesl_int) ? (__kesl_uint)(i) >= (__kesl_uint)(length) \
+                                   : ((i) < 0 || (i) >= (length)))
 
-#define __KESL_ASSERT_ARRAY_INDEX(a, i)                                          \
-    do {                                                                         \
-        __KESL_ASSERT_NULL_PTR(a);                                               \
-        if (__KESL_OUTSIDE((i), (a).ref[2]))                                     \
-            __kesl_assert_failed("Array out of bounds", __FILE__, __LINE__);     \
-    } while (0)
+#define __KESL_ASSERT_ARRAY_INDEX(a, i)                                \
+  do {                                                                 \
+    __KESL_ASSERT_NULL_PTR(a);                                         \
+    if (__KESL_OUTSIDE((i), (a).ref[2]))                               \
+      __kesl_assert_failed("Array out of bounds", __FILE__, __LINE__); \
+  } while (0)
 
-#define __KESL_ASSERT_STRING_INDEX(s, i)                                         \
-    do {                                                                         \
-        __KESL_ASSERT_NULL_PTR(s);                                               \
-        if (__KESL_OUTSIDE((i), *(__kesl_int*)(s).ptr))                          \
-            __kesl_assert_failed("String out of bounds", __FILE__, __LINE__);    \
-    } while (0)
+#define __KESL_ASSERT_STRING_INDEX(s, i)                                \
+  do {                                                                  \
+    __KESL_ASSERT_NULL_PTR(s);                                          \
+    if (__KESL_OUTSIDE((i), *(__kesl_int*)(s).ptr))                     \
+      __kesl_assert_failed("String out of bounds", __FILE__, __LINE__); \
+  } while (0)
 
 /* Array destruction: elements go from the last to the first, and the count
  * word ends at 0, so a half-destroyed array never shows a released element. */
-#define __KESL_DESTR_ARRAY_REF(a)                                                \
-    do {                                                                         \
-        while ((a).ref[2] > 0) {                                                 \
-            --(a).ref[2];                                                        \
-            __KESL_DEC_REF((a).ptr[(a).ref[2]]);                                 \
-        }                                                                        \
-    } while (0)
+#define __KESL_DESTR_ARRAY_REF(a)          \
+  do {                                     \
+    while ((a).ref[2] > 0) {               \
+      --(a).ref[2];                        \
+      __KESL_DEC_REF((a).ptr[(a).ref[2]]); \
+    }                                      \
+  } while (0)
 
-#define __KESL_DESTR_ARRAY_VALUE(a, d)                                           \
-    do {                                                                         \
-        while ((a).ref[2] > 0) {                                                 \
-            --(a).ref[2];                                                        \
-            d(&(a).ptr[(a).ref[2]]);                                             \
-        }                                                                        \
-    } while (0)
+#define __KESL_DESTR_ARRAY_VALUE(a, d) \
+  do {                                 \
+    while ((a).ref[2] > 0) {           \
+      --(a).ref[2];                    \
+      d(&(a).ptr[(a).ref[2]]);         \
+    }                                  \
+  } while (0)
 
 /*
  * Relax words. 0 starts a body from its beginning, l > 0 resumes it at point
@@ -275,43 +275,42 @@ static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t tar
  */
 #define __KESL_RELAX_BUSY_BIT 0x80000000
 
-#define __KESL_UNKNOWN_RELAX_CONTEXT() __kesl_assert_failed("Invalid relax context", __FILE__, __LINE__)
+#define __KESL_UNKNOWN_RELAX_CONTEXT() \
+  __kesl_assert_failed("Invalid relax context", __FILE__, __LINE__)
 
 /* For procedures whose __kesl_this points at the automaton structure. */
-#define __KESL_RELAX_CASE_DEFAULT() \
-    case 0:                         \
-        __kesl_this->__kesl_relax |= __KESL_RELAX_BUSY_BIT; \
-        break
-#define __KESL_RELAX_CASE_DEFAULT_S(n) \
-    case 0:                            \
-        __kesl_this->__kesl_relax_##n |= __KESL_RELAX_BUSY_BIT; \
-        break
-#define __KESL_RELAX_CASE(l, label) \
-    case l:                         \
-        __kesl_this->__kesl_relax |= __KESL_RELAX_BUSY_BIT; \
-        goto label
+#define __KESL_RELAX_CASE_DEFAULT()                     \
+  case 0:                                               \
+    __kesl_this->__kesl_relax |= __KESL_RELAX_BUSY_BIT; \
+    break
+#define __KESL_RELAX_CASE_DEFAULT_S(n)                      \
+  case 0:                                                   \
+    __kesl_this->__kesl_relax_##n |= __KESL_RELAX_BUSY_BIT; \
+    break
+#define __KESL_RELAX_CASE(l, label)                     \
+  case l:                                               \
+    __kesl_this->__kesl_relax |= __KESL_RELAX_BUSY_BIT; \
+    goto label
 #define __KESL_RELAX_CASE_S(n, l, label) \
-    case l:                              \
-        __kesl_this->__kesl_relax_##n |= __KESL_RELAX_BUSY_BIT; \
-        goto label
+  case l: __kesl_this->__kesl_relax_##n |= __KESL_RELAX_BUSY_BIT; goto label
 
 /* For procedures whose __kesl_this points at a reference pair. */
-#define __KESL_RELAX_CASE_DEFAULT2() \
-    case 0:                          \
-        __kesl_this->ptr->__kesl_relax |= __KESL_RELAX_BUSY_BIT; \
-        break
-#define __KESL_RELAX_CASE_DEFAULT2_S(n) \
-    case 0:                             \
-        __kesl_this->ptr->__kesl_relax_##n |= __KESL_RELAX_BUSY_BIT; \
-        break
-#define __KESL_RELAX_CASE2(l, label) \
-    case l:                          \
-        __kesl_this->ptr->__kesl_relax |= __KESL_RELAX_BUSY_BIT; \
-        goto label
-#define __KESL_RELAX_CASE2_S(n, l, label) \
-    case l:                               \
-        __kesl_this->ptr->__kesl_relax_##n |= __KESL_RELAX_BUSY_BIT; \
-        goto label
+#define __KESL_RELAX_CASE_DEFAULT2()                         \
+  case 0:                                                    \
+    __kesl_this->ptr->__kesl_relax |= __KESL_RELAX_BUSY_BIT; \
+    break
+#define __KESL_RELAX_CASE_DEFAULT2_S(n)                          \
+  case 0:                                                        \
+    __kesl_this->ptr->__kesl_relax_##n |= __KESL_RELAX_BUSY_BIT; \
+    break
+#define __KESL_RELAX_CASE2(l, label)                         \
+  case l:                                                    \
+    __kesl_this->ptr->__kesl_relax |= __KESL_RELAX_BUSY_BIT; \
+    goto label
+#define __KESL_RELAX_CASE2_S(n, l, label)                        \
+  case l:                                                        \
+    __kesl_this->ptr->__kesl_relax_##n |= __KESL_RELAX_BUSY_BIT; \
+    goto label
 
 #ifdef __cplusplus
 }

@@ -37,10 +37,10 @@ constexpr int kRecordDestructorSlot = 1;
 
 // One record per live tracked block (the leak report prints them).
 struct STAT_INFO {
-    void* block;       // the key: the address malloc returned
-    __kesl_int size;   // bytes requested, header words included
-    const char* file;  // the allocating place, not copied (a literal)
-    __kesl_int line;
+  void* block;       // the key: the address malloc returned
+  __kesl_int size;   // bytes requested, header words included
+  const char* file;  // the allocating place, not copied (a literal)
+  __kesl_int line;
 };
 
 // Tracked allocator: every block of a language value goes through it.
@@ -55,8 +55,8 @@ void report_leaks();
 constexpr uint32_t kLargestPooled = 256;
 enum class POOL_RELEASE { kReleased, kNotPooled, kRefused };
 struct POOL_RECORD {
-    void* block;
-    uint32_t place;
+  void* block;
+  uint32_t place;
 };
 // pool_alloc and pool_free are inline in kesl_runtime_pool.hpp.
 uint32_t pool_live();
@@ -73,21 +73,18 @@ std::string utf8_from_utf16(const __kesl_char* units, __kesl_int count);
 
 // Releases one count of a reference, as __KESL_DEC_REF does.
 inline void release(const __kesl_ref_t& pair) {
-    __kesl_int* block = pair.ref;
-    if (block != nullptr && --block[kCountWord] == 0)
-        __kesl_destroy(block, pair.ptr);
+  __kesl_int* block = pair.ref;
+  if (block != nullptr && --block[kCountWord] == 0) __kesl_destroy(block, pair.ptr);
 }
 
 // Releases one count of a string or of a block whose destructor has nothing
 // to do: runtime code that takes over a string argument ends with this.
 inline void release_without_destructor(__kesl_int* block) {
-    if (block != nullptr && --block[kCountWord] == 0)
-        stat_free(block);
+  if (block != nullptr && --block[kCountWord] == 0) stat_free(block);
 }
 
 inline void retain(const __kesl_ref_t& pair) {
-    if (pair.ref != nullptr)
-        ++pair.ref[kCountWord];
+  if (pair.ref != nullptr) ++pair.ref[kCountWord];
 }
 
 // Runtime places shown in reports: the source file's own name.

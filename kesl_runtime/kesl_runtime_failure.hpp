@@ -32,53 +32,55 @@ enum class DELIVERY : uint8_t { kPost, kOutCall };
 // are taken at once: the handler may release the event before it fails,
 // while the records are static data that always stay readable.
 class DELIVERY_NOTE {
-public:
-    DELIVERY_NOTE(DELIVERY how, const __kesl_ref_t& event, const __kesl_ref_t& target)
-        : event_record_(record_of(event)), target_record_(record_of(target)),
-          depth_(__kesl_post_layers.depth), how_(how), outer_(innermost_) {
-        innermost_ = this;
-    }
-    ~DELIVERY_NOTE() { innermost_ = outer_; }
-    DELIVERY_NOTE(const DELIVERY_NOTE&) = delete;
-    DELIVERY_NOTE& operator=(const DELIVERY_NOTE&) = delete;
+ public:
+  DELIVERY_NOTE(DELIVERY how, const __kesl_ref_t& event, const __kesl_ref_t& target)
+      : event_record_(record_of(event)),
+        target_record_(record_of(target)),
+        depth_(__kesl_post_layers.depth),
+        how_(how),
+        outer_(innermost_) {
+    innermost_ = this;
+  }
+  ~DELIVERY_NOTE() { innermost_ = outer_; }
+  DELIVERY_NOTE(const DELIVERY_NOTE&) = delete;
+  DELIVERY_NOTE& operator=(const DELIVERY_NOTE&) = delete;
 
-    static const DELIVERY_NOTE* innermost() { return innermost_; }
-    void** event_record() const { return event_record_; }
-    void** target_record() const { return target_record_; }
-    // The post-layer depth the delivery started at; deeper layers opened
-    // since are sends (or sub-automaton runs) made inside it.
-    __kesl_int depth() const { return depth_; }
-    DELIVERY how() const { return how_; }
+  static const DELIVERY_NOTE* innermost() { return innermost_; }
+  void** event_record() const { return event_record_; }
+  void** target_record() const { return target_record_; }
+  // The post-layer depth the delivery started at; deeper layers opened
+  // since are sends (or sub-automaton runs) made inside it.
+  __kesl_int depth() const { return depth_; }
+  DELIVERY how() const { return how_; }
 
-private:
-    static void** record_of(const __kesl_ref_t& pair) {
-        return pair.ref == nullptr ? nullptr : reinterpret_cast<void**>(pair.ref[kTypeInfoWord]);
-    }
+ private:
+  static void** record_of(const __kesl_ref_t& pair) {
+    return pair.ref == nullptr ? nullptr : reinterpret_cast<void**>(pair.ref[kTypeInfoWord]);
+  }
 
-    void** event_record_;
-    void** target_record_;
-    __kesl_int depth_;
-    DELIVERY how_;
-    const DELIVERY_NOTE* outer_;
-    static inline const DELIVERY_NOTE* innermost_ = nullptr;
+  void** event_record_;
+  void** target_record_;
+  __kesl_int depth_;
+  DELIVERY how_;
+  const DELIVERY_NOTE* outer_;
+  static inline const DELIVERY_NOTE* innermost_ = nullptr;
 };
 
 // Text assembled in a fixed buffer, for reports written where neither stdio
 // nor the heap may be used. Text past the buffer's end is dropped.
 class FIXED_TEXT {
-public:
-    FIXED_TEXT& add(const char* text) {
-        while (text != nullptr && *text != '\0' && length_ < sizeof data_)
-            data_[length_++] = *text++;
-        return *this;
-    }
-    FIXED_TEXT& add_number(__kesl_int value);
-    // Writes the whole text, retrying short writes.
-    void write_to(int fd) const;
+ public:
+  FIXED_TEXT& add(const char* text) {
+    while (text != nullptr && *text != '\0' && length_ < sizeof data_) data_[length_++] = *text++;
+    return *this;
+  }
+  FIXED_TEXT& add_number(__kesl_int value);
+  // Writes the whole text, retrying short writes.
+  void write_to(int fd) const;
 
-private:
-    char data_[512];
-    unsigned length_ = 0;
+ private:
+  char data_[512];
+  unsigned length_ = 0;
 };
 
 }  // namespace kesl

@@ -19,74 +19,70 @@ namespace kesl {
 namespace {
 
 const char* name_of(void** record) {
-    return record == nullptr ? nullptr : static_cast<const char*>(record[0]);
+  return record == nullptr ? nullptr : static_cast<const char*>(record[0]);
 }
 
 void add_event(FIXED_TEXT& line, void** record) {
-    const char* name = name_of(record);
-    if (name == nullptr)
-        line.add("an event");
-    else
-        line.add("event ").add(name);
+  const char* name = name_of(record);
+  if (name == nullptr)
+    line.add("an event");
+  else
+    line.add("event ").add(name);
 }
 
 void add_delivery(FIXED_TEXT& line, const DELIVERY_NOTE& note) {
-    line.add("delivering ");
-    add_event(line, note.event_record());
-    line.add(note.how() == DELIVERY::kPost ? " (post)" : " (out call)");
-    if (const char* target = name_of(note.target_record()))
-        line.add(" to automaton ").add(target);
+  line.add("delivering ");
+  add_event(line, note.event_record());
+  line.add(note.how() == DELIVERY::kPost ? " (post)" : " (out call)");
+  if (const char* target = name_of(note.target_record())) line.add(" to automaton ").add(target);
 }
 
 }  // namespace
 
 FIXED_TEXT& FIXED_TEXT::add_number(__kesl_int value) {
-    char digits[12];
-    unsigned count = 0;
-    // Through unsigned, so the most negative value has its digits too.
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0)
-        add("-");
-    while (count > 0 && length_ < sizeof data_)
-        data_[length_++] = digits[--count];
-    return *this;
+  char digits[12];
+  unsigned count = 0;
+  // Through unsigned, so the most negative value has its digits too.
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) add("-");
+  while (count > 0 && length_ < sizeof data_) data_[length_++] = digits[--count];
+  return *this;
 }
 
 void FIXED_TEXT::write_to(int fd) const {
-    unsigned written = 0;
-    while (written < length_) {
-        ssize_t n = ::write(fd, data_ + written, length_ - written);
-        if (n <= 0)
-            return;
-        written += static_cast<unsigned>(n);
-    }
+  unsigned written = 0;
+  while (written < length_) {
+    ssize_t n = ::write(fd, data_ + written, length_ - written);
+    if (n <= 0) return;
+    written += static_cast<unsigned>(n);
+  }
 }
 
 void write_failure_context(int fd) {
-    const DELIVERY_NOTE* note = DELIVERY_NOTE::innermost();
-    __kesl_int base = note == nullptr ? -1 : note->depth();
-    FIXED_TEXT line;
-    line.add("kesl: while ");
-    if (__kesl_post_layers.depth > base) {
-        line.add("delivering ");
-        add_event(line, __kesl_cur_event.ref == nullptr
-                            ? nullptr
-                            : reinterpret_cast<void**>(__kesl_cur_event.ref[kTypeInfoWord]));
-        line.add(" (send)");
-        if (note != nullptr)
-            add_delivery(line.add(", inside "), *note);
-        else
-            line.add(" from main");
-    } else if (note != nullptr) {
-        add_delivery(line, *note);
-    } else {
-        line.add("running main, no event being delivered");
-    }
-    line.add("\n").write_to(fd);
+  const DELIVERY_NOTE* note = DELIVERY_NOTE::innermost();
+  __kesl_int base = note == nullptr ? -1 : note->depth();
+  FIXED_TEXT line;
+  line.add("kesl: while ");
+  if (__kesl_post_layers.depth > base) {
+    line.add("delivering ");
+    add_event(line, __kesl_cur_event.ref == nullptr
+                        ? nullptr
+                        : reinterpret_cast<void**>(__kesl_cur_event.ref[kTypeInfoWord]));
+    line.add(" (send)");
+    if (note != nullptr)
+      add_delivery(line.add(", inside "), *note);
+    else
+      line.add(" from main");
+  } else if (note != nullptr) {
+    add_delivery(line, *note);
+  } else {
+    line.add("running main, no event being delivered");
+  }
+  line.add("\n").write_to(fd);
 }
 
 // glibc keeps stdout's pending bytes between _IO_write_base and
@@ -94,16 +90,15 @@ void write_failure_context(int fd) {
 // the range is whole even when a print was interrupted. The range is emptied
 // so that nothing is written twice.
 void flush_program_output() {
-    FILE* out = stdout;
-    char* base = out->_IO_write_base;
-    char* end = out->_IO_write_ptr;
-    while (base != nullptr && base < end) {
-        ssize_t n = ::write(STDOUT_FILENO, base, static_cast<size_t>(end - base));
-        if (n <= 0)
-            break;
-        base += n;
-    }
-    out->_IO_write_ptr = out->_IO_write_base;
+  FILE* out = stdout;
+  char* base = out->_IO_write_base;
+  char* end = out->_IO_write_ptr;
+  while (base != nullptr && base < end) {
+    ssize_t n = ::write(STDOUT_FILENO, base, static_cast<size_t>(end - base));
+    if (n <= 0) break;
+    base += n;
+  }
+  out->_IO_write_ptr = out->_IO_write_base;
 }
 
 }  // namespace kesl

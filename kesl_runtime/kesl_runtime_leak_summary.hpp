@@ -14,8 +14,8 @@ namespace kesl {
 
 // What a subscription node holds: its subscriber's block and the next node.
 struct SUBSCRIPTION_LINKS {
-    const void* target;
-    const void* next;
+  const void* target;
+  const void* next;
 };
 
 // Subscription nodes are the only tracked blocks without the two header

@@ -51,48 +51,44 @@ uint32_t g_chunk_count;
 uint32_t g_chunk_capacity;
 
 void add_chunk(SIZE_CLASS& cls, uint32_t size_class) {
-    void* chunk = nullptr;
-    if (posix_memalign(&chunk, kChunkBytes, kChunkBytes) != 0)
-        internal_error(KESL_HERE);
-    if (g_chunk_count == g_chunk_capacity) {
-        g_chunk_capacity = g_chunk_capacity == 0 ? 64 : 2 * g_chunk_capacity;
-        g_chunks = static_cast<char**>(std::realloc(g_chunks, sizeof(char*) * g_chunk_capacity));
-        if (g_chunks == nullptr)
-            internal_error(KESL_HERE);
-    }
-    g_chunks[g_chunk_count++] = static_cast<char*>(chunk);
-    g_chunk_class[reinterpret_cast<uintptr_t>(chunk) >> kChunkBits] = static_cast<uint8_t>(size_class + 1);
-    cls.fresh = static_cast<char*>(chunk);
-    cls.fresh_end = cls.fresh + used_bytes(size_class);
+  void* chunk = nullptr;
+  if (posix_memalign(&chunk, kChunkBytes, kChunkBytes) != 0) internal_error(KESL_HERE);
+  if (g_chunk_count == g_chunk_capacity) {
+    g_chunk_capacity = g_chunk_capacity == 0 ? 64 : 2 * g_chunk_capacity;
+    g_chunks = static_cast<char**>(std::realloc(g_chunks, sizeof(char*) * g_chunk_capacity));
+    if (g_chunks == nullptr) internal_error(KESL_HERE);
+  }
+  g_chunks[g_chunk_count++] = static_cast<char*>(chunk);
+  g_chunk_class[reinterpret_cast<uintptr_t>(chunk) >> kChunkBits] =
+      static_cast<uint8_t>(size_class + 1);
+  cls.fresh = static_cast<char*>(chunk);
+  cls.fresh_end = cls.fresh + used_bytes(size_class);
 }
 
 }  // namespace
 
 SLOT_HEADER* fresh_slot(SIZE_CLASS& cls, uint32_t size_class) {
-    if (cls.fresh == cls.fresh_end)
-        add_chunk(cls, size_class);
-    auto* slot = reinterpret_cast<SLOT_HEADER*>(cls.fresh);
-    cls.fresh += slot_bytes(size_class);
-    return slot;
+  if (cls.fresh == cls.fresh_end) add_chunk(cls, size_class);
+  auto* slot = reinterpret_cast<SLOT_HEADER*>(cls.fresh);
+  cls.fresh += slot_bytes(size_class);
+  return slot;
 }
 
 uint32_t pool_live() { return g_pool_live; }
 
 void pool_records(std::vector<POOL_RECORD>& records) {
-    for (uint32_t c = 0; c < g_chunk_count; ++c) {
-        char* chunk = g_chunks[c];
-        uint32_t size_class = g_chunk_class[reinterpret_cast<uintptr_t>(chunk) >> kChunkBits] - 1;
-        const SIZE_CLASS& cls = g_classes[size_class];
-        // The newest chunk of a class is used only up to `fresh`.
-        char* end = chunk + used_bytes(size_class);
-        if (cls.fresh_end == end)
-            end = cls.fresh;
-        for (char* at = chunk; at < end; at += slot_bytes(size_class)) {
-            auto* slot = reinterpret_cast<SLOT_HEADER*>(at);
-            if (slot->place != 0)
-                records.push_back(POOL_RECORD{at + kHeaderBytes, slot->place - 1});
-        }
+  for (uint32_t c = 0; c < g_chunk_count; ++c) {
+    char* chunk = g_chunks[c];
+    uint32_t size_class = g_chunk_class[reinterpret_cast<uintptr_t>(chunk) >> kChunkBits] - 1;
+    const SIZE_CLASS& cls = g_classes[size_class];
+    // The newest chunk of a class is used only up to `fresh`.
+    char* end = chunk + used_bytes(size_class);
+    if (cls.fresh_end == end) end = cls.fresh;
+    for (char* at = chunk; at < end; at += slot_bytes(size_class)) {
+      auto* slot = reinterpret_cast<SLOT_HEADER*>(at);
+      if (slot->place != 0) records.push_back(POOL_RECORD{at + kHeaderBytes, slot->place - 1});
     }
+  }
 }
 
 #endif

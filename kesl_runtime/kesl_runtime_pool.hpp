@@ -23,14 +23,14 @@ constexpr uint32_t kClassStep = 8;
 constexpr uint32_t kClassCount = kLargestPooled / kClassStep;
 
 struct SLOT_HEADER {
-    uint32_t place;    // place number + 1; 0 while the slot is free
-    SLOT_HEADER* next; // the next free slot of the class while free
+  uint32_t place;     // place number + 1; 0 while the slot is free
+  SLOT_HEADER* next;  // the next free slot of the class while free
 };
 
 struct SIZE_CLASS {
-    SLOT_HEADER* free_slots;
-    char* fresh;      // the part of the newest chunk no slot has used yet
-    char* fresh_end;
+  SLOT_HEADER* free_slots;
+  char* fresh;  // the part of the newest chunk no slot has used yet
+  char* fresh_end;
 };
 
 extern SIZE_CLASS g_classes[kClassCount];
@@ -39,18 +39,24 @@ extern SIZE_CLASS g_classes[kClassCount];
 extern uint8_t g_chunk_class[1u << (32 - kChunkBits)];
 extern uint32_t g_pool_live;  // live pooled blocks
 
-constexpr uint32_t slot_bytes(uint32_t size_class) { return kHeaderBytes + (size_class + 1) * kClassStep; }
-constexpr uint32_t slots_per_chunk(uint32_t size_class) { return kChunkBytes / slot_bytes(size_class); }
-constexpr uint32_t used_bytes(uint32_t size_class) { return slots_per_chunk(size_class) * slot_bytes(size_class); }
+constexpr uint32_t slot_bytes(uint32_t size_class) {
+  return kHeaderBytes + (size_class + 1) * kClassStep;
+}
+constexpr uint32_t slots_per_chunk(uint32_t size_class) {
+  return kChunkBytes / slot_bytes(size_class);
+}
+constexpr uint32_t used_bytes(uint32_t size_class) {
+  return slots_per_chunk(size_class) * slot_bytes(size_class);
+}
 
 // ceil(2^32 / slot size): an offset below 2^16 times it, shifted down by 32,
 // is the offset divided by the slot size, without a division on release.
 struct RECIPROCALS {
-    uint32_t of[kClassCount];
-    constexpr RECIPROCALS() : of{} {
-        for (uint32_t c = 0; c < kClassCount; ++c)
-            of[c] = static_cast<uint32_t>(((uint64_t{1} << 32) + slot_bytes(c) - 1) / slot_bytes(c));
-    }
+  uint32_t of[kClassCount];
+  constexpr RECIPROCALS() : of{} {
+    for (uint32_t c = 0; c < kClassCount; ++c)
+      of[c] = static_cast<uint32_t>(((uint64_t{1} << 32) + slot_bytes(c) - 1) / slot_bytes(c));
+  }
 };
 constexpr RECIPROCALS kReciprocals;
 
@@ -60,45 +66,41 @@ SLOT_HEADER* fresh_slot(SIZE_CLASS& cls, uint32_t size_class);
 // A slot of `size` bytes recorded at the place; null when the size is not
 // pooled.
 inline void* pool_alloc(__kesl_int size, uint32_t place) {
-    if (static_cast<uint32_t>(size - 1) >= kLargestPooled)
-        return nullptr;
-    uint32_t size_class = static_cast<uint32_t>(size - 1) / kClassStep;
-    SIZE_CLASS& cls = g_classes[size_class];
-    SLOT_HEADER* slot = cls.free_slots;
-    if (__builtin_expect(slot != nullptr, 1))
-        cls.free_slots = slot->next;
-    else
-        slot = fresh_slot(cls, size_class);
-    slot->place = place + 1;
-    ++g_pool_live;
-    return reinterpret_cast<char*>(slot) + kHeaderBytes;
+  if (static_cast<uint32_t>(size - 1) >= kLargestPooled) return nullptr;
+  uint32_t size_class = static_cast<uint32_t>(size - 1) / kClassStep;
+  SIZE_CLASS& cls = g_classes[size_class];
+  SLOT_HEADER* slot = cls.free_slots;
+  if (__builtin_expect(slot != nullptr, 1))
+    cls.free_slots = slot->next;
+  else
+    slot = fresh_slot(cls, size_class);
+  slot->place = place + 1;
+  ++g_pool_live;
+  return reinterpret_cast<char*>(slot) + kHeaderBytes;
 }
 
 // kRefused: in a pool chunk but no live slot (a second release, or an
 // address inside a slot).
 inline POOL_RELEASE pool_free(void* block) {
-    uintptr_t address = reinterpret_cast<uintptr_t>(block);
-    uint32_t chunk_class = g_chunk_class[address >> kChunkBits];
-    if (chunk_class == 0)
-        return POOL_RELEASE::kNotPooled;
-    uint32_t size_class = chunk_class - 1;
-    // The slot's offset in its chunk must be a whole number of slots: an
-    // address below the first header wraps round and fails the bound.
-    uint32_t offset = static_cast<uint32_t>(address & (kChunkBytes - 1)) - kHeaderBytes;
-    if (offset >= used_bytes(size_class))
-        return POOL_RELEASE::kRefused;
-    uint32_t index = static_cast<uint32_t>((uint64_t{offset} * kReciprocals.of[size_class]) >> 32);
-    if (index * slot_bytes(size_class) != offset)
-        return POOL_RELEASE::kRefused;
-    auto* slot = reinterpret_cast<SLOT_HEADER*>(address - kHeaderBytes);
-    if (slot->place == 0)  // released already, or never handed out
-        return POOL_RELEASE::kRefused;
-    slot->place = 0;
-    --g_pool_live;
-    SIZE_CLASS& cls = g_classes[size_class];
-    slot->next = cls.free_slots;
-    cls.free_slots = slot;
-    return POOL_RELEASE::kReleased;
+  uintptr_t address = reinterpret_cast<uintptr_t>(block);
+  uint32_t chunk_class = g_chunk_class[address >> kChunkBits];
+  if (chunk_class == 0) return POOL_RELEASE::kNotPooled;
+  uint32_t size_class = chunk_class - 1;
+  // The slot's offset in its chunk must be a whole number of slots: an
+  // address below the first header wraps round and fails the bound.
+  uint32_t offset = static_cast<uint32_t>(address & (kChunkBytes - 1)) - kHeaderBytes;
+  if (offset >= used_bytes(size_class)) return POOL_RELEASE::kRefused;
+  uint32_t index = static_cast<uint32_t>((uint64_t{offset} * kReciprocals.of[size_class]) >> 32);
+  if (index * slot_bytes(size_class) != offset) return POOL_RELEASE::kRefused;
+  auto* slot = reinterpret_cast<SLOT_HEADER*>(address - kHeaderBytes);
+  if (slot->place == 0)  // released already, or never handed out
+    return POOL_RELEASE::kRefused;
+  slot->place = 0;
+  --g_pool_live;
+  SIZE_CLASS& cls = g_classes[size_class];
+  slot->next = cls.free_slots;
+  cls.free_slots = slot;
+  return POOL_RELEASE::kReleased;
 }
 
 #endif

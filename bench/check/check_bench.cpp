@@ -116,15 +116,16 @@ RUN_RESULT check_run(const PROJECT& project) {
 int main(int argc, char** argv) {
   int status = 0;
   if (serve_child_run(argc, argv, {check_run}, &status)) return status;
-  std::printf("check benchmark (parse, declarations, entry point, bodies, value sizes): best "
-              "of %d runs per size, each in a new process; modules of up to %d lines\n",
-              RUNS, MODULE_LINES);
+  std::printf(
+      "check benchmark (parse, declarations, entry point, bodies, value sizes): best "
+      "of %d runs per size, each in a new process; modules of up to %d lines\n",
+      RUNS, MODULE_LINES);
   double base = 0;
   for (size_t i = 0; i < std::size(SIZES); ++i) {
     RUN_RESULT result = best_of(RUNS, 0, SIZES[i]);
     if (result.seconds < 0 || result.errors) {
-      std::printf("the check failed on the generated project of %d lines (%d errors)\n",
-                  SIZES[i], result.errors);
+      std::printf("the check failed on the generated project of %d lines (%d errors)\n", SIZES[i],
+                  result.errors);
       return 1;
     }
     if (i == 0) base = result.seconds / SIZES[i];

@@ -71,9 +71,9 @@ RUN_RESULT best_of(int count, int row, int lines) {
 void print_row(const char* what, int lines, const RUN_RESULT& result,
                double base_seconds_per_line) {
   double per_line = result.seconds / lines;
-  std::printf("%-22s %8d lines %8.4f s %10.0f lines/s   cost per line x%.2f   names %d\n",
-              what, lines, result.seconds, lines / result.seconds,
-              per_line / base_seconds_per_line, result.names);
+  std::printf("%-22s %8d lines %8.4f s %10.0f lines/s   cost per line x%.2f   names %d\n", what,
+              lines, result.seconds, lines / result.seconds, per_line / base_seconds_per_line,
+              result.names);
   std::fflush(stdout);
 }
 

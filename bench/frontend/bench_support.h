@@ -10,9 +10,9 @@
 // The outcome of one timed run.
 struct RUN_RESULT {
   static constexpr int STAGES_MAX = 8;
-  double seconds = -1;  // negative when the run failed
-  int names = 0;        // entries of the name pool at the end of the run
-  int errors = 0;       // diagnostics and syntax errors the run counted
+  double seconds = -1;                    // negative when the run failed
+  int names = 0;                          // entries of the name pool at the end of the run
+  int errors = 0;                         // diagnostics and syntax errors the run counted
   double stage_seconds[STAGES_MAX] = {};  // for benchmarks that time stages apart
 };
 
@@ -35,8 +35,7 @@ RUN_RESULT best_of(int count, int row, int lines);
 
 // "what   N lines   S s   R lines/s   cost per line xF   names K"; the cost factor is the
 // seconds per line against `base_seconds_per_line` (the smallest size of the same row).
-void print_row(const char* what, int lines, const RUN_RESULT& result,
-               double base_seconds_per_line);
+void print_row(const char* what, int lines, const RUN_RESULT& result, double base_seconds_per_line);
 
 int count_lines(const std::vector<GENERATED_MODULE>& project);
 

@@ -109,8 +109,10 @@ int main(int argc, char** argv) {
   if (serve_child_run(argc, argv, runs, &status)) return status;
   if (argc > 1 && std::string(argv[1]) == "--write") return write_mode(argc, argv);
 
-  std::printf("front-end benchmark: best of %d runs per size, each in a new process; modules "
-              "of up to %d lines\n", RUNS, MODULE_LINES);
+  std::printf(
+      "front-end benchmark: best of %d runs per size, each in a new process; modules "
+      "of up to %d lines\n",
+      RUNS, MODULE_LINES);
   for (size_t r = 0; r < std::size(ROWS); ++r) {
     double base = 0;
     for (size_t i = 0; i < std::size(SIZES); ++i) {

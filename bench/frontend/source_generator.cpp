@@ -11,50 +11,55 @@ namespace {
 // give fields, locals and parameters, methods and steps words of their own, so that names
 // never collide within a scope. None is a keyword.
 const char* const FIELD_WORDS[] = {
-    "position", "velocity", "speed", "count", "total", "width", "height", "depth", "radius",
-    "weight", "scale", "offset", "limit", "size", "capacity", "level", "score", "health",
-    "energy", "power", "range", "angle", "phase", "delay", "timer", "elapsed", "ticks",
-    "frames", "rate", "ratio", "factor", "gain", "bias", "mass", "density", "friction",
-    "gravity", "spin", "turn", "heading", "distance", "margin", "padding", "border", "colour",
-    "alpha", "shade", "brightness", "contrast", "volume", "pitch", "tempo", "balance",
-    "budget", "cost", "price", "amount", "quantity", "stock", "demand", "supply", "charge",
-    "current", "voltage", "load", "pressure", "heat", "cold", "moisture", "flow", "level2",
-    "stage", "round", "turns", "moves", "hits", "misses", "streak", "bonus", "penalty",
-    "credits", "lives", "ammo", "fuel", "armour", "shield", "focus", "stamina", "courage",
+    "position", "velocity", "speed",   "count",    "total",    "width",  "height",   "depth",
+    "radius",   "weight",   "scale",   "offset",   "limit",    "size",   "capacity", "level",
+    "score",    "health",   "energy",  "power",    "range",    "angle",  "phase",    "delay",
+    "timer",    "elapsed",  "ticks",   "frames",   "rate",     "ratio",  "factor",   "gain",
+    "bias",     "mass",     "density", "friction", "gravity",  "spin",   "turn",     "heading",
+    "distance", "margin",   "padding", "border",   "colour",   "alpha",  "shade",    "brightness",
+    "contrast", "volume",   "pitch",   "tempo",    "balance",  "budget", "cost",     "price",
+    "amount",   "quantity", "stock",   "demand",   "supply",   "charge", "current",  "voltage",
+    "load",     "pressure", "heat",    "cold",     "moisture", "flow",   "level2",   "stage",
+    "round",    "turns",    "moves",   "hits",     "misses",   "streak", "bonus",    "penalty",
+    "credits",  "lives",    "ammo",    "fuel",     "armour",   "shield", "focus",    "stamina",
+    "courage",
 };
 const char* const LOCAL_WORDS[] = {
-    "i", "j", "k", "n", "m", "a", "b", "c", "d", "x", "y", "z", "t", "s", "r", "p", "q",
-    "sum", "acc", "tmp", "val", "res", "lhs", "rhs", "lo", "hi", "mid", "len", "idx", "pos",
-    "step2", "delta", "diff", "prev", "next2", "first", "last", "low", "high", "base", "top",
-    "left", "right", "dx", "dy", "dz", "fx", "fy", "vx", "vy", "ax", "ay", "u", "v", "w",
-    "h", "e", "f", "g", "part", "piece", "chunk", "item", "entry", "slot", "cell", "node2",
-    "key", "tag", "label", "mark", "flag", "seen", "done", "ok", "found", "hit", "miss",
+    "i",     "j",     "k",     "n",     "m",     "a",     "b",     "c",    "d",    "x",
+    "y",     "z",     "t",     "s",     "r",     "p",     "q",     "sum",  "acc",  "tmp",
+    "val",   "res",   "lhs",   "rhs",   "lo",    "hi",    "mid",   "len",  "idx",  "pos",
+    "step2", "delta", "diff",  "prev",  "next2", "first", "last",  "low",  "high", "base",
+    "top",   "left",  "right", "dx",    "dy",    "dz",    "fx",    "fy",   "vx",   "vy",
+    "ax",    "ay",    "u",     "v",     "w",     "h",     "e",     "f",    "g",    "part",
+    "piece", "chunk", "item",  "entry", "slot",  "cell",  "node2", "key",  "tag",  "label",
+    "mark",  "flag",  "seen",  "done",  "ok",    "found", "hit",   "miss",
 };
 const char* const METHOD_WORDS[] = {
-    "update", "reset", "apply", "measure", "advance", "clamp", "mix", "blend", "merge",
-    "split", "grow", "shrink", "move", "rotate", "push", "pull", "fill", "drain", "store",
-    "load2", "refresh", "settle", "adjust", "tune", "probe", "check", "test", "follow",
-    "track", "aim", "shoot", "guard", "heal", "boost", "slow", "pause", "resume", "restart",
-    "finish", "prepare", "commit", "revert", "record", "replay", "sample", "filter",
+    "update", "reset",  "apply",  "measure", "advance", "clamp",   "mix",    "blend",
+    "merge",  "split",  "grow",   "shrink",  "move",    "rotate",  "push",   "pull",
+    "fill",   "drain",  "store",  "load2",   "refresh", "settle",  "adjust", "tune",
+    "probe",  "check",  "test",   "follow",  "track",   "aim",     "shoot",  "guard",
+    "heal",   "boost",  "slow",   "pause",   "resume",  "restart", "finish", "prepare",
+    "commit", "revert", "record", "replay",  "sample",  "filter",
 };
 const char* const STEP_WORDS[] = {
-    "idle", "start", "warmup", "running", "waiting", "cooling", "holding", "release",
-    "falling", "rising", "searching", "chasing", "fleeing", "resting", "ending", "again",
-    "ready", "armed", "firing", "reload", "spawn", "despawn", "intro", "outro",
+    "idle",    "start",  "warmup",    "running", "waiting", "cooling", "holding", "release",
+    "falling", "rising", "searching", "chasing", "fleeing", "resting", "ending",  "again",
+    "ready",   "armed",  "firing",    "reload",  "spawn",   "despawn", "intro",   "outro",
 };
 const char* const NOUNS[] = {
-    "Ball", "Vec", "Point", "Rect", "Color", "Body", "Shape", "Grid", "Tile", "Map",
-    "Path", "Wave", "Beam", "Ray", "Cell", "Unit", "Team", "Player", "Enemy", "Shot",
-    "Timer", "Clock", "Meter", "Gauge", "Panel", "Button", "Slider", "Sound", "Track",
-    "Light", "Camera", "Scene", "Level", "Door", "Key", "Chest", "Coin", "Gem", "Trap",
+    "Ball",   "Vec",   "Point", "Rect",  "Color", "Body",   "Shape",  "Grid",   "Tile",  "Map",
+    "Path",   "Wave",  "Beam",  "Ray",   "Cell",  "Unit",   "Team",   "Player", "Enemy", "Shot",
+    "Timer",  "Clock", "Meter", "Gauge", "Panel", "Button", "Slider", "Sound",  "Track", "Light",
+    "Camera", "Scene", "Level", "Door",  "Key",   "Chest",  "Coin",   "Gem",    "Trap",
 };
 const char* const VERBS[] = {
-    "compute", "measure", "collect", "score", "spread", "sweep", "scan", "count", "pack",
-    "route", "weigh", "rank", "sort", "fold", "trace", "probe", "build", "wire", "drive",
+    "compute", "measure", "collect", "score", "spread", "sweep", "scan",  "count", "pack",  "route",
+    "weigh",   "rank",    "sort",    "fold",  "trace",  "probe", "build", "wire",  "drive",
 };
 const char* const STRINGS[] = {
-    "\"ready\"", "\"game over\"", "\"level\"", "\"score: \"", "\"\"", "\"a, b\"",
-    "\"/* not a comment */\"", "\"line\\n\"", "\"tab\\tstop\"", "\"\\\"quoted\\\"\"",
+    "\"ready\"", "\"game over\"",           "\"level\"",   "\"score: \"",    "\"\"",
+    "\"a, b\"",  "\"/* not a comment */\"", "\"line\\n\"", "\"tab\\tstop\"", "\"\\\"quoted\\\"\"",
 };
 const char* const COMMENTS[] = {
     "// Keeps the value in range: callers rely on it never going below zero.",
@@ -72,7 +77,7 @@ constexpr size_t count_of(T (&)[N]) {
 
 // A small deterministic generator: the text of a unit depends only on its number.
 class RANDOM {
-public:
+ public:
   explicit RANDOM(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
   uint32_t next() {
     state_ ^= state_ << 13;
@@ -83,13 +88,13 @@ public:
   int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
   bool chance(int percent) { return below(100) < percent; }
 
-private:
+ private:
   uint64_t state_;
 };
 
 // Draws distinct words of one list.
 class WORDS {
-public:
+ public:
   template <size_t N>
   WORDS(RANDOM& random, const char* const (&list)[N]) : random_(random), list_(list), size_(N) {}
   std::string take() {
@@ -104,7 +109,7 @@ public:
     }
   }
 
-private:
+ private:
   RANDOM& random_;
   const char* const* list_;
   size_t size_;
@@ -118,7 +123,7 @@ struct VARIABLE {
 
 // Writes lines and counts them.
 class WRITER {
-public:
+ public:
   void line(int indent, const std::string& text) {
     out_.append(static_cast<size_t>(indent) * 2, ' ');
     out_ += text;
@@ -132,7 +137,7 @@ public:
   int lines() const { return lines_; }
   std::string& text() { return out_; }
 
-private:
+ private:
   std::string out_;
   int lines_ = 0;
 };
@@ -145,7 +150,7 @@ std::string int_literal(RANDOM& r, int from = 0) {
 }
 
 std::string float_literal(RANDOM& r) {
-  static const char* const common[] = {"0.0f", "0.5f", "1.0f", "2.0f", "0.25f",
+  static const char* const common[] = {"0.0f", "0.5f",  "1.0f",   "2.0f",  "0.25f",
                                        "1.5f", "10.0f", "0.001f", "3.14f", "100.0f"};
   return common[r.below(static_cast<int>(count_of(common)))];
 }
@@ -158,21 +163,20 @@ std::string expression(RANDOM& r, const std::vector<VARIABLE>& variables, bool i
   for (const VARIABLE& v : variables)
     if (v.is_float == is_float) same.push_back(&v);
   if (depth <= 0 || r.chance(30)) {
-    if (!same.empty() && r.chance(75)) return same[static_cast<size_t>(r.below(static_cast<int>(same.size())))]->name;
+    if (!same.empty() && r.chance(75))
+      return same[static_cast<size_t>(r.below(static_cast<int>(same.size())))]->name;
     return is_float ? float_literal(r) : int_literal(r);
   }
   static const char* const int_ops[] = {" + ", " - ", " * ", " / ", " % "};
   static const char* const float_ops[] = {" + ", " - ", " * ", " / "};
   switch (r.below(6)) {
-    case 0:
-      return "(" + expression(r, variables, is_float, depth - 1) + ")";
+    case 0: return "(" + expression(r, variables, is_float, depth - 1) + ")";
     case 1: {
       // A cast from the other numeric type.
       std::string operand = expression(r, variables, !is_float, 0);
       return std::string(is_float ? "(float)" : "(int)") + operand;
     }
-    case 2:
-      return "-" + expression(r, variables, is_float, 0);
+    case 2: return "-" + expression(r, variables, is_float, 0);
     default: {
       const char* op = is_float ? float_ops[r.below(4)] : int_ops[r.below(5)];
       // Divisors are literals other than 0, as careful code has them.
@@ -228,8 +232,8 @@ void write_unit(WRITER& w, int u) {
     w.line(1, "float " + fx + ", " + fy + ";");
     w.line(1, "int " + fn + ";");
     w.line(1, S + "() { " + fx + " = 0.0f; " + fy + " = 0.0f; " + fn + " = 0; }");
-    w.line(1, S + "(float " + a + ", float " + b + ") { " + fx + " = " + a + "; " + fy +
-                  " = " + b + "; " + fn + " = 1; }");
+    w.line(1, S + "(float " + a + ", float " + b + ") { " + fx + " = " + a + "; " + fy + " = " + b +
+                  "; " + fn + " = 1; }");
     w.line(1, "float " + m1 + "() { return " + fx + " * " + fx + " + " + fy + " * " + fy + "; }");
     w.line(1, "void " + m2 + "(float " + k + ") {");
     std::vector<VARIABLE> vars = {{fx, true}, {fy, true}, {fn, false}, {k, true}};
@@ -321,9 +325,9 @@ void write_unit(WRITER& w, int u) {
 
     // F: loops, branches, a string, a char and a call of the unit before.
     WORDS flocals(r, LOCAL_WORDS);
-    std::string fa = flocals.take(), fb = flocals.take(), fv = flocals.take(),
-                t1 = flocals.take(), t2 = flocals.take(), t3 = flocals.take(),
-                ti = flocals.take(), ts = flocals.take(), tc = flocals.take();
+    std::string fa = flocals.take(), fb = flocals.take(), fv = flocals.take(), t1 = flocals.take(),
+                t2 = flocals.take(), t3 = flocals.take(), ti = flocals.take(), ts = flocals.take(),
+                tc = flocals.take();
     std::vector<VARIABLE> fvars = {{fa, false}, {fb, false}};
     w.line(0, "int " + F + "(int " + fa + ", inout int " + fb + ", " + S + " " + fv + ") {");
     w.line(1, "int " + t1 + " = 0, " + t2 + " = " + expression(r, fvars, false, 2) + ";");

@@ -13,7 +13,8 @@ std::string module_file_path(const COMPILER_CONTEXT& context, const MODULE& modu
 
 // Puts a generated file's text in place (untouched when it already holds that text, so
 // the native build skips it); on failure names the file in *file for the report.
-static bool store_output(const std::string& path, const std::ostringstream& text, std::string* file) {
+static bool store_output(const std::string& path, const std::ostringstream& text,
+                         std::string* file) {
   if (write_if_changed(path, text.str())) return true;
   if (file) *file = path;
   return false;

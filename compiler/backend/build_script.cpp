@@ -56,7 +56,8 @@ PRESET_TEXTS visual_studio_preset(const std::string& version, const TARGET_SETTI
   p.include = "/I \"" + t.runtime_dir + "\"";
   p.link = "/link /OUT:\"" + O + sep + N + ".exe\" /PDB:\"" + O + sep + N + ".pdb\" " + subsystem +
            " /MACHINE:X86";
-  for (const std::string& dir : values_of(t.section, "lib_path")) p.link += " /LIBPATH:\"" + dir + "\"";
+  for (const std::string& dir : values_of(t.section, "lib_path"))
+    p.link += " /LIBPATH:\"" + dir + "\"";
   return p;
 }
 
@@ -98,9 +99,9 @@ bool file_exists(const std::string& path) {
 // when there is nothing to do); Ninja's report of a failed compile, with the compiler's
 // messages, goes to standard error, as gcc's own messages did.
 bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& modules,
-                      const PRESET_TEXTS& preset, const std::string& exec, const std::string& options,
-                      const std::string& pre_exec, const SCRIPT_SYNTAX& syntax, BUILD_SCRIPT* script,
-                      std::ostream& errors) {
+                      const PRESET_TEXTS& preset, const std::string& exec,
+                      const std::string& options, const std::string& pre_exec,
+                      const SCRIPT_SYNTAX& syntax, BUILD_SCRIPT* script, std::ostream& errors) {
   const PROJECT_SETTINGS* section = t.section;
   NINJA_BUILD build;
   std::string temp = argument_path(t.temp_dir);
@@ -127,11 +128,12 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
   script->ninja_path = syntax.join(t.temp_dir, "build.ninja");
   script->text = "#!/bin/sh\n";
   if (!pre_exec.empty()) script->text += pre_exec + " > /dev/null\n";
-  script->text += "report=$(ninja --quiet -f " + syntax.quote(argument_path(script->ninja_path)) +
-                  " 2>&1)\n"
-                  "status=$?\n"
-                  "case $report in ''|'ninja: no work to do.') ;; *) printf '%s\\n' \"$report\" >&2 ;; esac\n"
-                  "exit $status\n";
+  script->text +=
+      "report=$(ninja --quiet -f " + syntax.quote(argument_path(script->ninja_path)) +
+      " 2>&1)\n"
+      "status=$?\n"
+      "case $report in ''|'ninja: no work to do.') ;; *) printf '%s\\n' \"$report\" >&2 ;; esac\n"
+      "exit $status\n";
   return true;
 }
 
@@ -152,7 +154,8 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
     errors << "ERROR: Unknown subsytem '" << subsystem << "'" << std::endl;
     return false;
   }
-  std::string subsystem_switch = subsystem == "console" ? "/SUBSYSTEM:CONSOLE" : "/SUBSYSTEM:WINDOWS";
+  std::string subsystem_switch =
+      subsystem == "console" ? "/SUBSYSTEM:CONSOLE" : "/SUBSYSTEM:WINDOWS";
   PRESET_TEXTS preset;
   bool gcc = compiler == "gcc";
   if (compiler == "vc70" || compiler == "vc71" || compiler == "vc80") {
@@ -202,14 +205,16 @@ bool run_build(COMPILER_CONTEXT& context) {
   if (!context.backend || !context.backend->target_loaded) return false;
   BACKEND_STATE& state = *context.backend;
   BUILD_SCRIPT script;
-  if (!make_build_script(state.target, state.generated_modules, SCRIPT_POSIX_SH, &script, context.out()))
+  if (!make_build_script(state.target, state.generated_modules, SCRIPT_POSIX_SH, &script,
+                         context.out()))
     return false;
   if (!write_if_changed(script.path, script.text)) {
     context.out() << "ERROR: Failed to create batch file \"" << script.path << "\"" << std::endl;
     return false;
   }
   if (!script.ninja_path.empty() && !write_if_changed(script.ninja_path, script.ninja_text)) {
-    context.out() << "ERROR: Failed to create build file \"" << script.ninja_path << "\"" << std::endl;
+    context.out() << "ERROR: Failed to create build file \"" << script.ninja_path << "\""
+                  << std::endl;
     return false;
   }
   context.out().flush();

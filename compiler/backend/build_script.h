@@ -16,8 +16,8 @@ struct COMPILER_CONTEXT;
 enum SCRIPT_FORM : int { SCRIPT_WINDOWS_BATCH, SCRIPT_POSIX_SH };
 
 struct BUILD_SCRIPT {
-  std::string path;  // temporary directory + batch name
-  std::string text;  // every line with its line end
+  std::string path;        // temporary directory + batch name
+  std::string text;        // every line with its line end
   std::string ninja_path;  // the gcc preset's build file; empty for the other forms
   std::string ninja_text;
 };

@@ -74,7 +74,8 @@ void C_GENERATOR::write_data_structure(const TYPE_REF& key) {
       has_member = true;
     }
   }
-  for (const auto& [name, event] : t->out_lists) column0("\tvoid * __kesl_out_" + name_text(name) + ";");
+  for (const auto& [name, event] : t->out_lists)
+    column0("\tvoid * __kesl_out_" + name_text(name) + ";");
   for (auto f = t->fields.rbegin(); f != t->fields.rend(); ++f)
     column0("\t" + c_type_text(f->type) + " " + c_identifier(f->name) + ";");
   if (!has_member) column0("\t__kesl_int __kesl_dummy_" + std::to_string(emit.next_dummy++) + ";");
@@ -104,8 +105,8 @@ std::string C_GENERATOR::parameter_name(const METHOD* method, size_t position) c
   NAME_ID name = method->params[position].name;
   if (name != EMPTY_NAME && name != NO_NAME) return c_identifier(name);
   const TYPE* owner = method->kind == METHOD_FUNCTION ? nullptr : method->owner_type();
-  bool implicit_copy = owner && !method->body &&
-                       (owner->copy_constructor == method || owner->assignment == method);
+  bool implicit_copy =
+      owner && !method->body && (owner->copy_constructor == method || owner->assignment == method);
   return implicit_copy ? "__kesl_src" : "__kesl_dummy_arg_" + std::to_string(position);
 }
 
@@ -115,8 +116,8 @@ std::string C_GENERATOR::prototype(const METHOD* method) {
   bool builtin_constructor = is_builtin_constructor(method);
   std::string text = builtin_constructor ? "void*" : c_type_text(method->result);
   text += " " + function_c_name(method) + "(";
-  bool has_this = method->kind != METHOD_FUNCTION && !(method->flags & MOD_STATIC) &&
-                  !builtin_constructor;
+  bool has_this =
+      method->kind != METHOD_FUNCTION && !(method->flags & MOD_STATIC) && !builtin_constructor;
   if (has_this) {
     text += c_type_text(type_ref_of(method->owner_type(), 0, true)) + " __kesl_this";
     if (!method->params.empty()) text += ", ";

@@ -37,7 +37,7 @@ struct ARGUMENT {
 std::string temporary_name(int number);
 
 class C_GENERATOR {
-public:
+ public:
   C_GENERATOR(COMPILER_CONTEXT& compiler, std::ostream& out, EMIT_CONTEXT& emit)
       : compiler(compiler), out(out), emit(emit) {}
 
@@ -75,7 +75,7 @@ public:
   // The "=" operator used for a struct assignment: the chosen one, else the type's own.
   static const METHOD* struct_assignment(const TYPE_REF& type, const METHOD* chosen);
 
-private:
+ private:
   void declare_pair(const TYPE_REF& key);
   void write_data_structure(const TYPE_REF& key);
   std::string parameter_name(const METHOD* method, size_t position) const;

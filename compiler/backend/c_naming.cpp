@@ -18,10 +18,11 @@ std::string escape_name(NAME_ID name) { return escape_name(name_text(name)); }
 // name would hide; the language's own keywords cannot be names and are not listed.
 static bool reserved_in_c(const std::string& text) {
   static const std::set<std::string, std::less<>> reserved = {
-      "_Alignas", "_Alignof", "_Atomic", "_Bool", "_Complex", "_Generic", "_Imaginary",
-      "_Noreturn", "_Static_assert", "_Thread_local", "asm", "case", "const", "default",
-      "enum", "goto", "inline", "register", "restrict", "signed", "short", "sizeof",
-      "switch", "typedef", "union", "unsigned", "volatile", "memset"};
+      "_Alignas",   "_Alignof",  "_Atomic",        "_Bool",         "_Complex", "_Generic",
+      "_Imaginary", "_Noreturn", "_Static_assert", "_Thread_local", "asm",      "case",
+      "const",      "default",   "enum",           "goto",          "inline",   "register",
+      "restrict",   "signed",    "short",          "sizeof",        "switch",   "typedef",
+      "union",      "unsigned",  "volatile",       "memset"};
   return reserved.count(text) != 0;
 }
 
@@ -96,25 +97,21 @@ static std::string name_part(const METHOD* m) {
   const TYPE* owner = m->kind == METHOD_FUNCTION ? nullptr : m->owner_type();
   std::string owner_key = owner ? type_key(type_ref_of(const_cast<TYPE*>(owner))) : "";
   switch (m->kind) {
-    case METHOD_CONSTRUCTOR:
-      return (owner->flags & MOD_EXTERN) ? "new" : owner_key;
-    case METHOD_DESTRUCTOR:
-      return "destr_" + owner_key;
+    case METHOD_CONSTRUCTOR: return (owner->flags & MOD_EXTERN) ? "new" : owner_key;
+    case METHOD_DESTRUCTOR: return "destr_" + owner_key;
     case METHOD_OPERATOR:
       if (name_text(m->name) == "=") return "op_asgn";
       return "op_" + type_key(m->result);
     case METHOD_AUTO:
       if (owner->automaton == m) return "auto";
       return "auto_" + std::to_string(subauto_id(m));
-    default:
-      return escape_name(m->name);
+    default: return escape_name(m->name);
   }
 }
 
 std::string function_c_name(const METHOD* method) {
   std::string name = "__kesl__";
-  if (method->kind != METHOD_FUNCTION)
-    name += type_key(type_ref_of(method->owner_type())) + "___";
+  if (method->kind != METHOD_FUNCTION) name += type_key(type_ref_of(method->owner_type())) + "___";
   name += name_part(method);
   for (const PARAM& p : method->params) name += "___" + type_key(p.type);
   return name;

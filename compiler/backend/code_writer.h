@@ -20,11 +20,11 @@ void write_releases(C_GENERATOR& generator, const FUNCTION_STATE& state,
                     const std::vector<RELEASE>& releases);
 
 class CODE_WRITER {
-public:
+ public:
   CODE_WRITER(C_GENERATOR& generator, const FUNCTION_STATE& state) : g(generator), s(state) {}
   void write_all();
 
-private:
+ private:
   void write(int index);
   void write_block_open(int index);
   void write_block_close(int index);

@@ -36,7 +36,8 @@ void write_subauto_run(C_GENERATOR& g, const FUNCTION_STATE& s) {
   g.less();
   g.line("} else {");
   g.more();
-  for (const SUBAUTO& sub : s.owner->subautos) g.line(function_c_name(sub.method) + "(__kesl_this);");
+  for (const SUBAUTO& sub : s.owner->subautos)
+    g.line(function_c_name(sub.method) + "(__kesl_this);");
   g.less();
   g.line("}");
 }
@@ -53,9 +54,11 @@ void write_dispatch(C_GENERATOR& g, const FUNCTION_STATE& s) {
   for (const auto& [label, number] : *s.relax_points) {
     std::string target = s.texts[label].text;
     if (s.subauto >= 0)
-      g.column0("\t\t__KESL_RELAX_CASE" + two + "_S(" + sub + ", " + std::to_string(number) + ", " + target + ");");
+      g.column0("\t\t__KESL_RELAX_CASE" + two + "_S(" + sub + ", " + std::to_string(number) + ", " +
+                target + ");");
     else
-      g.column0("\t\t__KESL_RELAX_CASE" + two + "(" + std::to_string(number) + ", " + target + ");");
+      g.column0("\t\t__KESL_RELAX_CASE" + two + "(" + std::to_string(number) + ", " + target +
+                ");");
   }
   g.column0("\t\tdefault: __KESL_UNKNOWN_RELAX_CONTEXT(); return ;");
   g.column0("\t}");
@@ -94,7 +97,8 @@ void write_table_state(C_GENERATOR& g, const TYPE* type, const METHOD* method,
     // point: elsewhere the target's variables at the source's point were never
     // initialised, and those at its own point would leak. Then the target's state is
     // destroyed and the source's copied in.
-    g.line("if (" + word + " != (" + q + "->__kesl_relax" + id_suffix(subauto) + " & ~__KESL_RELAX_BUSY_BIT)) {");
+    g.line("if (" + word + " != (" + q + "->__kesl_relax" + id_suffix(subauto) +
+           " & ~__KESL_RELAX_BUSY_BIT)) {");
     g.more();
     write_table_state(g, type, method, table, subauto, RELAX_DESTROY, q, temporaries);
     write_table_state(g, type, method, table, subauto, RELAX_COPY, q, temporaries);
@@ -175,7 +179,8 @@ bool has_relax_state(const TYPE* type) {
 void write_relax_state(C_GENERATOR& g, const TYPE* type, int mode, const std::string& source,
                        const RELAX_ASSIGN_TEMPORARIES* temporaries) {
   std::string q = source.empty() ? "__kesl_src" : source;
-  if (type->automaton) write_table_state(g, type, type->automaton, type->relax_points, -1, mode, q, temporaries);
+  if (type->automaton)
+    write_table_state(g, type, type->automaton, type->relax_points, -1, mode, q, temporaries);
   for (const SUBAUTO& s : type->subautos)
     write_table_state(g, type, s.method, s.relax_points, s.id, mode, q, temporaries);
 }
@@ -192,8 +197,7 @@ RELAX_ASSIGN_TEMPORARIES reserve_relax_assign_temporaries(C_GENERATOR& g, const 
   return temporaries;
 }
 
-void declare_relax_assign_temporaries(C_GENERATOR& g,
-                                      const RELAX_ASSIGN_TEMPORARIES& temporaries) {
+void declare_relax_assign_temporaries(C_GENERATOR& g, const RELAX_ASSIGN_TEMPORARIES& temporaries) {
   for (const RELAX_ASSIGN_TEMPORARY& r : temporaries) {
     const TYPE_REF& t = r.method->code[r.declaration].descriptor;
     g.line(c_type_text(declaration_key(t)) + " " + temporary_name(r.number) + ";");

@@ -26,7 +26,8 @@ struct RELAX_ASSIGN_TEMPORARY {
 using RELAX_ASSIGN_TEMPORARIES = std::vector<RELAX_ASSIGN_TEMPORARY>;
 // `source` is the text of a pointer to the source object; empty means "__kesl_src".
 // `temporaries` is read in mode assign only.
-void write_relax_state(C_GENERATOR& generator, const TYPE* type, int mode, const std::string& source,
+void write_relax_state(C_GENERATOR& generator, const TYPE* type, int mode,
+                       const std::string& source,
                        const RELAX_ASSIGN_TEMPORARIES* temporaries = nullptr);
 // Reserves the temporaries above for a type whose "=" operator assigns relax state.
 RELAX_ASSIGN_TEMPORARIES reserve_relax_assign_temporaries(C_GENERATOR& generator, const TYPE* type);

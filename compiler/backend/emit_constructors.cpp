@@ -11,7 +11,9 @@ namespace {
 
 std::string field_name(const FIELD& f) { return c_identifier(f.name); }
 
-bool is_null_type(const TYPE_REF& t) { return t.type() && t.type()->kind == TYPE_NULL && t.rank == 0; }
+bool is_null_type(const TYPE_REF& t) {
+  return t.type() && t.type()->kind == TYPE_NULL && t.rank == 0;
+}
 
 }  // namespace
 
@@ -27,8 +29,10 @@ void MODULE_WRITER::write_type_members(const TYPE* type) {
     else
       write_constructor(type, c);
   }
-  if (type->destructor && !type->destructor->body) write_implicit_destructor(type, type->destructor);
-  if (type->assignment && !type->assignment->body) write_implicit_assignment(type, type->assignment);
+  if (type->destructor && !type->destructor->body)
+    write_implicit_destructor(type, type->destructor);
+  if (type->assignment && !type->assignment->body)
+    write_implicit_assignment(type, type->assignment);
 }
 
 void MODULE_WRITER::write_constructor(const TYPE* type, const METHOD* c) {
@@ -44,14 +48,17 @@ void MODULE_WRITER::write_constructor(const TYPE* type, const METHOD* c) {
     // The source object: a pointer for a struct parameter taken by reference, the
     // data structure behind the pair for an auto.
     const PARAM& p = c->params[0];
-    std::string name = p.name == EMPTY_NAME || p.name == NO_NAME ? "__kesl_dummy_arg_0" : c_identifier(p.name);
+    std::string name =
+        p.name == EMPTY_NAME || p.name == NO_NAME ? "__kesl_dummy_arg_0" : c_identifier(p.name);
     std::string source = p.type.by_reference ? name : "(&" + name + ")";
-    if (type->kind != TYPE_STRUCT) source = p.type.by_reference ? "(" + name + "->ptr)" : "(" + name + ".ptr)";
+    if (type->kind != TYPE_STRUCT)
+      source = p.type.by_reference ? "(" + name + "->ptr)" : "(" + name + ".ptr)";
     write_relax_state(g, type, RELAX_COPY, source);
   } else {
     if (!type->relax_points.empty()) g.column0("\t" + self + "__kesl_relax = 0;");
     for (const SUBAUTO& s : type->subautos)
-      if (!s.relax_points.empty()) g.column0("\t" + self + "__kesl_relax_" + std::to_string(s.id) + " = 0;");
+      if (!s.relax_points.empty())
+        g.column0("\t" + self + "__kesl_relax_" + std::to_string(s.id) + " = 0;");
   }
   for (const auto& [name, event] : type->out_lists)
     g.column0("\t" + self + "__kesl_out_" + name_text(name) + " = 0;");
@@ -99,7 +106,8 @@ void MODULE_WRITER::write_fieldwise(const TYPE* type, const METHOD* c) {
     g.copy_value(f.type, "__kesl_this->ptr->" + field_name(f), field_name(f));
   // Each field took its own count; the parameters give theirs back.
   for (size_t k = c->params.size(); k-- > 0;)
-    if (!c->params[k].type.by_reference) g.release_value(c->params[k].type, c_identifier(c->params[k].name));
+    if (!c->params[k].type.by_reference)
+      g.release_value(c->params[k].type, c_identifier(c->params[k].name));
   g.less();
   g.line("}");
 }
@@ -125,14 +133,16 @@ void MODULE_WRITER::write_implicit_assignment(const TYPE* type, const METHOD* a)
   const std::vector<int>& temps = assignment_temporaries_[type];
   for (size_t k = 0; k < type->fields.size(); ++k) {
     if (k < temps.size() && temps[k] >= 0)
-      g.line(c_type_text(declaration_key(type->fields[k].type)) + " " + temporary_name(temps[k]) + ";");
+      g.line(c_type_text(declaration_key(type->fields[k].type)) + " " + temporary_name(temps[k]) +
+             ";");
   }
   const RELAX_ASSIGN_TEMPORARIES& relax_temps = relax_assign_temporaries_[type];
   declare_relax_assign_temporaries(g, relax_temps);
   for (size_t k = 0; k < type->fields.size(); ++k) {
     const FIELD& f = type->fields[k];
     int temp = k < temps.size() ? temps[k] : -1;
-    g.assign_value(f.type, "__kesl_this->" + field_name(f), "__kesl_src->" + field_name(f), nullptr, temp);
+    g.assign_value(f.type, "__kesl_this->" + field_name(f), "__kesl_src->" + field_name(f), nullptr,
+                   temp);
   }
   write_relax_state(g, type, RELAX_ASSIGN, "__kesl_src", &relax_temps);
   g.less();

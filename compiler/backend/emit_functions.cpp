@@ -68,10 +68,12 @@ void MODULE_WRITER::write_method(const METHOD* m) {
     g.line("{");
     g.more();
     const PARAM& p = m->params.at(0);
-    std::string name = p.name == EMPTY_NAME || p.name == NO_NAME ? "__kesl_dummy_arg_0" : c_identifier(p.name);
+    std::string name =
+        p.name == EMPTY_NAME || p.name == NO_NAME ? "__kesl_dummy_arg_0" : c_identifier(p.name);
     const RELAX_ASSIGN_TEMPORARIES& temps = relax_assign_temporaries_[m->owner_type()];
     declare_relax_assign_temporaries(g, temps);
-    write_relax_state(g, m->owner_type(), RELAX_ASSIGN, p.type.by_reference ? name : "(&" + name + ")", &temps);
+    write_relax_state(g, m->owner_type(), RELAX_ASSIGN,
+                      p.type.by_reference ? name : "(&" + name + ")", &temps);
   }
   write_code(g, state);
   if (relax_assignment) {
@@ -100,7 +102,8 @@ void MODULE_WRITER::prepare_type(const TYPE* type) {
     prepare_code(g, state);
   }
   for (auto m = type->methods.rbegin(); m != type->methods.rend(); ++m)
-    if ((*m)->kind == METHOD_CONSTRUCTOR && (*m)->body && !((*m)->flags & MOD_EXTERN)) state_of(*m, type);
+    if ((*m)->kind == METHOD_CONSTRUCTOR && (*m)->body && !((*m)->flags & MOD_EXTERN))
+      state_of(*m, type);
   // A field whose own "=" takes its value by copy needs an argument temporary in the
   // compiler-made operator.
   if (type->assignment && !type->assignment->body) {

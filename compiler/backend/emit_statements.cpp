@@ -35,7 +35,8 @@ std::string parameter_text(const METHOD* method, size_t position) {
 }  // namespace
 
 void declare_temporaries(C_GENERATOR& g, const std::vector<TEMPORARY>& temporaries) {
-  for (const TEMPORARY& t : temporaries) g.line(c_type_text(t.type) + " " + temporary_name(t.number) + ";");
+  for (const TEMPORARY& t : temporaries)
+    g.line(c_type_text(t.type) + " " + temporary_name(t.number) + ";");
 }
 
 void write_releases(C_GENERATOR& g, const FUNCTION_STATE& s, const std::vector<RELEASE>& releases) {
@@ -51,7 +52,8 @@ void CODE_WRITER::write_all() {
   for (int i = 0; i < static_cast<int>(s.code->size()); ++i) {
     write(i);
     const INSTRUCTION& ins = at(i);
-    bool released_already = ins.opcode == OP_RETURN || (ins.opcode == OP_IF && s.texts[i].condition_stored);
+    bool released_already =
+        ins.opcode == OP_RETURN || (ins.opcode == OP_IF && s.texts[i].condition_stored);
     if (!ins.used && !released_already) write_releases(g, s, s.texts[i].releases);
   }
 }
@@ -138,8 +140,16 @@ void CODE_WRITER::write(int i) {
       break;
     }
     case OP_ASSIGN: write_assign(i); break;
-    case OP_ADD: case OP_SUBTRACT: case OP_MULTIPLY: case OP_DIVIDE: case OP_REMAINDER:
-    case OP_OR: case OP_AND: case OP_LESS: case OP_LESS_EQUAL: case OP_GREATER:
+    case OP_ADD:
+    case OP_SUBTRACT:
+    case OP_MULTIPLY:
+    case OP_DIVIDE:
+    case OP_REMAINDER:
+    case OP_OR:
+    case OP_AND:
+    case OP_LESS:
+    case OP_LESS_EQUAL:
+    case OP_GREATER:
     case OP_GREATER_EQUAL:
       value(operand_text(i, 0) + binary_operator(ins.opcode) + operand_text(i, 1));
       break;
@@ -194,7 +204,8 @@ void CODE_WRITER::write_block_open(int index) {
   g.more();
   open_blocks.push_back(s.texts[index].block);
   for (int local : block.locals)
-    if (at(local).opcode == OP_LOCAL) g.line(c_type_text(at(local).descriptor) + " " + text(local) + ";");
+    if (at(local).opcode == OP_LOCAL)
+      g.line(c_type_text(at(local).descriptor) + " " + text(local) + ";");
   declare_temporaries(g, block.temporaries);
 }
 
@@ -242,7 +253,8 @@ void CODE_WRITER::write_local(int index) {
   } else if (is_struct_value(type) && type.type()->copy_constructor) {
     const METHOD* copy = type.type()->copy_constructor;
     bool by_reference = !copy->params.empty() && copy->params[0].type.by_reference;
-    g.line(function_c_name(copy) + "(&" + v + ", " + (by_reference ? "&" : "") + operand_text(index, 0) + ");");
+    g.line(function_c_name(copy) + "(&" + v + ", " + (by_reference ? "&" : "") +
+           operand_text(index, 0) + ");");
   } else if (is_reference(type)) {
     if (is_null_literal(at(ins.operands[0]))) {
       g.default_init(type, v);

@@ -26,9 +26,9 @@ struct INSTRUCTION_TEXT {
   mutable std::string text;
   std::vector<int> temporaries;  // numbers in allocation order (argument slots: -1 unused)
   std::vector<RELEASE> releases;
-  int block = -1;                // innermost open block; a block open records its own
-  bool condition_stored = false; // OP_IF: the condition went through a bool temporary
-  bool owning = false;           // OP_COND_BEGIN: the result temporary holds its own count
+  int block = -1;                 // innermost open block; a block open records its own
+  bool condition_stored = false;  // OP_IF: the condition went through a bool temporary
+  bool owning = false;            // OP_COND_BEGIN: the result temporary holds its own count
 };
 
 struct BLOCK_INFO {

@@ -10,7 +10,7 @@
 #include "backend/function_state.h"
 
 class MODULE_WRITER {
-public:
+ public:
   explicit MODULE_WRITER(C_GENERATOR& generator) : g(generator) {}
   void write(MODULE& module);
 
@@ -18,7 +18,7 @@ public:
   void prepare_member(const MODULE_MEMBER& member);
   void write_member(const MODULE_MEMBER& member);
 
-private:
+ private:
   void prepare_method(const METHOD* method);
   void prepare_type(const TYPE* type);
   void write_method(const METHOD* method);

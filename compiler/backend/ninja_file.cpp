@@ -36,8 +36,9 @@ std::string ninja_path(const std::string& path) {
 }
 
 bool make_ninja_file(const NINJA_BUILD& b, std::string* text, std::string* bad) {
-  std::vector<std::string> checked = {b.object_dir, b.source_dir, b.launcher, b.compiler, b.options, b.include,
-                                      b.program, b.link_options, b.libraries, b.system_libraries};
+  std::vector<std::string> checked = {b.object_dir, b.source_dir,      b.launcher, b.compiler,
+                                      b.options,    b.include,         b.program,  b.link_options,
+                                      b.libraries,  b.system_libraries};
   checked.insert(checked.end(), b.units.begin(), b.units.end());
   checked.insert(checked.end(), b.library_files.begin(), b.library_files.end());
   for (const std::string& item : checked) {
@@ -58,15 +59,16 @@ bool make_ninja_file(const NINJA_BUILD& b, std::string* text, std::string* bad) 
   t += variable("link_options", b.link_options);
   t += variable("libraries", b.libraries);
   t += variable("system_libraries", b.system_libraries);
-  t += "\n"
-       "rule cc\n"
-       "  command = $launcher $cc $options $include_dirs -MD -MF $out.d -c $in -o $out\n"
-       "  depfile = $out.d\n"
-       "  deps = gcc\n"
-       "\n"
-       "rule link\n"
-       "  command = $cc $options $include_dirs -o $out $in $link_options $libraries $system_libraries\n"
-       "\n";
+  t +=
+      "\n"
+      "rule cc\n"
+      "  command = $launcher $cc $options $include_dirs -MD -MF $out.d -c $in -o $out\n"
+      "  depfile = $out.d\n"
+      "  deps = gcc\n"
+      "\n"
+      "rule link\n"
+      "  command = $cc $options $include_dirs -o $out $in $link_options $libraries $system_libraries\n"
+      "\n";
   std::string objects;
   for (const std::string& unit : b.units) {
     std::string object = "$builddir/" + ninja_path(unit + ".o");

@@ -9,18 +9,18 @@
 
 // Everything except paths is shell text, copied into the commands as it is.
 struct NINJA_BUILD {
-  std::string object_dir;           // objects and Ninja's own logs
-  std::string launcher;             // put in front of every compile (ccache, distcc)
-  std::string compiler;             // compiles and links
-  std::string options;              // for compiles and the link
-  std::string include;              // for compiles (Ninja reserves the word: include_dirs)
-  std::string source_dir;           // holds the generated C files
-  std::vector<std::string> units;   // source_dir/UNIT.c compiles to object_dir/UNIT.o
-  std::string program;              // the linked program
-  std::string link_options;         // after the objects
-  std::string libraries;            // after link_options
+  std::string object_dir;                  // objects and Ninja's own logs
+  std::string launcher;                    // put in front of every compile (ccache, distcc)
+  std::string compiler;                    // compiles and links
+  std::string options;                     // for compiles and the link
+  std::string include;                     // for compiles (Ninja reserves the word: include_dirs)
+  std::string source_dir;                  // holds the generated C files
+  std::vector<std::string> units;          // source_dir/UNIT.c compiles to object_dir/UNIT.o
+  std::string program;                     // the linked program
+  std::string link_options;                // after the objects
+  std::string libraries;                   // after link_options
   std::vector<std::string> library_files;  // relinks when one of these changes
-  std::string system_libraries;     // last
+  std::string system_libraries;            // last
 };
 
 // The file's text; false (after naming the offending text in *bad) when a path or an

@@ -22,16 +22,22 @@ bool needs_ownership(const TYPE_REF& type) {
 
 bool is_lvalue(const INSTRUCTION& ins) {
   switch (ins.opcode) {
-    case OP_VARIABLE: case OP_MEMBER: case OP_ARRAY_INDEX: case OP_STRING_INDEX: case OP_THIS:
-    case OP_CURRENT_EVENT: case OP_COND_END: case OP_NEW_OBJECT: case OP_NEW_ARRAY:
-    case OP_CONSTRUCT: case OP_ASSIGN:
-      return true;
+    case OP_VARIABLE:
+    case OP_MEMBER:
+    case OP_ARRAY_INDEX:
+    case OP_STRING_INDEX:
+    case OP_THIS:
+    case OP_CURRENT_EVENT:
+    case OP_COND_END:
+    case OP_NEW_OBJECT:
+    case OP_NEW_ARRAY:
+    case OP_CONSTRUCT:
+    case OP_ASSIGN: return true;
     case OP_LITERAL:
       return is_reference(ins.descriptor);  // a string literal lives in its temporary
-    case OP_CALL: case OP_METHOD_CALL:
-      return is_reference(ins.descriptor) || is_struct_value(ins.descriptor);
-    default:
-      return false;
+    case OP_CALL:
+    case OP_METHOD_CALL: return is_reference(ins.descriptor) || is_struct_value(ins.descriptor);
+    default: return false;
   }
 }
 
@@ -46,11 +52,11 @@ std::string literal_text(const INSTRUCTION& ins) {
 }
 
 class PREPARER {
-public:
+ public:
   PREPARER(C_GENERATOR& g, FUNCTION_STATE& s) : g(g), s(s) {}
   void run();
 
-private:
+ private:
   void prepare(int index);
   void move_releases(int index);
   int allocate(int index, TYPE_REF type, bool owned);
@@ -66,10 +72,10 @@ private:
 
   C_GENERATOR& g;
   FUNCTION_STATE& s;
-  std::vector<int> open;                  // open block indices
-  std::vector<int> saved_offsets;         // relax-stack offsets at each open block
+  std::vector<int> open;           // open block indices
+  std::vector<int> saved_offsets;  // relax-stack offsets at each open block
   int relax_offset = 0;
-  std::vector<int> statement_temporaries; // allocated since the last statement root
+  std::vector<int> statement_temporaries;  // allocated since the last statement root
 };
 
 void PREPARER::run() {
@@ -171,7 +177,8 @@ void PREPARER::prepare_local(int index) {
       struct_functions(ins.descriptor, ins.operands.empty(), !ins.operands.empty());
     }
   }
-  s.texts[index].text = ins.opcode == OP_RELAX_LOCAL ? relax_local_text(ins) : c_identifier(ins.name);
+  s.texts[index].text =
+      ins.opcode == OP_RELAX_LOCAL ? relax_local_text(ins) : c_identifier(ins.name);
 }
 
 void PREPARER::prepare_assign(int index) {
@@ -186,7 +193,8 @@ void PREPARER::prepare_assign(int index) {
     s.texts[index].temporaries.push_back(-1);
   }
   bool reference = is_reference(target);
-  if ((ins.used || reference) && !null_right) allocate(index, type_ref_of(target.type(), target.rank, true), false);
+  if ((ins.used || reference) && !null_right)
+    allocate(index, type_ref_of(target.type(), target.rank, true), false);
   // The right side is staged first: it may live in the block the old value releases.
   if (reference && !null_right) allocate(index, target, false);
 }
@@ -232,9 +240,7 @@ void PREPARER::prepare(int index) {
       if (ins.used) it.text = "__kesl_label_" + std::to_string(g.emit.next_label++);
       break;
     case OP_LOCAL:
-    case OP_RELAX_LOCAL:
-      prepare_local(index);
-      break;
+    case OP_RELAX_LOCAL: prepare_local(index); break;
     case OP_CALL:
     case OP_METHOD_CALL:
     case OP_CONSTRUCT: {
@@ -278,9 +284,7 @@ void PREPARER::prepare(int index) {
       allocate(index, declaration_key(at(ins.operands[0]).descriptor), false);
       allocate(index, int_type(), false);
       break;
-    case OP_ASSIGN:
-      prepare_assign(index);
-      break;
+    case OP_ASSIGN: prepare_assign(index); break;
     case OP_LITERAL:
       it.text = literal_text(ins);
       if (is_reference(ins.descriptor) && !is_null_literal(ins))
@@ -327,16 +331,12 @@ void PREPARER::prepare(int index) {
     case OP_SEND:
     case OP_POST:
     case OP_SUBSCRIBE:
-    case OP_SUBSCRIBE_QUEUED:
-      g.declare_function(ins.method);
-      break;
+    case OP_SUBSCRIBE_QUEUED: g.declare_function(ins.method); break;
     case OP_CURRENT_EVENT:
       g.declare_type(ins.descriptor);
       it.text = "(*(" + c_type_text(declaration_key(ins.descriptor)) + "*)&__kesl_cur_event)";
       break;
-    case OP_THIS:
-      it.text = "(*__kesl_this)";
-      break;
+    case OP_THIS: it.text = "(*__kesl_this)"; break;
     case OP_VARIABLE:
       if (ins.method) {
         const PARAM& p = ins.method->params[ins.operands[0]];
@@ -346,8 +346,7 @@ void PREPARER::prepare(int index) {
         it.text = s.texts[ins.operands[0]].text;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

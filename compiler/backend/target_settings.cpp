@@ -30,7 +30,8 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
   create_directories(target.output_dir);
   target.runtime_dir = setting_value(target.section, "kesl_runtime", "");
   if (target.runtime_dir.empty()) {
-    context.out() << "ERROR: variable 'kesl_runtime' should contain runtime headers path" << std::endl;
+    context.out() << "ERROR: variable 'kesl_runtime' should contain runtime headers path"
+                  << std::endl;
     return false;
   }
   state.target_loaded = true;

@@ -59,7 +59,8 @@ void C_GENERATOR::assign_value(const TYPE_REF& type, const std::string& target,
 
 void C_GENERATOR::release_value(const TYPE_REF& type, const std::string& target) {
   if (is_struct_value(type)) {
-    if (type.type()->destructor) line(function_c_name(type.type()->destructor) + "(&" + target + ");");
+    if (type.type()->destructor)
+      line(function_c_name(type.type()->destructor) + "(&" + target + ");");
   } else if (is_reference(type)) {
     line("__KESL_DEC_REF(" + target + ");");
   }

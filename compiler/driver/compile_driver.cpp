@@ -44,19 +44,22 @@ void parse_and_declare(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages,
   module.state = MODULE_PARSED;
   if (!stages.declare_types) return;
   int errors = stages.declare_types(context, module);
-  if (errors) counts.errors += errors;
-  else module.state = MODULE_DECLARED;
+  if (errors)
+    counts.errors += errors;
+  else
+    module.state = MODULE_DECLARED;
 }
 
-void declare_members(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages,
-                     RUN_COUNTS& counts) {
+void declare_members(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages, RUN_COUNTS& counts) {
   if (!stages.declare_members) return;
   for (auto& [name, module] : context.modules) {
     if (module->state != MODULE_DECLARED) continue;
     context.set_info(name);
     int errors = stages.declare_members(context, *module);
-    if (errors) counts.errors += errors;
-    else module->state = MODULE_CHECKED;
+    if (errors)
+      counts.errors += errors;
+    else
+      module->state = MODULE_CHECKED;
   }
 }
 

@@ -23,18 +23,16 @@ namespace {
 
 // The project file has no error productions: the first syntax error ends the parse.
 class PROJECT_ERROR_POLICY {
-public:
+ public:
   static constexpr bool RECOVERS = false;
 
-  PROJECT_ERROR_POLICY(const SCANNER& scanner, std::ostream& out)
-      : scanner_(scanner), out_(out) {}
+  PROJECT_ERROR_POLICY(const SCANNER& scanner, std::ostream& out) : scanner_(scanner), out_(out) {}
   void report(int /*diagnostic_index*/) {
-    out_ << "Line " << scanner_.line() + 1 << ": Unexpected token \"" << scanner_.text()
-         << "\"\n";
+    out_ << "Line " << scanner_.line() + 1 << ": Unexpected token \"" << scanner_.text() << "\"\n";
     out_.flush();
   }
 
-private:
+ private:
   const SCANNER& scanner_;
   std::ostream& out_;
 };
@@ -42,22 +40,20 @@ private:
 // The loader's actions. Key texts live on the text stack, open sections on the object
 // stack (the root at its bottom); an entry is appended to its parent when it ends.
 class PROJECT_TREE_BUILDER {
-public:
+ public:
   PROJECT_TREE_BUILDER(PARSE_STATE& state, const SCANNER& scanner, COMPILER_CONTEXT& context)
       : stacks_(state.stacks), scanner_(scanner), context_(context) {}
 
   void run_action(int action) {
     switch (action) {
 #define PROJECT_ACTION_CASE(name) \
-  case PROJECT_ACTION_##name:     \
-    name();                       \
-    break;
+  case PROJECT_ACTION_##name: name(); break;
       PROJECT_PARSE_ACTIONS(PROJECT_ACTION_CASE)
 #undef PROJECT_ACTION_CASE
     }
   }
 
-private:
+ private:
   PROJECT_SETTINGS* new_node(std::string name, std::string value) {
     PROJECT_SETTINGS* node = arena_new<PROJECT_SETTINGS>(context_.arena);
     node->name = std::move(name);
@@ -110,9 +106,8 @@ bool parse_project_file(COMPILER_CONTEXT& context, std::istream& in) {
   PARSE_STATE state;
   PROJECT_ERROR_POLICY policy(scanner, context.out());
   PROJECT_TREE_BUILDER builder(state, scanner, context);
-  HELPER<PROJECT_TREE_BUILDER, SCANNER, PROJECT_ERROR_POLICY> helper(PROJECT_PARSE_TABLES,
-                                                                     state, scanner, builder,
-                                                                     policy);
+  HELPER<PROJECT_TREE_BUILDER, SCANNER, PROJECT_ERROR_POLICY> helper(PROJECT_PARSE_TABLES, state,
+                                                                     scanner, builder, policy);
   helper.parse();
   return !state.failed();
 }

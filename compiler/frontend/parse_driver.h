@@ -116,14 +116,14 @@ struct PARSE_STATE {
 // line (the scanner's line + 1), token (the current token, quoted by the display rows) and
 // err (the row's identifier). Counts what it reports.
 class SIMPLE_ERROR_POLICY {
-public:
+ public:
   static constexpr bool RECOVERS = true;
 
   SIMPLE_ERROR_POLICY(const SCANNER& scanner, std::ostream& out, const std::string& info);
   void report(int diagnostic_index);
   int syntax_errors() const { return syntax_errors_; }
 
-private:
+ private:
   const SCANNER& scanner_;
   DIAGNOSTICS diagnostics_;
   int syntax_errors_ = 0;
@@ -134,7 +134,7 @@ private:
 // error stops the parse).
 template <class ACTIONS, class LEX, class ERROR_POLICY>
 class HELPER {
-public:
+ public:
   HELPER(const PARSE_TABLES& tables, PARSE_STATE& state, LEX& lex, ACTIONS& actions,
          ERROR_POLICY& policy)
       : tables_(tables), state_(state), lex_(lex), actions_(actions), policy_(policy) {}
@@ -156,7 +156,7 @@ public:
     }
   }
 
-private:
+ private:
   static constexpr int END_OF_INPUT = END_OF_INPUT_KIND;
   static constexpr int ERROR_TOKEN = ERROR_TOKEN_KIND;
   enum MODE { NORMAL, ERROR_DETECTED, RECOVERING };
@@ -218,8 +218,10 @@ private:
     push_state(next);
     if (p.action >= 0) {
       if (state_.status & PARSE_STOP) return false;
-      if (state_.status & PARSE_REPORTED) mode_ = RECOVERING;
-      else discard_ = false;
+      if (state_.status & PARSE_REPORTED)
+        mode_ = RECOVERING;
+      else
+        discard_ = false;
     }
     if (tables_.nonterminal_action[p.lhs] >= 0)
       actions_.run_action(tables_.nonterminal_action[p.lhs]);

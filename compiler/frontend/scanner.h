@@ -44,7 +44,7 @@ extern const SCANNER_TABLES SOURCE_SCANNER_TABLES;
 extern const SCANNER_TABLES PROJECT_SCANNER_TABLES;
 
 class SCANNER {
-public:
+ public:
   static constexpr int END_OF_INPUT = END_OF_INPUT_KIND;
   static constexpr int ERROR_TOKEN = ERROR_TOKEN_KIND;
   // One read of the input stream asks for this many bytes.
@@ -59,7 +59,7 @@ public:
   // Line feeds consumed so far, starting at 0; a pushed-back line feed is not counted.
   int line() const { return line_; }
 
-private:
+ private:
   static constexpr int NO_CHAR = -1;
   static constexpr int IN_BUFFER_NEEDS_MORE = -1;
 

@@ -9,7 +9,7 @@ namespace {
 
 // One parser per module: scanner, actions, error policy and driver, bound together.
 class KESL_LOADER {
-public:
+ public:
   KESL_LOADER(COMPILER_CONTEXT& context, MODULE& module, std::istream& in)
       : scanner_(SOURCE_SCANNER_TABLES, in),
         policy_(scanner_, context.out(), module.display_name),
@@ -22,7 +22,7 @@ public:
     return {failed ? nullptr : builder_.root(), failed, policy_.syntax_errors()};
   }
 
-private:
+ private:
   SCANNER scanner_;
   PARSE_STATE state_;
   SIMPLE_ERROR_POLICY policy_;

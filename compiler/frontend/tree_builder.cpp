@@ -4,18 +4,20 @@
 #include "semantic/arena.h"
 #include "semantic/model.h"
 
-TREE_BUILDER::TREE_BUILDER(PARSE_STATE& state, const SCANNER& scanner,
-                           SIMPLE_ERROR_POLICY& policy, MODULE& module)
-    : state_(state), scanner_(scanner), policy_(policy), module_(module),
-      loop_name_(intern("loop")), fixed_name_(intern("fixed")),
+TREE_BUILDER::TREE_BUILDER(PARSE_STATE& state, const SCANNER& scanner, SIMPLE_ERROR_POLICY& policy,
+                           MODULE& module)
+    : state_(state),
+      scanner_(scanner),
+      policy_(policy),
+      module_(module),
+      loop_name_(intern("loop")),
+      fixed_name_(intern("fixed")),
       subauto_name_(intern("subauto")) {}
 
 void TREE_BUILDER::run_action(int action) {
   switch (action) {
 #define KESL_ACTION_CASE(name) \
-  case KESL_ACTION_##name:     \
-    name();                    \
-    break;
+  case KESL_ACTION_##name: name(); break;
     KESL_PARSE_ACTIONS(KESL_ACTION_CASE)
 #undef KESL_ACTION_CASE
   }
@@ -221,9 +223,9 @@ void TREE_BUILDER::step_node(bool has_block) {
   PARSE_VALUE name = pop();
   PARSE_VALUE keyword = pop();
   NODE_KIND kind = keyword.name == loop_name_      ? NODE_LOOP
-             : keyword.name == fixed_name_   ? NODE_FIXED
-             : keyword.name == subauto_name_ ? NODE_SUBAUTO
-                                             : NODE_STEP;
+                   : keyword.name == fixed_name_   ? NODE_FIXED
+                   : keyword.name == subauto_name_ ? NODE_SUBAUTO
+                                                   : NODE_STEP;
   push(make_named(kind, name, block));
 }
 

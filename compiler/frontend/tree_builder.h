@@ -25,7 +25,7 @@ class SCANNER;
 struct MODULE;
 
 class TREE_BUILDER {
-public:
+ public:
   TREE_BUILDER(PARSE_STATE& state, const SCANNER& scanner, SIMPLE_ERROR_POLICY& policy,
                MODULE& module);
 
@@ -33,7 +33,7 @@ public:
   // The top-level declarations once `module` was reduced without an error, else null.
   NODE* root() const { return root_; }
 
-private:
+ private:
 #define KESL_ACTION_METHOD(name) void name();
   KESL_PARSE_ACTIONS(KESL_ACTION_METHOD)
 #undef KESL_ACTION_METHOD
@@ -47,7 +47,9 @@ private:
 
   // The node constructors return null once building has stopped.
   NODE* make(NODE_KIND kind, NAME_ID name, int line, NODE* child = nullptr);
-  NODE* make_here(NODE_KIND kind, NODE* child = nullptr) { return make(kind, EMPTY_NAME, current_line(), child); }
+  NODE* make_here(NODE_KIND kind, NODE* child = nullptr) {
+    return make(kind, EMPTY_NAME, current_line(), child);
+  }
   NODE* make_named(NODE_KIND kind, PARSE_VALUE token, NODE* child = nullptr) {
     return make(kind, token.name, token.number, child);
   }

@@ -31,7 +31,10 @@ void* BUFFER_ALLOCATOR::allocate_in_later_block(size_t bytes) {
   BLOCK* b = reinterpret_cast<BLOCK*>(new_block_memory());
   b->next = nullptr;
   b->cursor = b->first_object();
-  if (last_) last_->next = b; else first_ = b;
+  if (last_)
+    last_->next = b;
+  else
+    first_ = b;
   last_ = current_ = b;
   char* at = align_up(b->cursor);
   b->cursor = at + bytes;

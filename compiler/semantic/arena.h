@@ -13,17 +13,17 @@
 #include <vector>
 
 class OBJECT_HEADER {
-public:
+ public:
   // Destroys the object that follows this header; returns the bytes header + object use.
   virtual size_t destroy_object() = 0;
 
-protected:
+ protected:
   ~OBJECT_HEADER() = default;
 };
 
 template <class T>
 class HEADER_IMPL final : public OBJECT_HEADER {
-public:
+ public:
   static constexpr size_t object_offset() {
     return (sizeof(HEADER_IMPL) + alignof(T) - 1) / alignof(T) * alignof(T);
   }
@@ -35,7 +35,7 @@ public:
 };
 
 class BUFFER_ALLOCATOR {
-public:
+ public:
   static constexpr size_t BLOCK_SIZE = 4096;
   // Room reserved at the start of each block for its link and fill cursor.
   static constexpr size_t BLOCK_HEADER_AREA = 20;
@@ -71,7 +71,7 @@ public:
   void release();
   int block_count() const;
 
-private:
+ private:
   // Blocks are cut from chunks of several blocks, each chunk one allocation on the block
   // boundary: a separate aligned allocation per block costs the C library about a block of
   // padding each and doubles the pages a large tree touches. Chunks grow from one block
@@ -103,7 +103,7 @@ private:
 
 // Places objects of any class in an arena behind their HEADER_IMPL header.
 class CLASS_ALLOC_POLICY {
-public:
+ public:
   explicit CLASS_ALLOC_POLICY(BUFFER_ALLOCATOR& arena) : arena_(&arena) {}
 
   template <class T, class... Args>
@@ -118,7 +118,7 @@ public:
     return new (header->object()) T(std::forward<Args>(args)...);
   }
 
-private:
+ private:
   BUFFER_ALLOCATOR* arena_;
 };
 

@@ -91,7 +91,8 @@ int check_goto_or_relax(CHECK_CONTEXT& context, NODE* node) {
     context.pending_jumps.push_back(PENDING_JUMP{JUMP_REPEAT, jump, EMPTY_NAME, node->line});
     return 0;
   }
-  if (relax && !in_automaton_method(context)) return report_error(context, DIAG_KSL1033, node->line, {{"name", "relax"}});
+  if (relax && !in_automaton_method(context))
+    return report_error(context, DIAG_KSL1033, node->line, {{"name", "relax"}});
   int jump = emit_jump(context, relax ? OP_RELAX : OP_GOTO, node->line);
   bool found = false;
   for (auto scope = context.step_scopes.rbegin(); scope != context.step_scopes.rend(); ++scope) {
@@ -108,7 +109,8 @@ int check_goto_or_relax(CHECK_CONTEXT& context, NODE* node) {
 
 // relax step; : resume right after the statement.
 int check_relax_step(CHECK_CONTEXT& context, NODE* node) {
-  if (!in_automaton_method(context)) return report_error(context, DIAG_KSL1033, node->line, {{"name", "relax"}});
+  if (!in_automaton_method(context))
+    return report_error(context, DIAG_KSL1033, node->line, {{"name", "relax"}});
   int jump = emit_jump(context, OP_RELAX, node->line);
   add_jump_target(context, jump, emit_label(context, node->line));
   return 0;
@@ -127,8 +129,10 @@ void report_relax_recursion(COMPILER_CONTEXT& compiler, TYPE* owner, const INSTR
   diagnostics.report(diagnostic_index(1055), variable.line);
   diagnostics.set("name", name_text(variable.descriptor.type()->name));
   diagnostics.report_note(DIAG_KSL_SEEDECL_INFO, owner->module, owner->line);
-  if (had_info) diagnostics.set("info", info);
-  else diagnostics.variables.erase("info");
+  if (had_info)
+    diagnostics.set("info", info);
+  else
+    diagnostics.variables.erase("info");
 }
 
 void store_relax_stack_size(TYPE* type, METHOD* method, int size) {
@@ -149,9 +153,7 @@ int relax_stack_size(COMPILER_CONTEXT& compiler, TYPE* type, METHOD* method) {
   std::vector<int> saved;
   for (const INSTRUCTION& instruction : method->code) {
     switch (instruction.opcode) {
-      case OP_BLOCK_OPEN:
-        saved.push_back(offset);
-        break;
+      case OP_BLOCK_OPEN: saved.push_back(offset); break;
       case OP_BLOCK_CLOSE:
         largest = std::max(largest, offset);
         if (!saved.empty()) {
@@ -172,14 +174,12 @@ int relax_stack_size(COMPILER_CONTEXT& compiler, TYPE* type, METHOD* method) {
           report_relax_recursion(compiler, type, instruction);
           return -1;
         }
-        if (variable_type->size == 0 && compute_type_size(compiler, *variable_type) != 0)
-          return -1;
+        if (variable_type->size == 0 && compute_type_size(compiler, *variable_type) != 0) return -1;
         int size = variable_type->size;
         offset += size;
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   largest = std::max(largest, offset);

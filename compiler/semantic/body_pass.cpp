@@ -87,11 +87,13 @@ int check_method(COMPILER_CONTEXT& compiler, MODULE& module, METHOD* method, boo
   CODE& code = scratch_code();
   CHECK_CONTEXT& context = body_context(compiler, module, code, emit);
   context.method = method;
-  if (method->kind == METHOD_FUNCTION) context.qualifier = method->owner_namespace();
-  else context.type = method->owner_type();
+  if (method->kind == METHOD_FUNCTION)
+    context.qualifier = method->owner_namespace();
+  else
+    context.type = method->owner_type();
 
-  int errors = automaton ? check_automaton_content(context, method)
-                         : evaluate(context, method->body);
+  int errors =
+      automaton ? check_automaton_content(context, method) : evaluate(context, method->body);
   if (errors == 0) errors = report_unknown_steps(context);
   if (errors == 0) errors = run_post_pass(compiler, module, code, relax_table_of(method));
   keep_code(code, method->code);

@@ -11,11 +11,11 @@ struct BUILTIN_ROW {
 };
 
 constexpr BUILTIN_ROW BUILTIN_ROWS[BUILTIN_COUNT] = {
-    {"void", TYPE_VOID, -1},    {"null", TYPE_NULL, -1},    {"bool", TYPE_BOOL, 1},
-    {"char", TYPE_CHAR, 2},     {"sbyte", TYPE_INTEGER, 1}, {"byte", TYPE_INTEGER, 1},
+    {"void", TYPE_VOID, -1},    {"null", TYPE_NULL, -1},     {"bool", TYPE_BOOL, 1},
+    {"char", TYPE_CHAR, 2},     {"sbyte", TYPE_INTEGER, 1},  {"byte", TYPE_INTEGER, 1},
     {"short", TYPE_INTEGER, 2}, {"ushort", TYPE_INTEGER, 2}, {"int", TYPE_INTEGER, 4},
-    {"uint", TYPE_INTEGER, 4},  {"long", TYPE_INTEGER, 8},  {"ulong", TYPE_INTEGER, 8},
-    {"float", TYPE_FLOAT, 4},   {"double", TYPE_FLOAT, 8},  {"string", TYPE_AUTO, -1},
+    {"uint", TYPE_INTEGER, 4},  {"long", TYPE_INTEGER, 8},   {"ulong", TYPE_INTEGER, 8},
+    {"float", TYPE_FLOAT, 4},   {"double", TYPE_FLOAT, 8},   {"string", TYPE_AUTO, -1},
 };
 
 TYPE_REF type_ref_of(TYPE* type) { return TYPE_REF{REF_TYPE, 0, 0, type}; }
@@ -59,7 +59,7 @@ void create_string_members(COMPILER_CONTEXT& c) {
 }  // namespace
 
 void create_builtin_model(COMPILER_CONTEXT& c) {
-  c.names = SPECIAL_NAMES{intern("<empty>"), intern("auto"), intern("(T)"), intern("="),
+  c.names = SPECIAL_NAMES{intern("<empty>"), intern("auto"),  intern("(T)"),  intern("="),
                           intern("null"),    intern("event"), intern("true"), intern("false"),
                           intern("global"),  intern("length")};
   c.global_namespace = arena_new<NAMESPACE>(c.arena);

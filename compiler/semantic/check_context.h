@@ -20,7 +20,7 @@ enum PENDING_JUMP_KIND : int {
   JUMP_TO_STEP = 1,  // goto / relax naming a step not yet seen
   JUMP_BREAK = 2,
   JUMP_CONTINUE = 4,
-  JUMP_REPEAT = 8,   // repeat, or a plain relax
+  JUMP_REPEAT = 8,  // repeat, or a plain relax
 };
 
 struct PENDING_JUMP {

@@ -105,8 +105,8 @@ PARAM self_parameter(TYPE* type) {
 
 void add_destruction_members(PASS2& pass, TYPE* type) {
   if (!type->destructor)
-    type->destructor = add_implicit(pass, type, METHOD_DESTRUCTOR,
-                                    intern("~" + name_text(type->name)));
+    type->destructor =
+        add_implicit(pass, type, METHOD_DESTRUCTOR, intern("~" + name_text(type->name)));
   if (type->kind != TYPE_STRUCT) return;
   if (!type->copy_constructor) {
     type->copy_constructor = add_implicit(pass, type, METHOD_CONSTRUCTOR, type->name);
@@ -139,7 +139,8 @@ void pass_destruction_need_on(PASS2& pass, TYPE* type) {
 
 void release_waiting_out_lists(PASS2& pass, TYPE* event) {
   auto [first, last] = pass.compiler.waiting_out_lists.equal_range(event);
-  for (auto it = first; it != last; ++it) create_out_actions(it->second.first, it->second.second, event);
+  for (auto it = first; it != last; ++it)
+    create_out_actions(it->second.first, it->second.second, event);
   pass.compiler.waiting_out_lists.erase(first, last);
 }
 

@@ -18,8 +18,9 @@ int check_redefinition(PASS2& pass, METHOD* m) {
     clash = r.found != FOUND_NOTHING && r.found != FOUND_FUNCTION;
   } else {
     int found_kind = r.found == FOUND_FUNCTION ? r.ref.method()->kind : 0;
-    clash = (r.found == FOUND_TYPE && r.ref.type() == context.type && m->kind != METHOD_CONSTRUCTOR) ||
-            r.found == FOUND_FIELD || found_kind == METHOD_OUT_ACTION || found_kind == METHOD_AUTO;
+    clash =
+        (r.found == FOUND_TYPE && r.ref.type() == context.type && m->kind != METHOD_CONSTRUCTOR) ||
+        r.found == FOUND_FIELD || found_kind == METHOD_OUT_ACTION || found_kind == METHOD_AUTO;
     // An out list whose event is declared later has no out actions yet.
     std::string unused;
     if (!clash && context.type->out_lists.count(m->name))
@@ -67,8 +68,7 @@ int declare_parameters(PASS2& pass, METHOD* m, NODE* chain) {
     if (p->name != EMPTY_NAME) {
       for (const PARAM& earlier : m->params)
         if (earlier.name == p->name)
-          return report_error(pass.compiler, DIAG_KSL1016, p->line,
-                              {{"name", name_text(p->name)}});
+          return report_error(pass.compiler, DIAG_KSL1016, p->line, {{"name", name_text(p->name)}});
     }
     PARAM param;
     param.type = pass.context.result;
@@ -134,7 +134,8 @@ int check_modifiers_and_body(PASS2& pass, METHOD* m, NODE* modifiers) {
 
 }  // namespace
 
-int declare_function(PASS2& pass, NODE* declaration, METHOD_KIND kind, void* owner, METHOD** declared) {
+int declare_function(PASS2& pass, NODE* declaration, METHOD_KIND kind, void* owner,
+                     METHOD** declared) {
   NODE* modifiers_item = declaration->child;
   NODE* signature_item = modifiers_item ? modifiers_item->next : nullptr;
   NODE* body_item = signature_item ? signature_item->next : nullptr;

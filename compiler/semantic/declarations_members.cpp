@@ -53,8 +53,8 @@ int declare_field(PASS2& pass, TYPE* type, NODE* declaration) {
 
 int declare_method(PASS2& pass, TYPE* type, NODE* declaration) {
   METHOD_KIND kind = declaration->kind == NODE_METHOD_DECL        ? METHOD_MEMBER
-             : declaration->kind == NODE_CONSTRUCTOR_DECL ? METHOD_CONSTRUCTOR
-                                                          : METHOD_OPERATOR;
+                     : declaration->kind == NODE_CONSTRUCTOR_DECL ? METHOD_CONSTRUCTOR
+                                                                  : METHOD_OPERATOR;
   TYPE* saved_type = pass.context.type;
   NAMESPACE* saved_qualifier = pass.context.qualifier;
   pass.context.type = type;
@@ -107,8 +107,8 @@ int declare_out_list(PASS2& pass, TYPE* type, NODE* node) {
   NODE* event_node = node->child;
   if (int errors = evaluate_without_code(pass.context, event_node)) return errors;
   const TYPE_REF& e = pass.context.result;
-  bool is_event = (e.category == REF_TYPE || is_value(e)) && e.rank == 0 &&
-                  target_kind(e) == TYPE_EVENT;
+  bool is_event =
+      (e.category == REF_TYPE || is_value(e)) && e.rank == 0 && target_kind(e) == TYPE_EVENT;
   if (!is_event)
     return report_error(pass.compiler, DIAG_KSL1065, event_node ? event_node->line : node->line,
                         {{"name", descriptor_text(e)}});
@@ -137,12 +137,16 @@ int refuse_in_event(PASS2& pass, TYPE* type, NODE* member, bool* reported, const
 int declare_member(PASS2& pass, TYPE* type, NODE* member, EVENT_MEMBER_REPORTS& reports) {
   bool event = type->kind == TYPE_EVENT;
   switch (member->kind) {
-    case NODE_FIELD_DECL:
-      return declare_field(pass, type, member);
-    case NODE_METHOD_DECL: case NODE_CONSTRUCTOR_DECL: case NODE_OPERATOR_DECL:
-      return declare_method(pass, type, member);
-    case NODE_SUBAUTO: case NODE_STEP: case NODE_LOOP: case NODE_FIXED:
-      if (event) return refuse_in_event(pass, type, member, &reports.steps, step_keyword(member->kind));
+    case NODE_FIELD_DECL: return declare_field(pass, type, member);
+    case NODE_METHOD_DECL:
+    case NODE_CONSTRUCTOR_DECL:
+    case NODE_OPERATOR_DECL: return declare_method(pass, type, member);
+    case NODE_SUBAUTO:
+    case NODE_STEP:
+    case NODE_LOOP:
+    case NODE_FIXED:
+      if (event)
+        return refuse_in_event(pass, type, member, &reports.steps, step_keyword(member->kind));
       if (member->kind == NODE_SUBAUTO) return declare_subauto(pass, type, member);
       type->steps.push_back(member);
       return 0;
@@ -150,8 +154,7 @@ int declare_member(PASS2& pass, TYPE* type, NODE* member, EVENT_MEMBER_REPORTS& 
       int errors = event ? refuse_in_event(pass, type, member, &reports.out, "out") : 0;
       return errors + declare_out_list(pass, type, member);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -215,12 +218,14 @@ int declare_members(COMPILER_CONTEXT& compiler, MODULE& module) {
   for (NODE* declaration : SOURCE_ORDER(module.root)) {
     if (declaration->kind == NODE_FUNCTION_DECL) {
       METHOD* m = nullptr;
-      int errors = declare_function(pass, declaration, METHOD_FUNCTION, compiler.global_namespace, &m);
+      int errors =
+          declare_function(pass, declaration, METHOD_FUNCTION, compiler.global_namespace, &m);
       if (!errors && pass.errors == 0) compiler.global_namespace->functions.push_back(m);
       pass.errors += errors;
     } else if (declaration->kind == NODE_STRUCT || declaration->kind == NODE_AUTO ||
                declaration->kind == NODE_EVENT_DECL) {
-      if (TYPE* type = declared_type(pass, declaration)) declare_type_members(pass, type, declaration);
+      if (TYPE* type = declared_type(pass, declaration))
+        declare_type_members(pass, type, declaration);
     }
   }
   return pass.errors;

@@ -14,11 +14,12 @@ struct PASS2 {
   COMPILER_CONTEXT& compiler;
   MODULE& module;
   CHECK_CONTEXT context;  // module, no type, the global namespace as qualifier
-  int errors = 0;     // of this module's pass so far: after the first, nothing is entered
+  int errors = 0;         // of this module's pass so far: after the first, nothing is entered
 };
 
 // Declares one function, method, constructor or operator (not yet entered in a list).
-int declare_function(PASS2& pass, NODE* declaration, METHOD_KIND kind, void* owner, METHOD** declared);
+int declare_function(PASS2& pass, NODE* declaration, METHOD_KIND kind, void* owner,
+                     METHOD** declared);
 // KSL1040 / KSL1041 / KSL1052 for an operator declared in `type`; sets the assignment slot.
 int check_operator(PASS2& pass, TYPE* type, METHOD* op);
 

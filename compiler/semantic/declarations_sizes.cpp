@@ -34,8 +34,10 @@ int report_recursion(COMPILER_CONTEXT& compiler, TYPE& type, const FIELD& field)
   compiler.set_info(type.module ? type.module->display_name : std::string());
   report_error(compiler, DIAG_KSL1028, field.line, {{"name", name_text(field.name)}});
   report_declaration_note(compiler, name_text(type.name), type.module, type.line);
-  if (had_info) compiler.set_info(saved);
-  else variables.erase("info");
+  if (had_info)
+    compiler.set_info(saved);
+  else
+    variables.erase("info");
   return 1;
 }
 
@@ -54,12 +56,12 @@ int check_entry_point(COMPILER_CONTEXT& compiler) {
                                 LOOKUP_QUALIFIED, nullptr);
   // The runtime passes the array itself: an inout or out parameter is another function.
   if (found && found->params[0].type.by_reference) found = nullptr;
-  if (!found)
-    return report_error(compiler, DIAG_KSL1043, -1, {{"name", method_text(expected)}});
+  if (!found) return report_error(compiler, DIAG_KSL1043, -1, {{"name", method_text(expected)}});
   const TYPE_REF& r = found->result;
   bool returns_int = r.category == REF_TYPE && r.rank == 0 && !r.by_reference &&
                      r.target == compiler.builtin[BUILTIN_INT];
-  if (!returns_int) return report_error(compiler, DIAG_KSL1044, -1, {{"name", method_text(*found)}});
+  if (!returns_int)
+    return report_error(compiler, DIAG_KSL1044, -1, {{"name", method_text(*found)}});
   return 0;
 }
 

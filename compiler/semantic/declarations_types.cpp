@@ -46,8 +46,8 @@ void push_member(MODULE& module, MEMBER_KIND kind, void* target) {
 
 // KSL1016 when a type of that name is already in the namespace.
 int check_type_name(COMPILER_CONTEXT& compiler, TYPE* type) {
-  TYPE* earlier = find_type(namespace_scope(compiler.global_namespace), type->name,
-                            LOOKUP_QUALIFIED);
+  TYPE* earlier =
+      find_type(namespace_scope(compiler.global_namespace), type->name, LOOKUP_QUALIFIED);
   if (!earlier) return 0;
   std::string name = name_text(type->name);
   report_error(compiler, DIAG_KSL1016, type->line, {{"name", name}});

@@ -44,25 +44,22 @@ std::string descriptor_text(const TYPE_REF& ref) {
   switch (ref.category) {
     case REF_TYPE:
     case REF_VARIABLE:
-    case REF_VALUE:
-      return typed_text(ref);
-    case REF_NAMESPACE:
-      return ref.name_space() ? name_text(ref.name_space()->name) : std::string();
+    case REF_VALUE: return typed_text(ref);
+    case REF_NAMESPACE: return ref.name_space() ? name_text(ref.name_space()->name) : std::string();
     case REF_FUNCTION:
-    case REF_BOUND_METHOD:
-      return ref.method() ? method_text(*ref.method()) : std::string();
-    default:
-      return std::string();
+    case REF_BOUND_METHOD: return ref.method() ? method_text(*ref.method()) : std::string();
+    default: return std::string();
   }
 }
 
 bool has_type(const TYPE_REF& ref) {
-  return (ref.category == REF_TYPE || ref.category == REF_VARIABLE ||
-          ref.category == REF_VALUE) &&
+  return (ref.category == REF_TYPE || ref.category == REF_VARIABLE || ref.category == REF_VALUE) &&
          ref.target != nullptr;
 }
 
-TYPE_KIND target_kind(const TYPE_REF& ref) { return has_type(ref) ? ref.type()->kind : TYPE_KIND{}; }
+TYPE_KIND target_kind(const TYPE_REF& ref) {
+  return has_type(ref) ? ref.type()->kind : TYPE_KIND{};
+}
 
 bool is_reference(const TYPE_REF& ref) {
   if (!has_type(ref)) return false;

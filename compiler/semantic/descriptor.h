@@ -26,9 +26,9 @@ bool is_integral(const TYPE_REF& ref);   // rank 0 and an integer type
 bool is_numeric(const TYPE_REF& ref);    // rank 0 and an integer or floating type
 bool is_boolean(const TYPE_REF& ref);
 bool is_null(const TYPE_REF& ref);
-bool is_value(const TYPE_REF& ref);      // REF_VARIABLE or REF_VALUE
-bool is_struct_value(const TYPE_REF& ref);  // rank 0 of a struct type
-TYPE_KIND target_kind(const TYPE_REF& ref);    // the target TYPE's kind, 0 when it has none
+bool is_value(const TYPE_REF& ref);          // REF_VARIABLE or REF_VALUE
+bool is_struct_value(const TYPE_REF& ref);   // rank 0 of a struct type
+TYPE_KIND target_kind(const TYPE_REF& ref);  // the target TYPE's kind, 0 when it has none
 
 // Compatible: null against any reference (either side), or the same rank and target.
 // Neither the category nor the by-reference flag is compared; there is no widening.

@@ -30,22 +30,30 @@ std::string substitute(std::string_view text, const DIAG_VARIABLES& variables) {
   for (char c : text) {
     switch (state) {
       case TEXT:
-        if (c == '%') state = ESCAPE;
-        else if (c == '{') { name.clear(); state = NAME; }
-        else out += c;
+        if (c == '%')
+          state = ESCAPE;
+        else if (c == '{') {
+          name.clear();
+          state = NAME;
+        } else
+          out += c;
         break;
       case ESCAPE:
         out += c;
         state = TEXT;
         break;
       case NAME:
-        if (c == '%') state = NAME_ESCAPE;
+        if (c == '%')
+          state = NAME_ESCAPE;
         else if (c == '}') {
           auto found = variables.find(name);
-          if (found != variables.end()) out += found->second;
-          else out += "{" + name + "}";
+          if (found != variables.end())
+            out += found->second;
+          else
+            out += "{" + name + "}";
           state = TEXT;
-        } else name += c;
+        } else
+          name += c;
         break;
       case NAME_ESCAPE:
         name += c;

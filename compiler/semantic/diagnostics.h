@@ -34,7 +34,7 @@ struct MODULE;
 
 // Prints diagnostic and note lines to one stream, flushing after each line.
 class DIAGNOSTICS {
-public:
+ public:
   DIAG_VARIABLES variables;
 
   void set_stream(std::ostream* stream) { stream_ = stream; }
@@ -48,7 +48,7 @@ public:
   // Tab + "{info2}({line}): " + template, with info2 = the module's display name.
   void report_note(int index, const MODULE* module, int line);
 
-private:
+ private:
   void write_line(std::string_view prefix, int index, int line);
   std::ostream* stream_ = nullptr;  // standard output when unset
 };

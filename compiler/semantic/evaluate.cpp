@@ -37,7 +37,7 @@ char* find_stack_floor() {
 }
 
 class DEPTH_GUARD {
-public:
+ public:
   DEPTH_GUARD() {
     if (depth_state.depth++ == 0) {
       // Measuring reads /proc/self/maps on the main thread: far too slow per statement.
@@ -93,19 +93,36 @@ int dispatch(CHECK_CONTEXT& context, NODE* node) {
     case NODE_CAST: return evaluate_cast(context, node);
     case NODE_TYPEOF: return evaluate_typeof(context, node);
     case NODE_SIZEOF: return evaluate_sizeof(context, node);
-    case NODE_PRE_INC: case NODE_PRE_DEC: case NODE_POST_INC: case NODE_POST_DEC:
-      return evaluate_increment(context, node);
-    case NODE_NEG: case NODE_PLUS: case NODE_NOT: case NODE_BIT_NOT:
-      return evaluate_unary(context, node);
-    case NODE_ASSIGN: case NODE_ADD: case NODE_SUB: case NODE_MUL: case NODE_DIV:
-    case NODE_MOD: case NODE_EQ: case NODE_NE: case NODE_LT: case NODE_LE: case NODE_GT:
-    case NODE_GE:
-      return evaluate_binary(context, node);
-    case NODE_AND: case NODE_OR: return evaluate_logical(context, node);
+    case NODE_PRE_INC:
+    case NODE_PRE_DEC:
+    case NODE_POST_INC:
+    case NODE_POST_DEC: return evaluate_increment(context, node);
+    case NODE_NEG:
+    case NODE_PLUS:
+    case NODE_NOT:
+    case NODE_BIT_NOT: return evaluate_unary(context, node);
+    case NODE_ASSIGN:
+    case NODE_ADD:
+    case NODE_SUB:
+    case NODE_MUL:
+    case NODE_DIV:
+    case NODE_MOD:
+    case NODE_EQ:
+    case NODE_NE:
+    case NODE_LT:
+    case NODE_LE:
+    case NODE_GT:
+    case NODE_GE: return evaluate_binary(context, node);
+    case NODE_AND:
+    case NODE_OR: return evaluate_logical(context, node);
     case NODE_CONDITIONAL: return evaluate_conditional(context, node);
-    case NODE_NULL: case NODE_BOOL: case NODE_CHAR: case NODE_STRING: case NODE_INT:
-    case NODE_FLOAT: case NODE_DOUBLE:
-      return evaluate_literal(context, node);
+    case NODE_NULL:
+    case NODE_BOOL:
+    case NODE_CHAR:
+    case NODE_STRING:
+    case NODE_INT:
+    case NODE_FLOAT:
+    case NODE_DOUBLE: return evaluate_literal(context, node);
     default:
       if (is_statement_kind(node->kind)) return evaluate_statement(context, node);
       // Declarations never reach an expression position; they denote nothing.
@@ -124,8 +141,7 @@ int evaluate(CHECK_CONTEXT& context, NODE* node) {
   DEPTH_GUARD guard;
   if (guard.exceeded()) return report_too_deep(context, node);
   int errors = dispatch(context, node);
-  if (guard.outermost() && depth_state.unshown)
-    errors = std::max(1, errors - depth_state.unshown);
+  if (guard.outermost() && depth_state.unshown) errors = std::max(1, errors - depth_state.unshown);
   return errors;
 }
 
@@ -180,8 +196,8 @@ int report_error(CHECK_CONTEXT& context, int index, int line, DIAG_VALUES values
   return report_error(*context.compiler, index, line, values);
 }
 
-void report_declaration_note(COMPILER_CONTEXT& compiler, const std::string& name,
-                             MODULE* module, int line) {
+void report_declaration_note(COMPILER_CONTEXT& compiler, const std::string& name, MODULE* module,
+                             int line) {
   // Built-in types and implicit members have no declaration to point at.
   if (!module) return;
   compiler.diagnostics.set("name", name);

@@ -53,8 +53,8 @@ using DIAG_VALUES = std::initializer_list<std::pair<const char*, std::string>>;
 int report_error(CHECK_CONTEXT& context, int index, int line, DIAG_VALUES values = {});
 int report_error(COMPILER_CONTEXT& compiler, int index, int line, DIAG_VALUES values = {});
 // "see declaration of '{name}'" at a location; nothing for a location without module.
-void report_declaration_note(COMPILER_CONTEXT& compiler, const std::string& name,
-                             MODULE* module, int line);
+void report_declaration_note(COMPILER_CONTEXT& compiler, const std::string& name, MODULE* module,
+                             int line);
 
 // The elements of a chain built newest first, in source order.
 std::vector<NODE*> source_order(NODE* chain);
@@ -63,14 +63,14 @@ std::vector<NODE*> source_order(NODE* chain);
 // (a block inside a block), so they share one buffer, each reading back the part it
 // appended, by position, since a nested walk may move the buffer. Use in a range for.
 class SOURCE_ORDER {
-public:
+ public:
   explicit SOURCE_ORDER(NODE* chain);
   ~SOURCE_ORDER();
   SOURCE_ORDER(const SOURCE_ORDER&) = delete;
   SOURCE_ORDER& operator=(const SOURCE_ORDER&) = delete;
 
   class ITERATOR {
-  public:
+   public:
     ITERATOR(const std::vector<NODE*>* nodes, size_t after) : nodes_(nodes), after_(after) {}
     NODE* operator*() const { return (*nodes_)[after_ - 1]; }
     ITERATOR& operator++() {
@@ -79,14 +79,14 @@ public:
     }
     bool operator!=(const ITERATOR& other) const { return after_ != other.after_; }
 
-  private:
+   private:
     const std::vector<NODE*>* nodes_;
     size_t after_;  // one past the element read next (the chain is stored newest first)
   };
   ITERATOR begin() const;
   ITERATOR end() const;
 
-private:
+ private:
   size_t first_;  // this walk's part of the shared buffer: [first_, last_)
   size_t last_;
 };

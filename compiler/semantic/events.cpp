@@ -29,8 +29,8 @@ int emit_event_prologue(CHECK_CONTEXT& context, TYPE* event, int line) {
   emit(context, instruction(OP_ON_EVENT, line, type_ref(event)));
   emit_op(context, OP_BLOCK_OPEN, line);
   int current = emit(context, instruction(OP_CURRENT_EVENT, line, value));
-  int variable = emit(context, instruction(OP_LOCAL, line, type_ref(event), {current},
-                                                 compiler.names.event));
+  int variable =
+      emit(context, instruction(OP_LOCAL, line, type_ref(event), {current}, compiler.names.event));
   TYPE_REF null_value = type_ref(compiler.builtin[BUILTIN_NULL], REF_VALUE);
   int null = emit(context, instruction(OP_LITERAL, line, null_value, {}, compiler.names.null_));
   int cleared = emit(context, instruction(OP_CURRENT_EVENT, line, value));
@@ -43,7 +43,8 @@ int emit_event_prologue(CHECK_CONTEXT& context, TYPE* event, int line) {
 int check_on(CHECK_CONTEXT& context, NODE* node) {
   const bool otherwise = node->kind == NODE_OTHERWISE;
   if (!may_handle_events(context))
-    return report_error(context, DIAG_KSL1033, node->line, {{"name", otherwise ? "otherwise" : "on"}});
+    return report_error(context, DIAG_KSL1033, node->line,
+                        {{"name", otherwise ? "otherwise" : "on"}});
   TYPE* event = compiler_of(context).builtin[BUILTIN_NULL];
   NODE* body = node->child;
   if (!otherwise) {
@@ -51,7 +52,8 @@ int check_on(CHECK_CONTEXT& context, NODE* node) {
     body = item_part(node->child ? node->child->next : nullptr);
     if (int errors = evaluate_type_part(context, type_node, false)) return errors;
     if (context.result.category != REF_TYPE || !is_scalar_of_kind(context.result, TYPE_EVENT))
-      return report_error(context, DIAG_KSL1063, type_node->line, {{"name", descriptor_text(context.result)}});
+      return report_error(context, DIAG_KSL1063, type_node->line,
+                          {{"name", descriptor_text(context.result)}});
     event = context.result.type();
   }
   int variable = emit_event_prologue(context, event, node->line);
@@ -93,7 +95,8 @@ int check_event_part(CHECK_CONTEXT& context, NODE* part, int* event_index) {
   if (int errors = evaluate_type_part(context, type_node, false)) return errors;
   const TYPE_REF outcome = context.result;
   if (outcome.category != REF_TYPE || !is_scalar_of_kind(outcome, TYPE_EVENT))
-    return report_error(context, DIAG_KSL1058, type_node->line, {{"name", written_name(type_node, outcome)}});
+    return report_error(context, DIAG_KSL1058, type_node->line,
+                        {{"name", written_name(type_node, outcome)}});
   INSTRUCTION creation =
       instruction(OP_NEW_OBJECT, type_node->line, type_ref(outcome.type(), REF_VALUE));
   if (int errors = find_constructor(context, outcome.type(), arguments, type_node->line,
@@ -107,15 +110,16 @@ int check_event_part(CHECK_CONTEXT& context, NODE* part, int* event_index) {
 int check_passed_on_event(CHECK_CONTEXT& context, NODE* node, const char* keyword,
                           int* event_index) {
   TYPE* event = context.event_type;
-  if (!event || event->kind != TYPE_EVENT) return report_error(context, DIAG_KSL1033, node->line, {{"name", keyword}});
-  *event_index = emit(context, instruction(OP_VARIABLE, node->line, type_ref(event, REF_VALUE),
-                                                    {context.event_variable},
-                                                    compiler_of(context).names.event));
+  if (!event || event->kind != TYPE_EVENT)
+    return report_error(context, DIAG_KSL1033, node->line, {{"name", keyword}});
+  *event_index =
+      emit(context, instruction(OP_VARIABLE, node->line, type_ref(event, REF_VALUE),
+                                {context.event_variable}, compiler_of(context).names.event));
   return 0;
 }
 
 struct DELIVERY {
-  int object = -1;          // the destination object's value
+  int object = -1;  // the destination object's value
   METHOD* handler = nullptr;
 };
 
@@ -148,17 +152,20 @@ int check_destination(CHECK_CONTEXT& context, NODE* destination, bool post, DELI
     }
   } else {
     if (!is_value(outcome))
-      return report_error(context, DIAG_KSL1022, destination->line, {{"name", descriptor_text(outcome)}});
+      return report_error(context, DIAG_KSL1022, destination->line,
+                          {{"name", descriptor_text(outcome)}});
     type = outcome.type();
     if (!type || !type->automaton)
-      return report_error(context, DIAG_KSL1060, destination->line, {{"name", descriptor_text(outcome)}});
+      return report_error(context, DIAG_KSL1060, destination->line,
+                          {{"name", descriptor_text(outcome)}});
     delivery->handler = type->automaton;
     delivery->object = last_value(context);
     rank = outcome.rank;
   }
-  bool deliverable =
-      rank == 0 && (type->kind == TYPE_AUTO || (!post && type->kind == TYPE_STRUCT));
-  if (!deliverable) return report_error(context, DIAG_KSL1059, destination->line, {{"name", descriptor_text(outcome)}});
+  bool deliverable = rank == 0 && (type->kind == TYPE_AUTO || (!post && type->kind == TYPE_STRUCT));
+  if (!deliverable)
+    return report_error(context, DIAG_KSL1059, destination->line,
+                        {{"name", descriptor_text(outcome)}});
   return 0;
 }
 
@@ -169,7 +176,8 @@ int check_self_delivery(CHECK_CONTEXT& context, bool post, int line, DELIVERY* d
   if (is_static(context.method)) return report_error(context, DIAG_KSL1062, line, {{"name", ""}});
   TYPE* self = context.method->owner_type();
   // A struct's storage is not a reference that a queued delivery could hold.
-  if (self->kind != TYPE_AUTO) return report_error(context, DIAG_KSL1059, line, {{"name", descriptor_text(type_ref(self))}});
+  if (self->kind != TYPE_AUTO)
+    return report_error(context, DIAG_KSL1059, line, {{"name", descriptor_text(type_ref(self))}});
   delivery->object = emit_this(context, self, line);
   delivery->handler = self->automaton;
   return 0;
@@ -186,14 +194,14 @@ int check_send_or_post(CHECK_CONTEXT& context, NODE* node) {
   NODE* destination = item_part(node->child ? node->child->next : nullptr);
   int event = -1;
   int errors = event_part ? check_event_part(context, event_part, &event)
-                    : check_passed_on_event(context, node, keyword, &event);
+                          : check_passed_on_event(context, node, keyword, &event);
   DELIVERY delivery;
   const int event_line = event_part ? event_part->line : node->line;
   errors += destination ? check_destination(context, destination, post, &delivery)
                         : check_self_delivery(context, post, event_line, &delivery);
   if (errors) return errors;
   emit(context, instruction(post ? OP_POST : OP_SEND, node->line, {}, {event, delivery.object},
-                             EMPTY_NAME, delivery.handler));
+                            EMPTY_NAME, delivery.handler));
   return 0;
 }
 
@@ -230,7 +238,8 @@ int check_subscriber(CHECK_CONTEXT& context, NODE* value, NODE* list, bool remov
     subscriber->object = last_value(context);
     return 0;
   }
-  if (!is_value(outcome)) return report_error(context, DIAG_KSL1022, value->line, {{"name", descriptor_text(outcome)}});
+  if (!is_value(outcome))
+    return report_error(context, DIAG_KSL1022, value->line, {{"name", descriptor_text(outcome)}});
   if (!is_scalar_of_kind(outcome, TYPE_AUTO))
     return report_error(context, DIAG_KSL1067, value->line, {{"name", descriptor_text(outcome)}});
   if (!outcome.type()->automaton)
@@ -256,10 +265,10 @@ int check_subscription(CHECK_CONTEXT& context, NODE* node) {
   int owner = -1;
   if (int errors = check_out_list(context, list, &action, &owner)) return errors;
   DELIVERY subscriber;
-  if (int errors = check_subscriber(context, value, list, node->kind == NODE_UNSUBSCRIBE,
-                                    &subscriber))
+  if (int errors =
+          check_subscriber(context, value, list, node->kind == NODE_UNSUBSCRIBE, &subscriber))
     return errors;
   emit(context, instruction(subscription_opcode(node->kind), node->line, {},
-                             {owner, subscriber.object}, action->name, subscriber.handler));
+                            {owner, subscriber.object}, action->name, subscriber.handler));
   return 0;
 }

@@ -34,7 +34,9 @@ int evaluate_conditional(CHECK_CONTEXT& context, NODE* node);
 int evaluate_literal(CHECK_CONTEXT& context, NODE* node);
 
 // Small helpers of the handlers.
-inline TYPE* builtin(const CHECK_CONTEXT& context, int which) { return context.compiler->builtin[which]; }
+inline TYPE* builtin(const CHECK_CONTEXT& context, int which) {
+  return context.compiler->builtin[which];
+}
 inline TYPE_REF value_ref(TYPE* type, int rank = 0) { return TYPE_REF{REF_VALUE, rank, 0, type}; }
 inline std::string text_of(const TYPE_REF& ref) { return descriptor_text(ref); }
 

@@ -25,7 +25,8 @@ std::string signature_text(const METHOD& signature) {
   return text + method_text(signature);
 }
 
-void set_signature(CHECK_CONTEXT& context, METHOD& signature, METHOD_KIND kind, NAME_ID name, void* owner) {
+void set_signature(CHECK_CONTEXT& context, METHOD& signature, METHOD_KIND kind, NAME_ID name,
+                   void* owner) {
   signature.kind = kind;
   signature.name = name;
   signature.owner = owner;
@@ -46,7 +47,7 @@ int classify_callee(CHECK_CONTEXT& context, NODE* callee, CALL& call) {
   if (f.category == REF_FUNCTION || f.category == REF_BOUND_METHOD ||
       f.category == REF_QUALIFIED_FUNCTION) {
     METHOD* m = f.method();
-    call.form = f.category == REF_FUNCTION ? CALL_PLAIN
+    call.form = f.category == REF_FUNCTION       ? CALL_PLAIN
                 : f.category == REF_BOUND_METHOD ? CALL_BOUND
                                                  : CALL_QUALIFIED;
     METHOD_KIND kind = m->kind == METHOD_FUNCTION ? METHOD_FUNCTION : METHOD_MEMBER;
@@ -116,9 +117,9 @@ void emit_out_call(CHECK_CONTEXT& context, NODE* node, const CALL& call) {
     constructor = find_in_methods(event->methods, wanted, LOOKUP_QUALIFIED, nullptr);
   }
   int created = emit(context, instruction(OP_NEW_OBJECT, node->line, value_ref(event),
-                                      call.arguments, 0, constructor));
+                                          call.arguments, 0, constructor));
   emit(context, instruction(OP_OUT_CALL, node->line, context.result, {created}, call.found->name,
-                        call.found));
+                            call.found));
 }
 
 void emit_call(CHECK_CONTEXT& context, NODE* node, const CALL& call) {
@@ -190,7 +191,8 @@ int evaluate_call(CHECK_CONTEXT& context, NODE* node) {
   LOOKUP_SCOPE scope = resolution_scope(context, call, named, &flags);
   bool ambiguous = false;
   call.found = find_function(*context.compiler, scope, call.signature, flags, &ambiguous);
-  if (!call.found) return report_not_found(context, scope, call.signature, flags, ambiguous, node->line);
+  if (!call.found)
+    return report_not_found(context, scope, call.signature, flags, ambiguous, node->line);
   if (int e = check_call_context(context, callee, call)) return e;
 
   if (call.form == CALL_CONSTRUCTION) {
@@ -276,6 +278,6 @@ int evaluate_cast(CHECK_CONTEXT& context, NODE* node) {
   // Built-in conversions (they have no declaration) are C casts; declared ones are calls.
   OPCODE opcode = conversion->module ? OP_METHOD_CALL : OP_CAST;
   emit(context, instruction(opcode, node->line, context.result, {operand}, 0,
-                        opcode == OP_CAST ? nullptr : conversion));
+                            opcode == OP_CAST ? nullptr : conversion));
   return 0;
 }

@@ -26,10 +26,10 @@ int check_escapes(CHECK_CONTEXT& context, NODE* node) {
       continue;
     }
     // Quote the whole character after the backslash, not a piece of its encoding.
-    size_t length = std::min(sequence_length(static_cast<unsigned char>(text[next])),
-                             text.size() - next);
-    errors += report_error(context, DIAG_KSL1051, node->line,
-                           {{"name", text.substr(i, 1 + length)}});
+    size_t length =
+        std::min(sequence_length(static_cast<unsigned char>(text[next])), text.size() - next);
+    errors +=
+        report_error(context, DIAG_KSL1051, node->line, {{"name", text.substr(i, 1 + length)}});
     i = next + length - 1;
   }
   return errors;

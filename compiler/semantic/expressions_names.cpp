@@ -14,7 +14,7 @@ int name_found(CHECK_CONTEXT& context, NODE* node, const LOOKUP_RESULT& found) {
   switch (found.found) {
     case FOUND_PARAMETER:
       emit(context, instruction(OP_VARIABLE, node->line, found.ref, {found.index}, node->name,
-                            context.method));
+                                context.method));
       return 0;
     case FOUND_LOCAL:
       emit(context, instruction(OP_VARIABLE, node->line, found.ref, {found.index}, node->name));
@@ -115,7 +115,7 @@ int evaluate_event(CHECK_CONTEXT& context, NODE* node) {
     return report_error(context, DIAG_KSL1064, node->line);
   context.result = value_ref(context.event_type);
   emit(context, instruction(OP_VARIABLE, node->line, context.result, {context.event_variable},
-                        context.compiler->names.event));
+                            context.compiler->names.event));
   return 0;
 }
 
@@ -157,7 +157,8 @@ int evaluate_index(CHECK_CONTEXT& context, NODE* node) {
     context.result.rank += 1;
     return 0;
   }
-  if (!is_value(x)) return report_error(context, DIAG_KSL1022, object->line, {{"name", text_of(x)}});
+  if (!is_value(x))
+    return report_error(context, DIAG_KSL1022, object->line, {{"name", text_of(x)}});
 
   // Index expressions in chain order, like call arguments.
   std::vector<TYPE_REF> index_refs(indices.size());

@@ -15,12 +15,12 @@ struct BINARY_OPERATOR {
 };
 
 constexpr BINARY_OPERATOR BINARY_OPERATORS[] = {
-    {NODE_ASSIGN, "=", OP_ASSIGN, false},    {NODE_ADD, "+", OP_ADD, false},
-    {NODE_SUB, "-", OP_SUBTRACT, false},     {NODE_MUL, "*", OP_MULTIPLY, false},
-    {NODE_DIV, "/", OP_DIVIDE, false},       {NODE_MOD, "%", OP_REMAINDER, false},
-    {NODE_EQ, "==", OP_EQUAL, true},         {NODE_NE, "!=", OP_NOT_EQUAL, true},
-    {NODE_LT, "<", OP_LESS, true},           {NODE_LE, "<=", OP_LESS_EQUAL, true},
-    {NODE_GT, ">", OP_GREATER, true},        {NODE_GE, ">=", OP_GREATER_EQUAL, true},
+    {NODE_ASSIGN, "=", OP_ASSIGN, false}, {NODE_ADD, "+", OP_ADD, false},
+    {NODE_SUB, "-", OP_SUBTRACT, false},  {NODE_MUL, "*", OP_MULTIPLY, false},
+    {NODE_DIV, "/", OP_DIVIDE, false},    {NODE_MOD, "%", OP_REMAINDER, false},
+    {NODE_EQ, "==", OP_EQUAL, true},      {NODE_NE, "!=", OP_NOT_EQUAL, true},
+    {NODE_LT, "<", OP_LESS, true},        {NODE_LE, "<=", OP_LESS_EQUAL, true},
+    {NODE_GT, ">", OP_GREATER, true},     {NODE_GE, ">=", OP_GREATER_EQUAL, true},
 };
 
 const BINARY_OPERATOR& binary_operator(int node_kind) {
@@ -32,9 +32,7 @@ const BINARY_OPERATOR& binary_operator(int node_kind) {
 bool is_arithmetic(std::string_view op) {
   return op == "+" || op == "-" || op == "*" || op == "/" || op == "%";
 }
-bool is_ordering(std::string_view op) {
-  return op == "<" || op == "<=" || op == ">" || op == ">=";
-}
+bool is_ordering(std::string_view op) { return op == "<" || op == "<=" || op == ">" || op == ">="; }
 
 // Operands C applies arithmetic to: scalars; `%` takes no floating operand.
 bool arithmetic_operand(const TYPE_REF& r, std::string_view op) {
@@ -50,7 +48,8 @@ bool comparable_operand(const TYPE_REF& r) {
 }
 
 int value_required(CHECK_CONTEXT& context, int line, std::string_view op, const TYPE_REF& r) {
-  if (r.category == REF_TYPE) return report_error(context, DIAG_KSL1022, line, {{"name", text_of(r)}});
+  if (r.category == REF_TYPE)
+    return report_error(context, DIAG_KSL1022, line, {{"name", text_of(r)}});
   return report_error(context, DIAG_KSL1023, line, {{"op", std::string(op)}, {"name", text_of(r)}});
 }
 
@@ -102,10 +101,8 @@ OPCODE increment_opcode(NODE_KIND kind) {
 
 int unary_rule(CHECK_CONTEXT& context, NODE* node, const TYPE_REF& x, int line) {
   switch (node->kind) {
-    case NODE_NEG:
-      return is_numeric(x) ? 0 : illegal_operand(context, line, "-", x);
-    case NODE_PLUS:
-      return is_numeric(x) ? 0 : illegal_operand(context, line, "+", x);
+    case NODE_NEG: return is_numeric(x) ? 0 : illegal_operand(context, line, "-", x);
+    case NODE_PLUS: return is_numeric(x) ? 0 : illegal_operand(context, line, "+", x);
     case NODE_NOT:
       return is_boolean(x) ? 0
                            : report_error(context, DIAG_KSL1032, line,
@@ -119,10 +116,14 @@ int unary_rule(CHECK_CONTEXT& context, NODE* node, const TYPE_REF& x, int line) 
 int conditional_outcome(CHECK_CONTEXT& context, NODE* first, const TYPE_REF& a, NODE* second,
                         const TYPE_REF& b, TYPE_REF* outcome) {
   if (!is_value(a)) return report_error(context, DIAG_KSL1022, first->line, {{"name", text_of(a)}});
-  if (!is_value(b)) return report_error(context, DIAG_KSL1022, second->line, {{"name", text_of(b)}});
-  if (same_type(a, b)) *outcome = a;
-  else if (is_null(a) && is_reference(b)) *outcome = b;
-  else if (is_reference(a) && is_null(b)) *outcome = a;
+  if (!is_value(b))
+    return report_error(context, DIAG_KSL1022, second->line, {{"name", text_of(b)}});
+  if (same_type(a, b))
+    *outcome = a;
+  else if (is_null(a) && is_reference(b))
+    *outcome = b;
+  else if (is_reference(a) && is_null(b))
+    *outcome = a;
   else
     return report_error(context, DIAG_KSL1024, first->line,
                         {{"op", "?:"}, {"name", text_of(a)}, {"name2", text_of(b)}});
@@ -150,8 +151,9 @@ int check_assignment(CHECK_CONTEXT& context, ASSIGN_CHECK kind, int line, std::s
     if (int e = check_operands(context, line, op, left, right)) return e;
   }
   if (!compatible(left, right))
-    return report_error(context, DIAG_KSL1024, line,
-                        {{"op", std::string(op)}, {"name", text_of(left)}, {"name2", text_of(right)}});
+    return report_error(
+        context, DIAG_KSL1024, line,
+        {{"op", std::string(op)}, {"name", text_of(left)}, {"name2", text_of(right)}});
   return 0;
 }
 
@@ -169,9 +171,10 @@ int evaluate_binary(CHECK_CONTEXT& context, NODE* node) {
   if (int e = check_assignment(context, ASSIGN_OPERATOR, node->line, op.text, left, right, &chosen))
     return e;
   // The result of an operator is a value, never storage (C cannot assign to it).
-  context.result = op.comparison ? value_ref(builtin(context, BUILTIN_BOOL)) : with_category(left, REF_VALUE);
-  emit(context, instruction(op.opcode, left_node->line, context.result, {left_value, right_value}, 0,
-                        chosen));
+  context.result =
+      op.comparison ? value_ref(builtin(context, BUILTIN_BOOL)) : with_category(left, REF_VALUE);
+  emit(context, instruction(op.opcode, left_node->line, context.result, {left_value, right_value},
+                            0, chosen));
   return 0;
 }
 
@@ -194,11 +197,12 @@ int evaluate_unary(CHECK_CONTEXT& context, NODE* node) {
   if (int errors = evaluate(context, operand)) return errors;
   TYPE_REF x = context.result;
   int value = last_value(context);
-  if (!is_value(x)) return report_error(context, DIAG_KSL1022, operand->line, {{"name", text_of(x)}});
+  if (!is_value(x))
+    return report_error(context, DIAG_KSL1022, operand->line, {{"name", text_of(x)}});
   if (int e = unary_rule(context, node, x, operand->line)) return e;
   context.result = with_category(x, REF_VALUE);
-  OPCODE opcode = node->kind == NODE_NEG ? OP_NEGATE
-                  : node->kind == NODE_NOT ? OP_NOT
+  OPCODE opcode = node->kind == NODE_NEG       ? OP_NEGATE
+                  : node->kind == NODE_NOT     ? OP_NOT
                   : node->kind == NODE_BIT_NOT ? OP_COMPLEMENT
                                                : OPCODE{};
   if (opcode) emit(context, instruction(opcode, node->line, context.result, {value}));
@@ -218,7 +222,8 @@ int evaluate_logical(CHECK_CONTEXT& context, NODE* node) {
   int begin = emit(context, instruction(OP_COND_BEGIN, line, boolean, {last_value(context)}));
   int otherwise = -1;
   if (is_or) {
-    int literal = emit(context, instruction(OP_LITERAL, line, boolean, {}, context.compiler->names.true_));
+    int literal =
+        emit(context, instruction(OP_LITERAL, line, boolean, {}, context.compiler->names.true_));
     otherwise = emit(context, instruction(OP_COND_ELSE, line, boolean, {begin, literal}));
   }
   NODE* right_node = left_node->next;
@@ -231,7 +236,8 @@ int evaluate_logical(CHECK_CONTEXT& context, NODE* node) {
     emit(context, instruction(OP_COND_END, line, boolean, {otherwise, right}));
   } else {
     otherwise = emit(context, instruction(OP_COND_ELSE, line, boolean, {begin, right}));
-    int literal = emit(context, instruction(OP_LITERAL, line, boolean, {}, context.compiler->names.false_));
+    int literal =
+        emit(context, instruction(OP_LITERAL, line, boolean, {}, context.compiler->names.false_));
     emit(context, instruction(OP_COND_END, line, boolean, {otherwise, literal}));
   }
   context.result = boolean;

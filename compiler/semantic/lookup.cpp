@@ -38,8 +38,11 @@ bool find_variable(const LOOKUP_SCOPE& scope, NAME_ID name, LOOKUP_RESULT& r) {
     const auto& params = scope.method->params;
     for (size_t i = 0; i < params.size(); ++i) {
       if (params[i].name != name) continue;
-      r = {FOUND_PARAMETER, variable_ref(params[i].type),
-           {scope.method->module, scope.method->line}, int(i), nullptr};
+      r = {FOUND_PARAMETER,
+           variable_ref(params[i].type),
+           {scope.method->module, scope.method->line},
+           int(i),
+           nullptr};
       return true;
     }
   }
@@ -47,7 +50,10 @@ bool find_variable(const LOOKUP_SCOPE& scope, NAME_ID name, LOOKUP_RESULT& r) {
     for (auto block = scope.blocks->rbegin(); block != scope.blocks->rend(); ++block) {
       for (const LOCAL& local : *block) {
         if (local.name != name) continue;
-        r = {FOUND_LOCAL, variable_ref(local.type), {scope.module, local.line}, local.index,
+        r = {FOUND_LOCAL,
+             variable_ref(local.type),
+             {scope.module, local.line},
+             local.index,
              nullptr};
         return true;
       }
@@ -57,8 +63,11 @@ bool find_variable(const LOOKUP_SCOPE& scope, NAME_ID name, LOOKUP_RESULT& r) {
     const auto& fields = scope.type->fields;
     for (size_t i = fields.size(); i-- > 0;) {
       if (fields[i].name != name) continue;
-      r = {FOUND_FIELD, variable_ref(fields[i].type), {scope.type->module, fields[i].line},
-           int(i), scope.type};
+      r = {FOUND_FIELD,
+           variable_ref(fields[i].type),
+           {scope.type->module, fields[i].line},
+           int(i),
+           scope.type};
       return true;
     }
   }
@@ -93,7 +102,8 @@ std::vector<METHOD*> namespace_functions(NAMESPACE& ns, NAME_ID name) {
 }
 
 LOOKUP_SCOPE scope_of(const CHECK_CONTEXT& context) {
-  return LOOKUP_SCOPE{context.module, context.type, context.qualifier, context.method, &context.blocks};
+  return LOOKUP_SCOPE{context.module, context.type, context.qualifier, context.method,
+                      &context.blocks};
 }
 
 NAMESPACE* search_namespace(const LOOKUP_SCOPE& scope, int flags) {
@@ -149,8 +159,8 @@ bool signature_matches(const METHOD& candidate, const METHOD& signature) {
   return true;
 }
 
-METHOD* find_in_methods(const std::vector<METHOD*>& candidates, const METHOD& signature,
-                        int flags, bool* ambiguous, DIAGNOSTICS* diagnostics) {
+METHOD* find_in_methods(const std::vector<METHOD*>& candidates, const METHOD& signature, int flags,
+                        bool* ambiguous, DIAGNOSTICS* diagnostics) {
   METHOD* found = nullptr;
   for (METHOD* m : candidates) {
     if (m->name != signature.name) continue;
@@ -189,8 +199,8 @@ METHOD* find_function(CHECK_CONTEXT& context, const METHOD& signature, int flags
   return find_function(*context.compiler, scope_of(context), signature, flags, ambiguous);
 }
 
-void list_candidates(COMPILER_CONTEXT& compiler, const LOOKUP_SCOPE& scope,
-                     const METHOD& signature, int flags) {
+void list_candidates(COMPILER_CONTEXT& compiler, const LOOKUP_SCOPE& scope, const METHOD& signature,
+                     int flags) {
   int list = (flags & ~LOOKUP_FIRST) | LOOKUP_LIST;
   // The type's list decides when it matched at all: find_function never went further.
   if (scope.type && count_matches(scope.type->methods, signature, flags) > 0) {

@@ -13,10 +13,10 @@
 #include "semantic/diagnostics.h"
 
 enum LOOKUP_FLAG : int {
-  LOOKUP_FIRST = 1,              // the first candidate with the name, whatever its parameters
+  LOOKUP_FIRST = 1,  // the first candidate with the name, whatever its parameters
   LOOKUP_SKIP_CONSTRUCTORS = 2,
-  LOOKUP_QUALIFIED = 4,          // the right side of a dot: only the qualifier's namespace
-  LOOKUP_LIST = 8,               // report every match as a candidate line, return nothing
+  LOOKUP_QUALIFIED = 4,  // the right side of a dot: only the qualifier's namespace
+  LOOKUP_LIST = 8,       // report every match as a candidate line, return nothing
 };
 
 enum FOUND_KIND : int {
@@ -53,7 +53,9 @@ struct LOOKUP_SCOPE {
 };
 
 LOOKUP_SCOPE scope_of(const CHECK_CONTEXT& context);
-inline LOOKUP_SCOPE type_scope(TYPE* type) { return LOOKUP_SCOPE{nullptr, type, nullptr, nullptr, nullptr}; }
+inline LOOKUP_SCOPE type_scope(TYPE* type) {
+  return LOOKUP_SCOPE{nullptr, type, nullptr, nullptr, nullptr};
+}
 inline LOOKUP_SCOPE namespace_scope(NAMESPACE* ns) {
   return LOOKUP_SCOPE{nullptr, nullptr, ns, nullptr, nullptr};
 }
@@ -70,8 +72,8 @@ bool signature_matches(const METHOD& candidate, const METHOD& signature);
 // Searches one candidate list. Returns the unique match, or null with *ambiguous set
 // when a second one matched. With LOOKUP_LIST every match is reported as a candidate
 // line through `diagnostics` and null is returned.
-METHOD* find_in_methods(const std::vector<METHOD*>& candidates, const METHOD& signature,
-                        int flags, bool* ambiguous, DIAGNOSTICS* diagnostics = nullptr);
+METHOD* find_in_methods(const std::vector<METHOD*>& candidates, const METHOD& signature, int flags,
+                        bool* ambiguous, DIAGNOSTICS* diagnostics = nullptr);
 
 // The type's methods first (a unique match there ends the search, so a method hides a
 // namespace function of the same signature), then the namespace's functions.
@@ -81,8 +83,8 @@ METHOD* find_function(CHECK_CONTEXT& context, const METHOD& signature, int flags
 
 // After an ambiguous find_function: one KSL_AMBIGUITY_INFO line per candidate of the
 // list where the ambiguity arose.
-void list_candidates(COMPILER_CONTEXT& compiler, const LOOKUP_SCOPE& scope,
-                     const METHOD& signature, int flags);
+void list_candidates(COMPILER_CONTEXT& compiler, const LOOKUP_SCOPE& scope, const METHOD& signature,
+                     int flags);
 void list_candidates(CHECK_CONTEXT& context, const METHOD& signature, int flags);
 
 // The namespace's functions of that name, in list order.

@@ -85,7 +85,7 @@ struct MODULE {
   std::string display_name;  // {info} of its diagnostics, base of its C file name
   std::string source_path;   // opened exactly as written
   BUFFER_ALLOCATOR node_arena;
-  NODE* root = nullptr;      // top-level declarations, newest first
+  NODE* root = nullptr;  // top-level declarations, newest first
   BUFFER_ALLOCATOR model_arena;
   MODULE_MEMBER* members = nullptr;  // newest first
 };
@@ -108,7 +108,7 @@ struct PARAM {
 using RELAX_POINT_TABLE = std::map<int, int>;
 
 struct SUBAUTO {
-  int id = 0;  // unique within the compilation
+  int id = 0;                // unique within the compilation
   METHOD* method = nullptr;  // METHOD_AUTO holding its body
   RELAX_POINT_TABLE relax_points;
   int relax_stack_size = 0;

@@ -15,7 +15,7 @@ inline constexpr NAME_ID NO_NAME = -1;  // reads back as the empty text
 inline constexpr NAME_ID EMPTY_NAME = 0;
 
 class NAME_POOL {
-public:
+ public:
   // The one pool of the process, created on first use and kept until exit.
   static NAME_POOL& instance();
   NAME_POOL();
@@ -26,7 +26,7 @@ public:
   const std::string& text(NAME_ID id) const;
   int size() const { return static_cast<int>(texts_.size()); }
 
-private:
+ private:
   // The parser interns every token with text, so the lookup is on the hot path of the
   // front end: an open-addressing table of {hash, id} pairs, at most half full, probed
   // linearly. A probe compares the stored hash first and touches the text only when the

@@ -17,9 +17,9 @@ const char* node_kind_name(NODE_KIND kind);
 struct NODE {
   NODE_KIND kind{};
   NAME_ID name = EMPTY_NAME;  // "<empty>" when the node has no name
-  int line = -1;           // 1-based; -1 for wrapper items and blocks
-  NODE* next = nullptr;    // next sibling in a chain
-  NODE* child = nullptr;   // first child
+  int line = -1;              // 1-based; -1 for wrapper items and blocks
+  NODE* next = nullptr;       // next sibling in a chain
+  NODE* child = nullptr;      // first child
 };
 
 // The part held by a wrapper item (null for a missing item or an empty one).

@@ -18,7 +18,7 @@ int jump_target(const CODE& code, const INSTRUCTION& jump) {
 
 // The visible-declaration list V: declarations in order, cut back at every block close.
 class VISIBLE_DECLARATIONS {
-public:
+ public:
   void open() { saved_.push_back(list_.size()); }
   void close() {
     if (saved_.empty()) return;
@@ -28,7 +28,7 @@ public:
   void declare(int index) { list_.push_back(index); }
   const std::vector<int>& list() const { return list_; }
 
-private:
+ private:
   std::vector<int> list_;
   std::vector<size_t> saved_;
 };
@@ -60,17 +60,13 @@ FIRST_WALK mark_and_collect(CODE& code, RELAX_POINT_TABLE* relax_points) {
         visible.close();
         walk.work.push_back(i);
         break;
-      case OP_LABEL:
-        instruction.second = visible.list();
-        break;
+      case OP_LABEL: instruction.second = visible.list(); break;
       case OP_LOCAL:
       case OP_RELAX_LOCAL:
         visible.declare(i);
         walk.work.push_back(i);
         break;
-      case OP_GOTO:
-        walk.work.push_back(i);
-        break;
+      case OP_GOTO: walk.work.push_back(i); break;
       case OP_RELAX: {
         int target = jump_target(code, instruction);
         if (relax_points && target >= 0 && !relax_points->count(target)) {
@@ -81,8 +77,7 @@ FIRST_WALK mark_and_collect(CODE& code, RELAX_POINT_TABLE* relax_points) {
         walk.work.push_back(i);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return walk;
@@ -100,8 +95,8 @@ void move_to_relax_stack(CODE& code, const std::vector<int>& relaxes) {
 
 // The first declaration visible at the target that the jump does not have in place:
 // its initialisation would be skipped. -1 when the jump is acceptable.
-int skipped_declaration(std::span<const int> at_jump, std::span<const int> at_target,
-                        int jump, int target) {
+int skipped_declaration(std::span<const int> at_jump, std::span<const int> at_target, int jump,
+                        int target) {
   if (at_target.empty()) return -1;
   if (!at_jump.empty() && at_jump.back() == at_target.back()) return -1;
   if (target < jump) return -1;
@@ -127,16 +122,10 @@ int check_jumps(COMPILER_CONTEXT& compiler, MODULE& module, CODE& code,
   for (int i : work) {
     INSTRUCTION& instruction = code[i];
     switch (instruction.opcode) {
-      case OP_BLOCK_OPEN:
-        visible.open();
-        break;
-      case OP_BLOCK_CLOSE:
-        visible.close();
-        break;
+      case OP_BLOCK_OPEN: visible.open(); break;
+      case OP_BLOCK_CLOSE: visible.close(); break;
       case OP_LOCAL:
-      case OP_RELAX_LOCAL:
-        visible.declare(i);
-        break;
+      case OP_RELAX_LOCAL: visible.declare(i); break;
       case OP_GOTO:
       case OP_RELAX: {
         int target = jump_target(code, instruction);
@@ -153,8 +142,7 @@ int check_jumps(COMPILER_CONTEXT& compiler, MODULE& module, CODE& code,
         instruction.second = releases(visible.list(), at_target);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return errors;

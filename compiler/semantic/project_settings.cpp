@@ -6,7 +6,10 @@ const PROJECT_SETTINGS* find_setting(const PROJECT_SETTINGS* node, std::string_v
     std::string_view component = path.substr(0, slash);
     const PROJECT_SETTINGS* match = nullptr;
     for (const PROJECT_SETTINGS* child : node->children) {
-      if (child->name == component) { match = child; break; }
+      if (child->name == component) {
+        match = child;
+        break;
+      }
     }
     node = match;
     if (slash == std::string_view::npos) break;

@@ -11,9 +11,10 @@
 
 template <uint32_t N>
 class SMALL_INT_LIST {
-  static_assert(N * sizeof(int) >= sizeof(int*), "the inline ints share room with the heap pointer");
+  static_assert(N * sizeof(int) >= sizeof(int*),
+                "the inline ints share room with the heap pointer");
 
-public:
+ public:
   using value_type = int;
   using iterator = int*;
   using const_iterator = const int*;
@@ -71,7 +72,7 @@ public:
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
 
-private:
+ private:
   // The heap is in use exactly when the capacity exceeds the inline room.
   bool is_inline() const { return capacity_ == N; }
 
@@ -97,8 +98,10 @@ private:
   void take(SMALL_INT_LIST& other) {
     size_ = other.size_;
     capacity_ = other.capacity_;
-    if (other.is_inline()) std::memcpy(local_, other.local_, sizeof(local_));
-    else heap_ = other.heap_;
+    if (other.is_inline())
+      std::memcpy(local_, other.local_, sizeof(local_));
+    else
+      heap_ = other.heap_;
     other.size_ = 0;
     other.capacity_ = N;
   }

@@ -46,7 +46,8 @@ int check_condition(CHECK_CONTEXT& context, NODE* condition, const char* keyword
   if (!condition) return 0;
   if (int errors = evaluate(context, condition)) return errors;
   if (is_value(context.result) && is_boolean(context.result)) return 0;
-  return report_error(context, DIAG_KSL1032, line == NO_LINE ? condition->line : line, {{"name", keyword}, {"name2", descriptor_text(context.result)}});
+  return report_error(context, DIAG_KSL1032, line == NO_LINE ? condition->line : line,
+                      {{"name", keyword}, {"name2", descriptor_text(context.result)}});
 }
 
 NESTED_JUMPS::NESTED_JUMPS(CHECK_CONTEXT& context, int flags)

@@ -13,7 +13,6 @@
 
 // ---- The syntax tree -----------------------------------------------------------------
 
-
 // ---- Emission (each appends only when the context emits, and returns -1 otherwise) ---
 
 int emit_op(CHECK_CONTEXT& context, OPCODE opcode, int line = -1);
@@ -49,7 +48,7 @@ int check_condition(CHECK_CONTEXT& context, NODE* condition, const char* keyword
 // Sets the statement flags and the pending jumps aside for a nested construct and puts
 // them back when it ends.
 class NESTED_JUMPS {
-public:
+ public:
   NESTED_JUMPS(CHECK_CONTEXT& context, int flags);
   ~NESTED_JUMPS();
   NESTED_JUMPS(const NESTED_JUMPS&) = delete;
@@ -60,7 +59,7 @@ public:
   // record moves out.
   void settle(int handled_kinds, int break_target, int continue_target, int repeat_target);
 
-private:
+ private:
   CHECK_CONTEXT& context_;
   int saved_flags_;
   std::vector<PENDING_JUMP> outer_;
@@ -69,13 +68,13 @@ private:
 
 // A local block and a step scope, pushed for the lifetime of the object.
 class LOCAL_SCOPE {
-public:
+ public:
   explicit LOCAL_SCOPE(CHECK_CONTEXT& context, bool with_step_scope = true);
   ~LOCAL_SCOPE();
   LOCAL_SCOPE(const LOCAL_SCOPE&) = delete;
   LOCAL_SCOPE& operator=(const LOCAL_SCOPE&) = delete;
 
-private:
+ private:
   CHECK_CONTEXT& context_;
   bool with_step_scope_;
 };

@@ -24,7 +24,8 @@ int check_local_name(CHECK_CONTEXT& context, NODE* declarator) {
   const std::string& name = name_text(declarator->name);
   if (context.method) {
     for (const PARAM& param : context.method->params)
-      if (param.name == declarator->name) return report_error(context, DIAG_KSL1016, declarator->line, {{"name", name}});
+      if (param.name == declarator->name)
+        return report_error(context, DIAG_KSL1016, declarator->line, {{"name", name}});
   }
   for (auto block = context.blocks.rbegin(); block != context.blocks.rend(); ++block) {
     for (const LOCAL& local : *block) {
@@ -64,7 +65,8 @@ int check_declarator(CHECK_CONTEXT& context, NODE* declarator, const TYPE_REF& d
   if (declarator->kind == NODE_CTOR_DECLARATOR) {
     if (!usable) return evaluate_each(context, declarator->child);
     if (!is_scalar_of_kind(declared, TYPE_STRUCT))
-      return report_error(context, DIAG_KSL1031, declarator->line, {{"name", descriptor_text(declared)}});
+      return report_error(context, DIAG_KSL1031, declarator->line,
+                          {{"name", descriptor_text(declared)}});
     errors = find_constructor(context, declared.type(), declarator->child, declarator->line,
                               &local.method, local.operands);
   } else if (declarator->child) {
@@ -92,8 +94,11 @@ int check_local_declaration(CHECK_CONTEXT& context, NODE* node) {
   int errors = 0;
   bool usable = is_variable_type(declared);
   if (!usable) {
-    if (is_value(declared)) errors += report_error(context, DIAG_KSL1007, type_node->line, {{"name", ""}});
-    else errors += report_error(context, DIAG_KSL1015, type_node->line, {{"name", descriptor_text(declared)}});
+    if (is_value(declared))
+      errors += report_error(context, DIAG_KSL1007, type_node->line, {{"name", ""}});
+    else
+      errors += report_error(context, DIAG_KSL1015, type_node->line,
+                             {{"name", descriptor_text(declared)}});
   }
   for (NODE* declarator : SOURCE_ORDER(type_node->next))
     errors += check_declarator(context, declarator, declared, usable);
@@ -229,7 +234,8 @@ int close_for_block(CHECK_CONTEXT& context, NODE* node) {
 
 // break, continue, repeat: a goto without target, patched by the enclosing construct.
 int check_jump_statement(CHECK_CONTEXT& context, NODE* node, int flag, const char* keyword) {
-  if ((context.statement_flags & flag) == 0) return report_error(context, DIAG_KSL1033, node->line, {{"name", keyword}});
+  if ((context.statement_flags & flag) == 0)
+    return report_error(context, DIAG_KSL1033, node->line, {{"name", keyword}});
   int jump = emit_jump(context, OP_GOTO, node->line);
   context.pending_jumps.push_back(PENDING_JUMP{flag, jump, EMPTY_NAME, node->line});
   return 0;
@@ -238,13 +244,14 @@ int check_jump_statement(CHECK_CONTEXT& context, NODE* node, int flag, const cha
 int check_return(CHECK_CONTEXT& context, NODE* node) {
   METHOD* method = context.method;
   if (!method) return report_error(context, DIAG_KSL1033, node->line, {{"name", "return"}});
-  if (method->name == compiler_of(context).names.auto_) return report_error(context, DIAG_KSL1054, node->line, {{"name", ""}});
+  if (method->name == compiler_of(context).names.auto_)
+    return report_error(context, DIAG_KSL1054, node->line, {{"name", ""}});
   INSTRUCTION returned = instruction(OP_RETURN, node->line, method->result);
   if (NODE* value = node->child) {
     if (int errors = evaluate(context, value)) return errors;
     int index = last_value(context);
-    if (int errors = check_assignment(context, ASSIGN_RETURN, node->line, "return",
-                                      method->result, context.result, nullptr))
+    if (int errors = check_assignment(context, ASSIGN_RETURN, node->line, "return", method->result,
+                                      context.result, nullptr))
       return errors;
     returned.operands = {index};
   }
@@ -286,14 +293,31 @@ int dispatch(CHECK_CONTEXT& context, NODE* node) {
 
 bool is_statement_kind(NODE_KIND kind) {
   switch (kind) {
-    case NODE_BLOCK: case NODE_LOCAL_DECL: case NODE_IF: case NODE_WHILE: case NODE_DO:
-    case NODE_FOR: case NODE_BREAK: case NODE_CONTINUE: case NODE_REPEAT: case NODE_RETURN:
-    case NODE_STEP: case NODE_LOOP: case NODE_FIXED: case NODE_SUBAUTO: case NODE_GOTO:
-    case NODE_RELAX: case NODE_RELAX_STEP: case NODE_ON: case NODE_OTHERWISE: case NODE_SEND:
-    case NODE_POST: case NODE_SUBSCRIBE: case NODE_SUBSCRIBE_POST: case NODE_UNSUBSCRIBE:
-      return true;
-    default:
-      return false;
+    case NODE_BLOCK:
+    case NODE_LOCAL_DECL:
+    case NODE_IF:
+    case NODE_WHILE:
+    case NODE_DO:
+    case NODE_FOR:
+    case NODE_BREAK:
+    case NODE_CONTINUE:
+    case NODE_REPEAT:
+    case NODE_RETURN:
+    case NODE_STEP:
+    case NODE_LOOP:
+    case NODE_FIXED:
+    case NODE_SUBAUTO:
+    case NODE_GOTO:
+    case NODE_RELAX:
+    case NODE_RELAX_STEP:
+    case NODE_ON:
+    case NODE_OTHERWISE:
+    case NODE_SEND:
+    case NODE_POST:
+    case NODE_SUBSCRIBE:
+    case NODE_SUBSCRIBE_POST:
+    case NODE_UNSUBSCRIBE: return true;
+    default: return false;
   }
 }
 

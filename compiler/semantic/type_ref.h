@@ -21,7 +21,7 @@ enum REF_CATEGORY : int {
 
 struct TYPE_REF {
   REF_CATEGORY category = REF_NONE;
-  int rank = 0;             // number of "[]"
+  int rank = 0;              // number of "[]"
   uint8_t by_reference = 0;  // inout / out parameters
   // TYPE for categories 1, 3, 4; NAMESPACE for 2; METHOD for 5-7.
   void* target = nullptr;

@@ -23,14 +23,16 @@ extern "C" {
 
 /* Value structs of eng_graphics, laid out as the compiler lays them out. */
 struct EngColor {
-    __kesl_float r, g, b, a;
+  __kesl_float r, g, b, a;
 };
 struct EngRect {
-    __kesl_float x, y, width, height;
+  __kesl_float x, y, width, height;
 };
 
 /* The UTF-16 text of a string reference: the units start 12 bytes into the block. */
-static inline const __kesl_char* kesl_string_units(__kesl_ref_t s) { return (const __kesl_char*)(s.ref + 3); }
+static inline const __kesl_char* kesl_string_units(__kesl_ref_t s) {
+  return (const __kesl_char*)(s.ref + 3);
+}
 static inline __kesl_int kesl_string_length(__kesl_ref_t s) { return *(const __kesl_int*)s.ptr; }
 
 /* Gives back the count a reference argument carried (the callee's duty). */
@@ -40,7 +42,7 @@ static inline void kesl_release(__kesl_ref_t r) { __KESL_DEC_REF(r); }
  * runtime block whose record names the kind of data. The allocation macro
  * records the file and line of the expansion, i.e. of the allocating layer. */
 #define NATIVE_NEW(type, record) ((type*)(__kesl_alloc((__kesl_int)sizeof(type), (record)) + 2))
-#define NATIVE_DELETE(payload) __kesl_free((__kesl_int*)(payload) - 2)
+#define NATIVE_DELETE(payload) __kesl_free((__kesl_int*)(payload)-2)
 
 /* ---- window and loop (engine.kesl: wnd_create, wnd_run, wnd_time_ms) ---- */
 __kesl_int __kesl__wnd__create___Engine___string(__kesl_ref_t engine, __kesl_ref_t title);
@@ -56,27 +58,32 @@ void __kesl__vid__clear___int___EngColor(__kesl_int video, struct EngColor colou
 void __kesl__vid__set__alpha__blend___int___bool(__kesl_int video, __kesl_bool on);
 void __kesl__vid__draw__rect___EngRect___int(struct EngRect rect, __kesl_int video);
 __kesl_int __kesl__vid__load__texture___int___string(__kesl_int video, __kesl_ref_t path);
-void __kesl__vid__set__texture___int___int___bool(__kesl_int texture, __kesl_int stage, __kesl_bool on);
+void __kesl__vid__set__texture___int___int___bool(__kesl_int texture, __kesl_int stage,
+                                                  __kesl_bool on);
 void __kesl__vid__free__texture___int(__kesl_int texture);
 
 /* ---- shaders ---- */
-__kesl_int __kesl__vid__load__shader___int___bool___string(__kesl_int video, __kesl_bool pixel, __kesl_ref_t path);
+__kesl_int __kesl__vid__load__shader___int___bool___string(__kesl_int video, __kesl_bool pixel,
+                                                           __kesl_ref_t path);
 void __kesl__vid__bind__shader___int___bool(__kesl_int shader, __kesl_bool on);
 void __kesl__vid__free__shader___int(__kesl_int shader);
 void __kesl__vid__set__constant4___int___float___float___float___float___string(
-    __kesl_int shader, __kesl_float a, __kesl_float b, __kesl_float c, __kesl_float d, __kesl_ref_t name);
+    __kesl_int shader, __kesl_float a, __kesl_float b, __kesl_float c, __kesl_float d,
+    __kesl_ref_t name);
 void __kesl__vid__set__constant3___int___float___float___float___string(
     __kesl_int shader, __kesl_float a, __kesl_float b, __kesl_float c, __kesl_ref_t name);
-void __kesl__vid__set__constant2___int___float___float___string(
-    __kesl_int shader, __kesl_float a, __kesl_float b, __kesl_ref_t name);
-void __kesl__vid__set__constant1___int___float___string(__kesl_int shader, __kesl_float a, __kesl_ref_t name);
+void __kesl__vid__set__constant2___int___float___float___string(__kesl_int shader, __kesl_float a,
+                                                                __kesl_float b, __kesl_ref_t name);
+void __kesl__vid__set__constant1___int___float___string(__kesl_int shader, __kesl_float a,
+                                                        __kesl_ref_t name);
 
 /* ---- callbacks defined in engine.kesl; each releases its engine argument ---- */
 void __kesl__engineTick___Engine(__kesl_ref_t engine);
 void __kesl__engineResize___Engine___float___float___bool(__kesl_ref_t engine, __kesl_float width,
                                                           __kesl_float height, __kesl_bool reset);
 void __kesl__engineMouse___Engine___float___float___int___int(__kesl_ref_t engine, __kesl_float x,
-                                                              __kesl_float y, __kesl_int kind, __kesl_int button);
+                                                              __kesl_float y, __kesl_int kind,
+                                                              __kesl_int button);
 
 /* Mouse kinds and buttons as the engine numbers them. */
 enum { MOUSE_DOWN = 0, MOUSE_UP = 1, MOUSE_MOVE = 2 };

@@ -14,15 +14,15 @@
 /* Driver data, allocated through the runtime's tracked allocator so that a
  * driver that is never destroyed shows in the leak report. */
 struct vid_data {
-    SDL_Window* window;
-    SDL_GLContext context; /* the device; null until created */
-    GLuint vertex_array, quad_buffer, pipeline;
+  SDL_Window* window;
+  SDL_GLContext context; /* the device; null until created */
+  GLuint vertex_array, quad_buffer, pipeline;
 };
 
 /* Texture data: the GL texture (0 until loaded) and the driver it belongs to. */
 struct vid_texture {
-    GLuint texture;
-    struct vid_data* device;
+  GLuint texture;
+  struct vid_data* device;
 };
 
 /* The most recently created driver: the one a settled resize resets. */

@@ -10,31 +10,31 @@
 #include <GL/glext.h>
 
 /* type, name: every entry point is listed once and loaded in one loop. */
-#define VID_GL_FUNCTIONS(X)                                    \
-    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)             \
-    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)             \
-    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)       \
-    X(PFNGLGENBUFFERSPROC, glGenBuffers)                       \
-    X(PFNGLBINDBUFFERPROC, glBindBuffer)                       \
-    X(PFNGLBUFFERDATAPROC, glBufferData)                       \
-    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                 \
-    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)     \
-    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray) \
-    X(PFNGLUSEPROGRAMPROC, glUseProgram)                       \
-    X(PFNGLCREATESHADERPROGRAMVPROC, glCreateShaderProgramv)   \
-    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                   \
-    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)         \
-    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                 \
-    X(PFNGLGENPROGRAMPIPELINESPROC, glGenProgramPipelines)     \
-    X(PFNGLBINDPROGRAMPIPELINEPROC, glBindProgramPipeline)     \
-    X(PFNGLUSEPROGRAMSTAGESPROC, glUseProgramStages)           \
-    X(PFNGLDELETEPROGRAMPIPELINESPROC, glDeleteProgramPipelines) \
-    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)       \
-    X(PFNGLPROGRAMUNIFORM1FVPROC, glProgramUniform1fv)         \
-    X(PFNGLPROGRAMUNIFORM2FVPROC, glProgramUniform2fv)         \
-    X(PFNGLPROGRAMUNIFORM3FVPROC, glProgramUniform3fv)         \
-    X(PFNGLPROGRAMUNIFORM4FVPROC, glProgramUniform4fv)         \
-    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)
+#define VID_GL_FUNCTIONS(X)                                      \
+  X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                 \
+  X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                 \
+  X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)           \
+  X(PFNGLGENBUFFERSPROC, glGenBuffers)                           \
+  X(PFNGLBINDBUFFERPROC, glBindBuffer)                           \
+  X(PFNGLBUFFERDATAPROC, glBufferData)                           \
+  X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                     \
+  X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)         \
+  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray) \
+  X(PFNGLUSEPROGRAMPROC, glUseProgram)                           \
+  X(PFNGLCREATESHADERPROGRAMVPROC, glCreateShaderProgramv)       \
+  X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                       \
+  X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)             \
+  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                     \
+  X(PFNGLGENPROGRAMPIPELINESPROC, glGenProgramPipelines)         \
+  X(PFNGLBINDPROGRAMPIPELINEPROC, glBindProgramPipeline)         \
+  X(PFNGLUSEPROGRAMSTAGESPROC, glUseProgramStages)               \
+  X(PFNGLDELETEPROGRAMPIPELINESPROC, glDeleteProgramPipelines)   \
+  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)           \
+  X(PFNGLPROGRAMUNIFORM1FVPROC, glProgramUniform1fv)             \
+  X(PFNGLPROGRAMUNIFORM2FVPROC, glProgramUniform2fv)             \
+  X(PFNGLPROGRAMUNIFORM3FVPROC, glProgramUniform3fv)             \
+  X(PFNGLPROGRAMUNIFORM4FVPROC, glProgramUniform4fv)             \
+  X(PFNGLACTIVETEXTUREPROC, glActiveTexture)
 
 #define VID_GL_DECLARE(type, name) extern type vid_##name;
 VID_GL_FUNCTIONS(VID_GL_DECLARE)
@@ -73,6 +73,7 @@ int vid_gl_load(void);
 void vid_check(const char* call_text);
 
 /* The same three trace lines for a failure that GL does not report itself. */
-void vid_report(const char* call_text, const char* error_name, unsigned code, const char* description);
+void vid_report(const char* call_text, const char* error_name, unsigned code,
+                const char* description);
 
 #endif /* VID_GL_H */

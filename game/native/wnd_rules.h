@@ -16,8 +16,8 @@ extern "C" {
 enum { WND_SETTLE_MS = 500 };
 
 struct wnd_settle {
-    int known_width, known_height; /* window size at the last reset (or creation) */
-    double deadline_ms;            /* pending settle timer; < 0 when none */
+  int known_width, known_height; /* window size at the last reset (or creation) */
+  double deadline_ms;            /* pending settle timer; < 0 when none */
 };
 
 void wnd_settle_init(struct wnd_settle* s, int width, int height);

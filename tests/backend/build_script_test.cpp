@@ -12,10 +12,10 @@ namespace {
 
 // A project/target_c section built from (name, value) pairs in file order.
 class TARGET_FIXTURE {
-public:
+ public:
   using ENTRIES = std::vector<std::pair<const char*, const char*>>;
-  TARGET_SETTINGS target(const ENTRIES& entries,
-                         const char* temp = "tmp", const char* output = "out") {
+  TARGET_SETTINGS target(const ENTRIES& entries, const char* temp = "tmp",
+                         const char* output = "out") {
     nodes_.clear();
     section_.children.clear();
     for (const auto& [name, value] : entries) {
@@ -31,17 +31,18 @@ public:
     return t;
   }
 
-private:
+ private:
   PROJECT_SETTINGS section_;
   std::vector<std::unique_ptr<PROJECT_SETTINGS>> nodes_;
 };
 
 class BuildScriptTest : public ::testing::Test, public TARGET_FIXTURE {
-protected:
+ protected:
   std::string script(const TARGET_SETTINGS& t, SCRIPT_FORM form, std::string* path = nullptr) {
     BUILD_SCRIPT s;
     std::ostringstream errors;
-    if (!make_build_script(t, {"demo1.kesl", "kesl_runtime.kesl"}, form, &s, errors)) return errors.str();
+    if (!make_build_script(t, {"demo1.kesl", "kesl_runtime.kesl"}, form, &s, errors))
+      return errors.str();
     if (path) *path = s.path;
     return s.text;
   }
@@ -50,24 +51,33 @@ protected:
 TEST_F(BuildScriptTest, VisualStudioPresets) {
   for (const char* version : {"70", "71", "80"}) {
     std::string compiler = std::string("vc") + version;
-    TARGET_SETTINGS t = target({{"compiler", compiler.c_str()}, {"lib", "lib\\kesl_runtime.lib"},
-                                {"lib_path", "C:\\sdk"}, {"lib", "user32.lib"}, {"lib_path", "D:\\x"}});
+    TARGET_SETTINGS t = target({{"compiler", compiler.c_str()},
+                                {"lib", "lib\\kesl_runtime.lib"},
+                                {"lib_path", "C:\\sdk"},
+                                {"lib", "user32.lib"},
+                                {"lib_path", "D:\\x"}});
     std::string path;
-    EXPECT_EQ(script(t, SCRIPT_WINDOWS_BATCH, &path),
-              "@echo off\n"
-              "call \"%VS" + std::string(version) + "COMNTOOLS%vsvars32.bat\" > nul\n"
-              "cl.exe /O2 /GL /D \"WIN32\" /D \"NDEBUG\" /D \"_CONSOLE\" /FD /EHsc /MT /Zp1 "
-              "/Fo\"tmp\\\\\" /Fd\"tmp\\vc.pdb\" /W3 /nologo /Wp64 /Zi /TC /I \"..\\runtime\" "
-              "tmp\\demo1.kesl.c tmp\\kesl_runtime.kesl.c tmp\\_typeinfo.c "
-              "/link /OUT:\"out\\demo.exe\" /PDB:\"out\\demo.pdb\" /SUBSYSTEM:CONSOLE /MACHINE:X86 "
-              "/LIBPATH:\"C:\\sdk\" /LIBPATH:\"D:\\x\" \"lib\\kesl_runtime.lib\" \"user32.lib\"\n");
+    EXPECT_EQ(
+        script(t, SCRIPT_WINDOWS_BATCH, &path),
+        "@echo off\n"
+        "call \"%VS" +
+            std::string(version) +
+            "COMNTOOLS%vsvars32.bat\" > nul\n"
+            "cl.exe /O2 /GL /D \"WIN32\" /D \"NDEBUG\" /D \"_CONSOLE\" /FD /EHsc /MT /Zp1 "
+            "/Fo\"tmp\\\\\" /Fd\"tmp\\vc.pdb\" /W3 /nologo /Wp64 /Zi /TC /I \"..\\runtime\" "
+            "tmp\\demo1.kesl.c tmp\\kesl_runtime.kesl.c tmp\\_typeinfo.c "
+            "/link /OUT:\"out\\demo.exe\" /PDB:\"out\\demo.pdb\" /SUBSYSTEM:CONSOLE /MACHINE:X86 "
+            "/LIBPATH:\"C:\\sdk\" /LIBPATH:\"D:\\x\" \"lib\\kesl_runtime.lib\" \"user32.lib\"\n");
     EXPECT_EQ(path, "tmp\\build.bat");
   }
 }
 
 TEST_F(BuildScriptTest, WithoutPresetTextsAreJoinedUnchecked) {
-  TARGET_SETTINGS t = target({{"lib", "a.lib"}, {"lib_path", "ignored"}, {"subsystem", "windows"},
-                              {"batch_name", "make.cmd"}, {"pre_exec", "setup.bat"}});
+  TARGET_SETTINGS t = target({{"lib", "a.lib"},
+                              {"lib_path", "ignored"},
+                              {"subsystem", "windows"},
+                              {"batch_name", "make.cmd"},
+                              {"pre_exec", "setup.bat"}});
   std::string path;
   EXPECT_EQ(script(t, SCRIPT_WINDOWS_BATCH, &path),
             "@echo off\ncall setup.bat > nul\n"
@@ -76,8 +86,9 @@ TEST_F(BuildScriptTest, WithoutPresetTextsAreJoinedUnchecked) {
 }
 
 TEST_F(BuildScriptTest, SingleCompilationBuildsTheSameBatch) {
-  EXPECT_EQ(script(target({{"compiler", "vc80"}, {"compilationType", "single"}}), SCRIPT_WINDOWS_BATCH),
-            script(target({{"compiler", "vc80"}}), SCRIPT_WINDOWS_BATCH));
+  EXPECT_EQ(
+      script(target({{"compiler", "vc80"}, {"compilationType", "single"}}), SCRIPT_WINDOWS_BATCH),
+      script(target({{"compiler", "vc80"}}), SCRIPT_WINDOWS_BATCH));
 }
 
 TEST_F(BuildScriptTest, SettingErrorsInTheirOrder) {
@@ -95,7 +106,8 @@ TEST_F(BuildScriptTest, SettingErrorsInTheirOrder) {
 
 // The lines that run Ninja silently unless something fails.
 std::string ninja_run(const std::string& build_file) {
-  return "report=$(ninja --quiet -f '" + build_file + "' 2>&1)\n"
+  return "report=$(ninja --quiet -f '" + build_file +
+         "' 2>&1)\n"
          "status=$?\n"
          "case $report in ''|'ninja: no work to do.') ;; *) printf '%s\\n' \"$report\" >&2 ;; esac\n"
          "exit $status\n";
@@ -104,40 +116,44 @@ std::string ninja_run(const std::string& build_file) {
 // The gcc preset's script runs Ninja on the build file beside it; the build file holds
 // every command, so a changed option changes the commands Ninja compares.
 TEST_F(BuildScriptTest, GccScriptRunsNinjaOnItsBuildFile) {
-  TARGET_SETTINGS t = target({{"compiler", "gcc"}, {"lib", "../build/lib/libkesl_runtime.a"},
-                              {"lib", "-lGL"}, {"lib_path", "/opt/it's"}});
+  TARGET_SETTINGS t = target({{"compiler", "gcc"},
+                              {"lib", "../build/lib/libkesl_runtime.a"},
+                              {"lib", "-lGL"},
+                              {"lib_path", "/opt/it's"}});
   t.runtime_dir = "../kesl_runtime";
   BUILD_SCRIPT s;
   std::ostringstream errors;
-  ASSERT_TRUE(make_build_script(t, {"demo1.kesl", "kesl_runtime.kesl"}, SCRIPT_POSIX_SH, &s, errors));
+  ASSERT_TRUE(
+      make_build_script(t, {"demo1.kesl", "kesl_runtime.kesl"}, SCRIPT_POSIX_SH, &s, errors));
   EXPECT_EQ(s.path, "tmp/build.sh");
   EXPECT_EQ(s.text, "#!/bin/sh\n" + ninja_run("tmp/build.ninja"));
   EXPECT_EQ(s.ninja_path, "tmp/build.ninja");
-  EXPECT_EQ(s.ninja_text,
-            "# Written by kesl for build.sh: each C file compiles to its own object, then the link.\n"
-            "ninja_required_version = 1.5\n"
-            "pipe = |\n"
-            "builddir = tmp\n"
-            "launcher =\n"
-            "cc = gcc\n"
-            "options = -m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g\n"
-            "include_dirs = -I'../kesl_runtime'\n"
-            "link_options = -L'/opt/it'\\''s'\n"
-            "libraries = '../build/lib/libkesl_runtime.a' '-lGL'\n"
-            "system_libraries = -lstdc++ -lm\n"
-            "\n"
-            "rule cc\n"
-            "  command = $launcher $cc $options $include_dirs -MD -MF $out.d -c $in -o $out\n"
-            "  depfile = $out.d\n"
-            "  deps = gcc\n"
-            "\n"
-            "rule link\n"
-            "  command = $cc $options $include_dirs -o $out $in $link_options $libraries $system_libraries\n"
-            "\n"
-            "build $builddir/demo1.kesl.o: cc tmp/demo1.kesl.c\n"
-            "build $builddir/kesl_runtime.kesl.o: cc tmp/kesl_runtime.kesl.c\n"
-            "build $builddir/_typeinfo.o: cc tmp/_typeinfo.c\n"
-            "build out/demo: link $builddir/demo1.kesl.o $builddir/kesl_runtime.kesl.o $builddir/_typeinfo.o\n");
+  EXPECT_EQ(
+      s.ninja_text,
+      "# Written by kesl for build.sh: each C file compiles to its own object, then the link.\n"
+      "ninja_required_version = 1.5\n"
+      "pipe = |\n"
+      "builddir = tmp\n"
+      "launcher =\n"
+      "cc = gcc\n"
+      "options = -m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g\n"
+      "include_dirs = -I'../kesl_runtime'\n"
+      "link_options = -L'/opt/it'\\''s'\n"
+      "libraries = '../build/lib/libkesl_runtime.a' '-lGL'\n"
+      "system_libraries = -lstdc++ -lm\n"
+      "\n"
+      "rule cc\n"
+      "  command = $launcher $cc $options $include_dirs -MD -MF $out.d -c $in -o $out\n"
+      "  depfile = $out.d\n"
+      "  deps = gcc\n"
+      "\n"
+      "rule link\n"
+      "  command = $cc $options $include_dirs -o $out $in $link_options $libraries $system_libraries\n"
+      "\n"
+      "build $builddir/demo1.kesl.o: cc tmp/demo1.kesl.c\n"
+      "build $builddir/kesl_runtime.kesl.o: cc tmp/kesl_runtime.kesl.c\n"
+      "build $builddir/_typeinfo.o: cc tmp/_typeinfo.c\n"
+      "build out/demo: link $builddir/demo1.kesl.o $builddir/kesl_runtime.kesl.o $builddir/_typeinfo.o\n");
   EXPECT_EQ(errors.str(), "");
 }
 
@@ -148,9 +164,12 @@ TEST_F(BuildScriptTest, GccSettingsReachTheBuildFile) {
     const char* line;
   } rows[] = {
       {{{"compiler_launcher", "ccache"}}, "\nlauncher = ccache\n"},
-      {{{"compiler_launcher", "env CCACHE_PREFIX=distcc ccache"}}, "\nlauncher = env CCACHE_PREFIX=distcc ccache\n"},
-      {{{"options_add", "-O0"}}, "\noptions = -m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -O0\n"},
-      {{{"options", "-m32 -O1"}, {"options_add", "-DX=$HOME"}}, "\noptions = -m32 -O1 -DX=$$HOME\n"},
+      {{{"compiler_launcher", "env CCACHE_PREFIX=distcc ccache"}},
+       "\nlauncher = env CCACHE_PREFIX=distcc ccache\n"},
+      {{{"options_add", "-O0"}},
+       "\noptions = -m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -O0\n"},
+      {{{"options", "-m32 -O1"}, {"options_add", "-DX=$HOME"}},
+       "\noptions = -m32 -O1 -DX=$$HOME\n"},
       {{{"exec", "clang"}}, "\ncc = clang\n"},
       {{{"subsystem", "windows"}}, "\nlink_options = -Wl,--defsym=__kesl_subsystem_windows=1\n"},
       {{{"pre_exec", "true"}}, "\nbuild out/demo: link "},
@@ -168,7 +187,8 @@ TEST_F(BuildScriptTest, GccSettingsReachTheBuildFile) {
 
 TEST_F(BuildScriptTest, GccPreExecRunsBeforeNinja) {
   TARGET_SETTINGS t = target({{"compiler", "gcc"}, {"pre_exec", "true"}, {"batch_name", "b.sh"}});
-  EXPECT_EQ(script(t, SCRIPT_POSIX_SH), "#!/bin/sh\ntrue > /dev/null\n" + ninja_run("tmp/build.ninja"));
+  EXPECT_EQ(script(t, SCRIPT_POSIX_SH),
+            "#!/bin/sh\ntrue > /dev/null\n" + ninja_run("tmp/build.ninja"));
 }
 
 // Paths reach Ninja escaped for its build lines and the shell quoted; a relative path
@@ -185,22 +205,25 @@ TEST_F(BuildScriptTest, GccPathsAreEscapedForNinjaAndTheShell) {
   std::string temp_in_path = std::string(here) + "/-t$ m$:p";
   EXPECT_EQ(s.path, "-t m:p/build.sh");
   EXPECT_EQ(s.text, "#!/bin/sh\n" + ninja_run(temp + "/build.ninja"));
-  for (std::string line : {"\nbuilddir = " + temp + "\n", std::string("\ninclude_dirs = -I'it'\\''s'\n"),
-                           "\nbuild $builddir/a$ b.o: cc " + temp_in_path + "/a$ b.c\n",
-                           std::string("\nbuild o$$(x)${pipe}y/demo: link $builddir/a$ b.o $builddir/_typeinfo.o\n")})
+  for (std::string line :
+       {"\nbuilddir = " + temp + "\n", std::string("\ninclude_dirs = -I'it'\\''s'\n"),
+        "\nbuild $builddir/a$ b.o: cc " + temp_in_path + "/a$ b.c\n",
+        std::string("\nbuild o$$(x)${pipe}y/demo: link $builddir/a$ b.o $builddir/_typeinfo.o\n")})
     EXPECT_NE(s.ninja_text.find(line), std::string::npos) << line << "\n" << s.ninja_text;
 }
 
 TEST_F(BuildScriptTest, GccLineBreaksAreRefused) {
   TARGET_SETTINGS t = target({{"compiler", "gcc"}, {"options_add", "-DA\n-DB"}});
-  EXPECT_EQ(script(t, SCRIPT_POSIX_SH), "ERROR: Line break in the build setting or path '-m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -DA\n-DB'\n");
+  EXPECT_EQ(
+      script(t, SCRIPT_POSIX_SH),
+      "ERROR: Line break in the build setting or path '-m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -DA\n-DB'\n");
   t = target({{"compiler", "gcc"}}, "t\rmp");
   EXPECT_EQ(script(t, SCRIPT_POSIX_SH), "ERROR: Line break in the build setting or path 't\rmp'\n");
 }
 
 // Settings are read from a loaded project tree; errors go to the context's stream.
 class TargetSettingsTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     char dir[] = "/tmp/kesl_target_XXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
@@ -218,7 +241,8 @@ protected:
     nodes.push_back(std::make_unique<PROJECT_SETTINGS>(PROJECT_SETTINGS{name, value, {}}));
     return nodes.back().get();
   }
-  bool load(std::initializer_list<std::pair<std::string, std::string>> target_entries, bool with_section = true) {
+  bool load(std::initializer_list<std::pair<std::string, std::string>> target_entries,
+            bool with_section = true) {
     root.children.clear();
     PROJECT_SETTINGS* project = node("project");
     project->children.push_back(node("name", "prog"));
@@ -267,7 +291,8 @@ TEST_F(TargetSettingsTest, BuildFailuresAreReported) {
   EXPECT_FALSE(run_build(context));
   EXPECT_EQ(out.str(), "ERROR: Compilation failed\n");
   out.str("");
-  ASSERT_TRUE(load({{"kesl_runtime", "rt"}, {"exec", "true"}, {"temp", "t"}, {"batch_name", "no/such/dir.sh"}}));
+  ASSERT_TRUE(load(
+      {{"kesl_runtime", "rt"}, {"exec", "true"}, {"temp", "t"}, {"batch_name", "no/such/dir.sh"}}));
   EXPECT_FALSE(run_build(context));
   EXPECT_EQ(out.str(), "ERROR: Failed to create batch file \"t/no/such/dir.sh\"\n");
   out.str("");

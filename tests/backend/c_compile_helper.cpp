@@ -10,8 +10,9 @@ std::string compile_c(const std::string& text, const std::string& program) {
   if (!mkdtemp(directory)) return "mkdtemp failed";
   std::string base = directory;
   { std::ofstream(base + "/unit.c") << text; }
-  std::string command = "gcc -m32 -fshort-wchar -fno-strict-aliasing -Wall -Werror=implicit-function-declaration "
-                        "-Werror=incompatible-pointer-types -I" KESL_RUNTIME_DIR " ";
+  std::string command =
+      "gcc -m32 -fshort-wchar -fno-strict-aliasing -Wall -Werror=implicit-function-declaration "
+      "-Werror=incompatible-pointer-types -I" KESL_RUNTIME_DIR " ";
   command += program.empty() ? "-fsyntax-only " : "-o " + program + " ";
   command += base + "/unit.c";
   if (!program.empty()) command += " " KESL_RUNTIME_LIBRARY " -lstdc++ -lm";

@@ -5,7 +5,7 @@
 namespace {
 
 class DeclarationTest : public ::testing::Test, public MODEL_FIXTURE {
-protected:
+ protected:
   TYPE* make_auto(const char* name) {
     TYPE* t = make_type(name, TYPE_AUTO);
     add_destructor(t);
@@ -14,30 +14,19 @@ protected:
 };
 
 TEST_F(DeclarationTest, ArrayOfArraysDeclaresEveryLevel) {
-  EXPECT_EQ(declare(ref(builtin(BUILTIN_INT), 2)),
-            lines({"struct __kesl_array_int_a {",
-                   "\t__kesl_int* ref;",
-                   "\tstruct __kesl_array_int* ptr;",
-                   "};",
-                   "struct __kesl_array_int {",
-                   "\t__kesl_int* ref;",
-                   "\t__kesl_int* ptr;",
-                   "};",
-                   "extern void * __kesl_ti_int_a[];",
-                   "extern void * __kesl_ti_int_a2[];"}));
+  EXPECT_EQ(
+      declare(ref(builtin(BUILTIN_INT), 2)),
+      lines({"struct __kesl_array_int_a {", "\t__kesl_int* ref;", "\tstruct __kesl_array_int* ptr;",
+             "};", "struct __kesl_array_int {", "\t__kesl_int* ref;", "\t__kesl_int* ptr;", "};",
+             "extern void * __kesl_ti_int_a[];", "extern void * __kesl_ti_int_a2[];"}));
 }
 
 TEST_F(DeclarationTest, ByReferenceUseDeclaresThePlainPair) {
   TYPE* ball = make_auto("Ball");
   add_field(ball, "x", ref(builtin(BUILTIN_INT)));
   EXPECT_EQ(declare(ref(ball, 0, true)),
-            lines({"struct __kesl_ref_Ball {",
-                   "\t__kesl_int* ref;",
-                   "\tstruct Ball* ptr;",
-                   "};",
-                   "struct Ball {",
-                   "\t__kesl_int x;",
-                   "};",
+            lines({"struct __kesl_ref_Ball {", "\t__kesl_int* ref;", "\tstruct Ball* ptr;", "};",
+                   "struct Ball {", "\t__kesl_int x;", "};",
                    "void __kesl__Ball___destr_Ball(struct __kesl_ref_Ball* __kesl_this);",
                    "extern void * __kesl_ti_Ball[];"}));
 }
@@ -63,8 +52,8 @@ TEST_F(DeclarationTest, EmptyStructsAreNumberedPerFile) {
   C_GENERATOR g(context, out, emit);
   g.declare_type(ref(a));
   g.declare_type(ref(b));
-  EXPECT_EQ(out.str(), lines({"struct A {", "\t__kesl_int __kesl_dummy_0;", "};",
-                              "struct B {", "\t__kesl_int __kesl_dummy_1;", "};"}));
+  EXPECT_EQ(out.str(), lines({"struct A {", "\t__kesl_int __kesl_dummy_0;", "};", "struct B {",
+                              "\t__kesl_int __kesl_dummy_1;", "};"}));
 }
 
 TEST_F(DeclarationTest, AutomatonMembersComeBeforeFields) {
@@ -85,13 +74,16 @@ TEST_F(DeclarationTest, AutomatonMembersComeBeforeFields) {
   std::string text = declare(ref(game));
   std::string first_list = intern("zeta") < intern("alpha") ? "zeta" : "alpha";
   std::string second_list = first_list == "zeta" ? "alpha" : "zeta";
-  EXPECT_EQ(text, "struct __kesl_ref_Game {\n\t__kesl_int* ref;\n\tstruct Game* ptr;\n};\n"
-                  "struct Game {\n\t__kesl_int __kesl_relax;\n\t__kesl_byte __kesl_stack[12];\n"
-                  "\t__kesl_int __kesl_relax_2;\n\t__kesl_byte __kesl_stack_5[8];\n"
-                  "\tvoid * __kesl_out_" + first_list + ";\n\tvoid * __kesl_out_" + second_list + ";\n"
-                  "\t__kesl_int score;\n};\n"
-                  "void __kesl__Game___destr_Game(struct __kesl_ref_Game* __kesl_this);\n"
-                  "extern void * __kesl_ti_Game[];\n");
+  EXPECT_EQ(text,
+            "struct __kesl_ref_Game {\n\t__kesl_int* ref;\n\tstruct Game* ptr;\n};\n"
+            "struct Game {\n\t__kesl_int __kesl_relax;\n\t__kesl_byte __kesl_stack[12];\n"
+            "\t__kesl_int __kesl_relax_2;\n\t__kesl_byte __kesl_stack_5[8];\n"
+            "\tvoid * __kesl_out_" +
+                first_list + ";\n\tvoid * __kesl_out_" + second_list +
+                ";\n"
+                "\t__kesl_int score;\n};\n"
+                "void __kesl__Game___destr_Game(struct __kesl_ref_Game* __kesl_this);\n"
+                "extern void * __kesl_ti_Game[];\n");
 }
 
 // Types that hold pairs of themselves, directly or through each other, and struct
@@ -127,13 +119,8 @@ TEST_F(DeclarationTest, SelfAndMutuallyReferringTypesCompile) {
 
 TEST_F(DeclarationTest, StringIsDeclaredLikeAnAuto) {
   EXPECT_EQ(declare(ref(builtin(BUILTIN_STRING))),
-            lines({"struct __kesl_ref_string {",
-                   "\t__kesl_int* ref;",
-                   "\tstruct string* ptr;",
-                   "};",
-                   "struct string {",
-                   "\t__kesl_int length;",
-                   "};",
+            lines({"struct __kesl_ref_string {", "\t__kesl_int* ref;", "\tstruct string* ptr;",
+                   "};", "struct string {", "\t__kesl_int length;", "};",
                    "void __kesl__string___destr_string(struct __kesl_ref_string* __kesl_this);",
                    "extern void * __kesl_ti_string[];"}));
 }

@@ -6,7 +6,7 @@
 namespace {
 
 class EmissionTest : public ::testing::Test, public MODEL_FIXTURE {
-protected:
+ protected:
   TYPE_REF string_ref() { return ref(builtin(BUILTIN_STRING)); }
   TYPE_REF string_value() { return value(builtin(BUILTIN_STRING)); }
   // The text after the declarations: from the first line that starts `prefix`.
@@ -49,14 +49,9 @@ TEST_F(EmissionTest, WorkedExample) {
   c.add(OP_LOCAL, {s}, string_ref(), "t");
   c.add(OP_BLOCK_CLOSE);
   EXPECT_EQ(from(module_text(), "void __kesl__f"),
-            lines({"void __kesl__f___string(struct __kesl_ref_string s)",
-                   "{",
-                   "\tstruct __kesl_ref_string t;",
-                   "\tt = s;",
-                   "\t__KESL_INC_REF(t);",
-                   "\t__KESL_DEC_REF(t);",
-                   "\t__KESL_DEC_REF(s);",
-                   "}"}));
+            lines({"void __kesl__f___string(struct __kesl_ref_string s)", "{",
+                   "\tstruct __kesl_ref_string t;", "\tt = s;", "\t__KESL_INC_REF(t);",
+                   "\t__KESL_DEC_REF(t);", "\t__KESL_DEC_REF(s);", "}"}));
 }
 
 // `s = t;` stages the new value and takes its count before the old one is given back;
@@ -73,22 +68,16 @@ TEST_F(EmissionTest, StringAssignments) {
   int n = c.add(OP_LITERAL, {}, value(builtin(BUILTIN_NULL)), "null");
   c.add(OP_ASSIGN, {s2, n}, var);
   c.add(OP_BLOCK_CLOSE);
-  EXPECT_EQ(from(module_text(), "void __kesl__h"),
-            lines({"void __kesl__h___string___string(struct __kesl_ref_string s, struct __kesl_ref_string t)",
-                   "{",
-                   "\tstruct __kesl_ref_string* __kesl_tmp_0;",
-                   "\tstruct __kesl_ref_string __kesl_tmp_1;",
-                   "\t__kesl_tmp_0 = &s;",
-                   "\t__kesl_tmp_1 = t;",
-                   "\t__KESL_INC_REF(__kesl_tmp_1);",
-                   "\t__KESL_DEC_REF((*__kesl_tmp_0));",
-                   "\t(*__kesl_tmp_0) = __kesl_tmp_1;",
-                   "\t__KESL_DEC_REF(s);",
-                   "\ts.ptr = 0;",
-                   "\ts.ref = 0;",
-                   "\t__KESL_DEC_REF(t);",
-                   "\t__KESL_DEC_REF(s);",
-                   "}"}));
+  EXPECT_EQ(
+      from(module_text(), "void __kesl__h"),
+      lines(
+          {"void __kesl__h___string___string(struct __kesl_ref_string s, struct __kesl_ref_string t)",
+           "{", "\tstruct __kesl_ref_string* __kesl_tmp_0;",
+           "\tstruct __kesl_ref_string __kesl_tmp_1;", "\t__kesl_tmp_0 = &s;",
+           "\t__kesl_tmp_1 = t;", "\t__KESL_INC_REF(__kesl_tmp_1);",
+           "\t__KESL_DEC_REF((*__kesl_tmp_0));", "\t(*__kesl_tmp_0) = __kesl_tmp_1;",
+           "\t__KESL_DEC_REF(s);", "\ts.ptr = 0;", "\ts.ref = 0;", "\t__KESL_DEC_REF(t);",
+           "\t__KESL_DEC_REF(s);", "}"}));
 }
 
 // `return t.length;` reads the parameter before the parameter is released.
@@ -101,24 +90,19 @@ TEST_F(EmissionTest, ReturnEvaluatesBeforeReleasing) {
   c.add(OP_RETURN, {length}, ref(builtin(BUILTIN_INT)));
   c.add(OP_BLOCK_CLOSE);
   EXPECT_EQ(from(module_text(), "__kesl_int __kesl__g"),
-            lines({"__kesl_int __kesl__g___string(struct __kesl_ref_string t)",
-                   "{",
-                   "\tstruct __kesl_ref_string __kesl_tmp_0;",
-                   "\t__kesl_int __kesl_tmp_1;",
-                   "\t__kesl_tmp_0 = t;",
-                   "\t__KESL_ASSERT_NULL_PTR(__kesl_tmp_0);",
-                   "\t__kesl_tmp_1 = __kesl_tmp_0.ptr->length;",
-                   "\t__KESL_DEC_REF(t);",
-                   "\treturn __kesl_tmp_1;",
-                   "\t__KESL_DEC_REF(t);",
-                   "}"}));
+            lines({"__kesl_int __kesl__g___string(struct __kesl_ref_string t)", "{",
+                   "\tstruct __kesl_ref_string __kesl_tmp_0;", "\t__kesl_int __kesl_tmp_1;",
+                   "\t__kesl_tmp_0 = t;", "\t__KESL_ASSERT_NULL_PTR(__kesl_tmp_0);",
+                   "\t__kesl_tmp_1 = __kesl_tmp_0.ptr->length;", "\t__KESL_DEC_REF(t);",
+                   "\treturn __kesl_tmp_1;", "\t__KESL_DEC_REF(t);", "}"}));
 }
 
 // `string u = c ? "lit" : null;`: the null branch is default-initialised and the owned
 // literal is handed to the conditional's temporary instead of being freed under it.
 TEST_F(EmissionTest, ConditionalKeepsItsBranchValue) {
   TYPE_REF boolean{REF_VARIABLE, 0, 0, builtin(BUILTIN_BOOL)};
-  METHOD* k = make_function("k", ref(builtin(BUILTIN_INT)), {param("c", ref(builtin(BUILTIN_BOOL)))});
+  METHOD* k =
+      make_function("k", ref(builtin(BUILTIN_INT)), {param("c", ref(builtin(BUILTIN_BOOL)))});
   CODE_BUILDER c(k->code);
   c.add(OP_BLOCK_OPEN);
   int cond = c.add(OP_VARIABLE, {0}, boolean, "c", k);
@@ -129,29 +113,20 @@ TEST_F(EmissionTest, ConditionalKeepsItsBranchValue) {
   int end = c.add(OP_COND_END, {otherwise, null_value}, string_value());
   int u = c.add(OP_LOCAL, {end}, string_ref(), "u");
   int use = c.add(OP_VARIABLE, {u}, TYPE_REF{REF_VARIABLE, 0, 0, builtin(BUILTIN_STRING)}, "u");
-  int length = c.add(OP_MEMBER, {use}, TYPE_REF{REF_VARIABLE, 0, 0, builtin(BUILTIN_INT)}, "length");
+  int length =
+      c.add(OP_MEMBER, {use}, TYPE_REF{REF_VARIABLE, 0, 0, builtin(BUILTIN_INT)}, "length");
   c.add(OP_RETURN, {length}, ref(builtin(BUILTIN_INT)));
   c.add(OP_BLOCK_CLOSE);
   std::string text = module_text();
   EXPECT_EQ(from(text, "\tif (c)"),
-            lines({"\tif (c) {",
-                   "\t\t__kesl_tmp_1.ref = __kesl_alloc_string(L\"lit\");",
+            lines({"\tif (c) {", "\t\t__kesl_tmp_1.ref = __kesl_alloc_string(L\"lit\");",
                    "\t\t__kesl_tmp_1.ptr = (void*)(__kesl_tmp_1.ref+2);",
-                   "\t\t__kesl_tmp_0 = __kesl_tmp_1;",
-                   "\t} else {",
-                   "\t\t__kesl_tmp_0.ptr = 0;",
-                   "\t\t__kesl_tmp_0.ref = 0;",
-                   "\t}",
-                   "\tu = __kesl_tmp_0;",
-                   "\t__KESL_INC_REF(u);",
-                   "\t__KESL_DEC_REF(__kesl_tmp_0);",
-                   "\t__kesl_tmp_0 = u;",
+                   "\t\t__kesl_tmp_0 = __kesl_tmp_1;", "\t} else {", "\t\t__kesl_tmp_0.ptr = 0;",
+                   "\t\t__kesl_tmp_0.ref = 0;", "\t}", "\tu = __kesl_tmp_0;",
+                   "\t__KESL_INC_REF(u);", "\t__KESL_DEC_REF(__kesl_tmp_0);", "\t__kesl_tmp_0 = u;",
                    "\t__KESL_ASSERT_NULL_PTR(__kesl_tmp_0);",
-                   "\t__kesl_tmp_2 = __kesl_tmp_0.ptr->length;",
-                   "\t__KESL_DEC_REF(u);",
-                   "\treturn __kesl_tmp_2;",
-                   "\t__KESL_DEC_REF(u);",
-                   "}"}));
+                   "\t__kesl_tmp_2 = __kesl_tmp_0.ptr->length;", "\t__KESL_DEC_REF(u);",
+                   "\treturn __kesl_tmp_2;", "\t__KESL_DEC_REF(u);", "}"}));
   // Run both branches: the literal's length comes back, the null branch fails its check,
   // and nothing leaks.
   std::string output = run_with_main(

@@ -13,7 +13,7 @@
 #include "semantic/compiler_context.h"
 
 class MODEL_FIXTURE {
-public:
+ public:
   MODEL_FIXTURE() { module.display_name = "m"; }
 
   TYPE* builtin(int which) { return context.builtin[which]; }
@@ -53,7 +53,8 @@ public:
     return m;
   }
   METHOD* make_function(const char* name, TYPE_REF result, std::vector<PARAM> params = {}) {
-    METHOD* m = make_method(METHOD_FUNCTION, name, context.global_namespace, result, std::move(params));
+    METHOD* m =
+        make_method(METHOD_FUNCTION, name, context.global_namespace, result, std::move(params));
     m->body = &dummy_body;
     return m;
   }
@@ -81,7 +82,8 @@ public:
   void add_copy_and_assignment(TYPE* t) {
     t->copy_constructor = make_method(METHOD_CONSTRUCTOR, name_text(t->name).c_str(), t, void_ref(),
                                       {param(nullptr, ref(t), PARAM_INOUT)});
-    t->assignment = make_method(METHOD_OPERATOR, "=", t, void_ref(), {param(nullptr, ref(t), PARAM_INOUT)});
+    t->assignment =
+        make_method(METHOD_OPERATOR, "=", t, void_ref(), {param(nullptr, ref(t), PARAM_INOUT)});
   }
 
   // The text declare_type writes for `type` into a fresh file.
@@ -105,7 +107,7 @@ public:
   MODULE module;
   NODE dummy_body;
 
-private:
+ private:
   void push_member(MEMBER_KIND kind, void* target) {
     MODULE_MEMBER* m = arena_new<MODULE_MEMBER>(module.model_arena);
     m->kind = kind;
@@ -117,10 +119,10 @@ private:
 
 // Instruction list under construction; each add returns the new instruction's index.
 class CODE_BUILDER {
-public:
+ public:
   explicit CODE_BUILDER(CODE& code) : code(code) {}
-  int add(OPCODE opcode, std::vector<int> operands = {}, TYPE_REF descriptor = {}, const char* name = nullptr,
-          METHOD* method = nullptr) {
+  int add(OPCODE opcode, std::vector<int> operands = {}, TYPE_REF descriptor = {},
+          const char* name = nullptr, METHOD* method = nullptr) {
     INSTRUCTION ins;
     ins.opcode = opcode;
     ins.operands = std::move(operands);
@@ -128,8 +130,7 @@ public:
     if (name) ins.name = intern(name);
     ins.method = method;
     for (int op : ins.operands)
-      if (opcode != OP_VARIABLE && op >= 0 &&
-          op < static_cast<int>(code.size()))
+      if (opcode != OP_VARIABLE && op >= 0 && op < static_cast<int>(code.size()))
         code[op].used = true;
     code.push_back(ins);
     return static_cast<int>(code.size()) - 1;

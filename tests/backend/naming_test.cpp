@@ -51,15 +51,19 @@ TEST_F(NamingTest, FunctionNames) {
   TYPE* ball = make_type("Ball", TYPE_AUTO);
   TYPE* vec = make_type("Vec", TYPE_STRUCT);
   TYPE* game = make_type("Game", TYPE_AUTO);
-  METHOD* main = make_function("main", ref(integer), {param("args", ref(builtin(BUILTIN_STRING), 1))});
+  METHOD* main =
+      make_function("main", ref(integer), {param("args", ref(builtin(BUILTIN_STRING), 1))});
   METHOD* print = make_function("print", void_ref(), {param("x", ref(integer))});
   METHOD* f_value = make_function("f", void_ref(), {param("x", ref(integer))});
   METHOD* f_inout = make_function("f", void_ref(), {param("x", ref(integer), PARAM_INOUT)});
-  METHOD* move = make_method(METHOD_MEMBER, "move", ball, void_ref(), {param("d", ref(builtin(BUILTIN_FLOAT)))});
+  METHOD* move = make_method(METHOD_MEMBER, "move", ball, void_ref(),
+                             {param("d", ref(builtin(BUILTIN_FLOAT)))});
   METHOD* under = make_method(METHOD_MEMBER, "set_x", ball, void_ref());
-  METHOD* copy = make_method(METHOD_CONSTRUCTOR, "Vec", vec, void_ref(), {param(nullptr, ref(vec), PARAM_INOUT)});
+  METHOD* copy = make_method(METHOD_CONSTRUCTOR, "Vec", vec, void_ref(),
+                             {param(nullptr, ref(vec), PARAM_INOUT)});
   METHOD* destructor = make_method(METHOD_DESTRUCTOR, "~Vec", vec, void_ref());
-  METHOD* assign = make_method(METHOD_OPERATOR, "=", vec, void_ref(), {param(nullptr, ref(vec), PARAM_INOUT)});
+  METHOD* assign =
+      make_method(METHOD_OPERATOR, "=", vec, void_ref(), {param(nullptr, ref(vec), PARAM_INOUT)});
   METHOD* conversion = make_method(METHOD_OPERATOR, "(T)", vec, ref(builtin(BUILTIN_FLOAT)));
   METHOD* body = make_method(METHOD_AUTO, "auto", game, void_ref());
   game->automaton = body;
@@ -96,19 +100,24 @@ TEST_F(NamingTest, PrototypesNameTheObjectAndUnnamedParameters) {
   TYPE* vec = make_type("Vec", TYPE_STRUCT);
   TYPE* ball = make_type("Ball", TYPE_AUTO);
   add_copy_and_assignment(vec);
-  METHOD* user_copy = make_method(METHOD_MEMBER, "take", ball, void_ref(),
-                                  {param(nullptr, ref(builtin(BUILTIN_INT))), param("v", ref(vec), PARAM_OUT)});
+  METHOD* user_copy =
+      make_method(METHOD_MEMBER, "take", ball, void_ref(),
+                  {param(nullptr, ref(builtin(BUILTIN_INT))), param("v", ref(vec), PARAM_OUT)});
   METHOD* with_static = make_method(METHOD_MEMBER, "count", ball, ref(builtin(BUILTIN_INT)));
   with_static->flags = MOD_STATIC;
   std::ostringstream out;
   EMIT_CONTEXT emit;
   C_GENERATOR g(context, out, emit);
-  EXPECT_EQ(g.prototype(vec->copy_constructor), "void __kesl__Vec___Vec___Vec_r(struct Vec* __kesl_this, struct Vec* __kesl_src)");
-  EXPECT_EQ(g.prototype(vec->assignment), "void __kesl__Vec___op_asgn___Vec_r(struct Vec* __kesl_this, struct Vec* __kesl_src)");
-  EXPECT_EQ(g.prototype(user_copy),
-            "void __kesl__Ball___take___int___Vec_r(struct __kesl_ref_Ball* __kesl_this, __kesl_int __kesl_dummy_arg_0, struct Vec* v)");
+  EXPECT_EQ(g.prototype(vec->copy_constructor),
+            "void __kesl__Vec___Vec___Vec_r(struct Vec* __kesl_this, struct Vec* __kesl_src)");
+  EXPECT_EQ(g.prototype(vec->assignment),
+            "void __kesl__Vec___op_asgn___Vec_r(struct Vec* __kesl_this, struct Vec* __kesl_src)");
+  EXPECT_EQ(
+      g.prototype(user_copy),
+      "void __kesl__Ball___take___int___Vec_r(struct __kesl_ref_Ball* __kesl_this, __kesl_int __kesl_dummy_arg_0, struct Vec* v)");
   EXPECT_EQ(g.prototype(with_static), "__kesl_int __kesl__Ball___count()");
-  EXPECT_EQ(g.prototype(builtin(BUILTIN_STRING)->default_constructor), "void* __kesl__string___new()");
+  EXPECT_EQ(g.prototype(builtin(BUILTIN_STRING)->default_constructor),
+            "void* __kesl__string___new()");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace {
 
 class TypeInfoTest : public ::testing::Test, public MODEL_FIXTURE {
-protected:
+ protected:
   std::string write(const TYPE_KEY_SET& types) {
     std::ostringstream out;
     EMIT_CONTEXT emit;
@@ -23,24 +23,17 @@ TEST_F(TypeInfoTest, EventAndStringArrayRecords) {
   add_destructor(mouse);
   TYPE_KEY_SET types{ref(builtin(BUILTIN_STRING), 1), ref(mouse)};
   std::string text = write(types);
-  EXPECT_EQ(text.substr(0, text.find("struct __kesl_array_string {")),
-            lines({"#include <kesl_runtime.h>",
-                   "struct __kesl_ref_EngMouse;",
-                   "void __kesl__EngMouse___destr_EngMouse(struct __kesl_ref_EngMouse* __kesl_this);",
-                   "void * __kesl_ti_EngMouse[] = {",
-                   "\t\"EngMouse\",",
-                   "\t__kesl__EngMouse___destr_EngMouse,",
-                   "\t(void *)2,",
-                   "};"}));
-  EXPECT_EQ(text.substr(text.find("void __kesl_arr_destr")),
-            lines({"void __kesl_arr_destr_string_a(struct __kesl_array_string * __kesl_this)",
-                   "{",
-                   "\t__KESL_DESTR_ARRAY_REF((*__kesl_this));",
-                   "}",
-                   "void * __kesl_ti_string_a[] = {",
-                   "\t\"string[]\",",
-                   "\t__kesl_arr_destr_string_a,",
-                   "};"}));
+  EXPECT_EQ(
+      text.substr(0, text.find("struct __kesl_array_string {")),
+      lines({"#include <kesl_runtime.h>", "struct __kesl_ref_EngMouse;",
+             "void __kesl__EngMouse___destr_EngMouse(struct __kesl_ref_EngMouse* __kesl_this);",
+             "void * __kesl_ti_EngMouse[] = {", "\t\"EngMouse\",",
+             "\t__kesl__EngMouse___destr_EngMouse,", "\t(void *)2,", "};"}));
+  EXPECT_EQ(
+      text.substr(text.find("void __kesl_arr_destr")),
+      lines({"void __kesl_arr_destr_string_a(struct __kesl_array_string * __kesl_this)", "{",
+             "\t__KESL_DESTR_ARRAY_REF((*__kesl_this));", "}", "void * __kesl_ti_string_a[] = {",
+             "\t\"string[]\",", "\t__kesl_arr_destr_string_a,", "};"}));
 }
 
 TEST_F(TypeInfoTest, SkipsValuesStaticAutosAndNull) {

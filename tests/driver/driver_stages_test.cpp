@@ -43,7 +43,8 @@ std::vector<std::string> g_log;
 const MODULE_PLAN& plan_of(const MODULE& m) { return g_modules[m.display_name]; }
 
 PARSE_RESULT fake_parse(COMPILER_CONTEXT& context, MODULE& module, std::istream&) {
-  g_log.push_back("parse " + module.display_name + " info=" + context.diagnostics.variables["info"]);
+  g_log.push_back("parse " + module.display_name +
+                  " info=" + context.diagnostics.variables["info"]);
   int errors = plan_of(module).syntax_errors;
   return {arena_new<NODE>(module.node_arena), errors != 0, errors};
 }
@@ -114,10 +115,10 @@ struct CASE {
 void PrintTo(const CASE& c, std::ostream* out) { *out << c.name; }
 
 class DriverStages : public ::testing::TestWithParam<CASE> {
-protected:
+ protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("kesl_driver_test_" + std::to_string(::getpid()));
+    directory_ =
+        std::filesystem::temp_directory_path() / ("kesl_driver_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory_);
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }
@@ -182,10 +183,8 @@ const CASE CASES[] = {
     {"unreadable_source_counted_once_and_not_printed",
      {{"A", {.readable = false}}, {"b", {}}},
      {},
-     {"parse b info=b", "types b", "members b info=b", "target", "bodies b", "sizes b",
-      "typeinfo"},
-     std::string("A: unable to open file for reading\nb\n") + REPORT_LINE +
-         "0 success, 1 errors\n",
+     {"parse b info=b", "types b", "members b info=b", "target", "bodies b", "sizes b", "typeinfo"},
+     std::string("A: unable to open file for reading\nb\n") + REPORT_LINE + "0 success, 1 errors\n",
      1},
     {"declaration_errors_stop_the_module",
      {{"A", {.type_errors = 2}}, {"b", {.member_errors = 1}}, {"c", {}}},
@@ -197,8 +196,8 @@ const CASE CASES[] = {
     {"entry_point_failure_counts_one",
      {{"A", {}}},
      {.entry_point_errors = 1},
-     {"parse A info=A", "types A", "members A info=A", "entry", "target", "bodies A",
-      "sizes A", "typeinfo"},
+     {"parse A info=A", "types A", "members A info=A", "entry", "target", "bodies A", "sizes A",
+      "typeinfo"},
      std::string("A\n") + REPORT_LINE + "0 success, 1 errors\n",
      1},
     {"target_settings_failure_skips_the_back_end",
@@ -234,10 +233,9 @@ const CASE CASES[] = {
     {"unwritable_type_info_reported",
      {{"A", {}}},
      {.type_info_written = false},
-     {"parse A info=A", "types A", "members A info=A", "entry", "target", "bodies A",
-      "sizes A", "write A", "typeinfo"},
-     std::string("A\nA: unable to open file for writing\n") + REPORT_LINE +
-         "1 success, 1 errors\n",
+     {"parse A info=A", "types A", "members A info=A", "entry", "target", "bodies A", "sizes A",
+      "write A", "typeinfo"},
+     std::string("A\nA: unable to open file for writing\n") + REPORT_LINE + "1 success, 1 errors\n",
      1},
     {"failed_build_counts_one",
      {{"A", {}}, {"b", {}}},

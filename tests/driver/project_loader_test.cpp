@@ -69,23 +69,22 @@ const LOAD_CASE LOAD_CASES[] = {
     // Empty files and comments only parse, then lack the project section.
     {"", false, "ERROR: section 'project' not found\n", "", ""},
     {"// only\n/* comments */\n", false, "ERROR: section 'project' not found\n", "", ""},
-    {"Project { name = x; }", false, "ERROR: section 'project' not found\n",
-     "Project{name=x}", ""},
+    {"Project { name = x; }", false, "ERROR: section 'project' not found\n", "Project{name=x}", ""},
     {"project = x;", false, "ERROR: property 'project/name' not found\n", "project=x", ""},
     {"project { }", false, "ERROR: property 'project/name' not found\n", "project=", ""},
     {"project { module = a; }", false, "ERROR: property 'project/name' not found\n",
      "project{module=a}", ""},
     // Repeated names: every lookup finds the first; a second module a is dropped.
-    {"project { name = one; name = two; module = a; module { name = a; source = b; } }",
-     true, "", "project{name=one name=two module=a module{name=a source=b}}", "a:a"},
+    {"project { name = one; name = two; module = a; module { name = a; source = b; } }", true, "",
+     "project{name=one name=two module=a module{name=a source=b}}", "a:a"},
     // Modules are kept in byte-wise name order; an entry without name and source has both
     // empty; an empty section takes its (empty) value.
-    {"project { name = p; module = b; module = A; module { other = x; } module { } }", true,
-     "", "project{name=p module=b module=A module{other=x} module=}", ": A:A b:b"},
-    {"project { name = p; module { source = \"s.kesl\"; name = \"with space\"; } }", true,
-     "", "project{name=p module{source=s.kesl name=with space}}", "with space:s.kesl"},
-    {"project { name = p; module { source = s.kesl; } }", false,
-     "Line 1: Unexpected token \".\"\n", "-", ""},
+    {"project { name = p; module = b; module = A; module { other = x; } module { } }", true, "",
+     "project{name=p module=b module=A module{other=x} module=}", ": A:A b:b"},
+    {"project { name = p; module { source = \"s.kesl\"; name = \"with space\"; } }", true, "",
+     "project{name=p module{source=s.kesl name=with space}}", "with space:s.kesl"},
+    {"project { name = p; module { source = s.kesl; } }", false, "Line 1: Unexpected token \".\"\n",
+     "-", ""},
     // Escapes: a backslash keeps the next character, a doubled one stands for itself.
     {"project { name = \"a\\\"b\\\\c\\d\"; }", true, "", "project{name=a\"b\\cd}", ""},
     // Identifier characters beyond letters.
@@ -118,7 +117,7 @@ TEST(ProjectLoader, Cases) {
 
 TEST(ProjectLoader, StringValues) {
   const std::pair<const char*, const char*> cases[] = {
-      {"\"\"", ""}, {"\"abc\"", "abc"}, {"\"a\\\\b\"", "a\\b"},
+      {"\"\"", ""},       {"\"abc\"", "abc"}, {"\"a\\\\b\"", "a\\b"},
       {"\"a\\b\"", "ab"}, {"\"\\\"\"", "\""}, {"\"x\\\\\\\\y\"", "x\\\\y"},
   };
   for (auto [quoted, value] : cases) EXPECT_EQ(project_string_value(quoted), value) << quoted;

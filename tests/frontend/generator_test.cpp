@@ -11,7 +11,7 @@
 namespace {
 
 class GeneratorTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     std::ofstream kinds(kinds_path_);
     kinds << "// kinds\nTOK(PLUS, \"+\")\nTOK(STAR, \"*\")\nTOK(LESS, \"<\")\n"
@@ -121,15 +121,15 @@ TEST_F(GeneratorTest, ReduceReduceGoesToTheHigherLevel) {
 
 TEST_F(GeneratorTest, ReadErrors) {
   const char* bad[] = {
-      "e : e \"-\" e | id ;\n",        // no such token
-      "e : f ;\n",                      // neither token nor rule
-      "e : id -> ;\n",                  // action name missing
-      "e : ;\n",                        // empty without %empty
-      "e : id\n",                       // rule not closed
+      "e : e \"-\" e | id ;\n",                // no such token
+      "e : f ;\n",                             // neither token nor rule
+      "e : id -> ;\n",                         // action name missing
+      "e : ;\n",                               // empty without %empty
+      "e : id\n",                              // rule not closed
       "%left \"+\"\n%left \"+\"\ne : id ;\n",  // one token, two levels
-      "e : id %prec NOWHERE ;\n",       // unknown level
-      "%shift e act\ne : id ;\n",       // %shift of a nonterminal
-      "id : e ; e : id ;\n",            // a rule named like a token
+      "e : id %prec NOWHERE ;\n",              // unknown level
+      "%shift e act\ne : id ;\n",              // %shift of a nonterminal
+      "id : e ; e : id ;\n",                   // a rule named like a token
   };
   for (const char* text : bad) EXPECT_GT(read(text), 0) << text;
   ASSERT_EQ(read("%shift id push\n%goto e reached\ne : id -> make ;\n"), 0);

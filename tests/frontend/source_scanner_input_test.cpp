@@ -17,11 +17,11 @@ constexpr size_t BLOCK = SCANNER::READ_BLOCK_SIZE;
 
 // Serves a text and records the size of every read the scanner asks for.
 class RECORDING_BUFFER : public std::streambuf {
-public:
+ public:
   explicit RECORDING_BUFFER(std::string text) : text_(std::move(text)) {}
   std::vector<std::streamsize> requests;
 
-protected:
+ protected:
   std::streamsize xsgetn(char* out, std::streamsize n) override {
     requests.push_back(n);
     std::streamsize left = static_cast<std::streamsize>(text_.size() - position_);
@@ -32,7 +32,7 @@ protected:
   }
   int_type underflow() override { return traits_type::eof(); }
 
-private:
+ private:
   std::string text_;
   size_t position_ = 0;
 };
@@ -64,19 +64,31 @@ TEST_P(AcrossBlocks, SameTokensAsInOneBlock) {
 }
 
 const BOUNDARY_CASE BOUNDARY_CASES[] = {
-    {"identifier_split", BLOCK - 3, "abcdef x",
+    {"identifier_split",
+     BLOCK - 3,
+     "abcdef x",
      {{TOKEN_IDENTIFIER, "abcdef", 0}, {TOKEN_IDENTIFIER, "x", 0}, {EOI, "<EOF>", 0}}},
-    {"operator_split", BLOCK - 2, "<<=b",
+    {"operator_split",
+     BLOCK - 2,
+     "<<=b",
      {{TOKEN_SHL_ASSIGN, "<<=", 0}, {TOKEN_IDENTIFIER, "b", 0}, {EOI, "<EOF>", 0}}},
     // The bytes given back after "1.5" come from the second block.
-    {"pushback_of_next_block", BLOCK - 4, "1.5e-x",
-     {{TOKEN_DOUBLE_LITERAL, "1.5", 0}, {TOKEN_IDENTIFIER, "e", 0}, {TOKEN_MINUS, "-", 0},
-      {TOKEN_IDENTIFIER, "x", 0}, {EOI, "<EOF>", 0}}},
-    {"comment_close_split", BLOCK - 3, "/* */x",
-     {{TOKEN_IDENTIFIER, "x", 0}, {EOI, "<EOF>", 0}}},
-    {"line_feed_last_byte_of_block", BLOCK - 2, "a\nb",
+    {"pushback_of_next_block",
+     BLOCK - 4,
+     "1.5e-x",
+     {{TOKEN_DOUBLE_LITERAL, "1.5", 0},
+      {TOKEN_IDENTIFIER, "e", 0},
+      {TOKEN_MINUS, "-", 0},
+      {TOKEN_IDENTIFIER, "x", 0},
+      {EOI, "<EOF>", 0}}},
+    {"comment_close_split", BLOCK - 3, "/* */x", {{TOKEN_IDENTIFIER, "x", 0}, {EOI, "<EOF>", 0}}},
+    {"line_feed_last_byte_of_block",
+     BLOCK - 2,
+     "a\nb",
      {{TOKEN_IDENTIFIER, "a", 0}, {TOKEN_IDENTIFIER, "b", 1}, {EOI, "<EOF>", 1}}},
-    {"token_ends_block_exactly", BLOCK - 3, "abc",
+    {"token_ends_block_exactly",
+     BLOCK - 3,
+     "abc",
      {{TOKEN_IDENTIFIER, "abc", 0}, {EOI, "<EOF>", 0}}},
 };
 
@@ -86,9 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AcrossBlocks, ::testing::ValuesIn(BOUNDARY_CASES
 TEST(ScannerInput, TokensLongerThanABlock) {
   std::string name(3 * BLOCK + 7, 'n');
   std::string string_literal = "\"" + std::string(2 * BLOCK, 's') + "\"";
-  std::vector<SCANNED> expected = {{TOKEN_IDENTIFIER, name, 0},
-                                   {TOKEN_STRING_LITERAL, string_literal, 0},
-                                   {EOI, "<EOF>", 0}};
+  std::vector<SCANNED> expected = {
+      {TOKEN_IDENTIFIER, name, 0}, {TOKEN_STRING_LITERAL, string_literal, 0}, {EOI, "<EOF>", 0}};
   EXPECT_EQ(scan_all(SOURCE_SCANNER_TABLES, name + " " + string_literal), expected);
 }
 

@@ -34,8 +34,7 @@ const ERROR_CASE ERROR_CASES[] = {
     // While recovering, a token after which "error }" cannot end is dropped, so the second
     // stray brace goes unreported; a later error is reported once recovery is complete.
     {"}\nint g() {}\n}\nint h() {}", "m(2): 'int': unexpected symbol\n"},
-    {"}\nint g() {}\nint h( {}",
-     "m(2): 'int': unexpected symbol\nm(3): '{': unexpected symbol\n"},
+    {"}\nint g() {}\nint h( {}", "m(2): 'int': unexpected symbol\nm(3): '{': unexpected symbol\n"},
     // In a member list only "error ;" resumes.
     {"event E { E(); ; }", "m(1): '}': unexpected symbol\n"},
     {"struct S { int; int b; }", "m(1): ';': unexpected symbol\n"},

@@ -68,8 +68,7 @@ const SHAPE_CASE EXPRESSION_SHAPES[] = {
     {"a == b < c", "LT(EQ(NAME:a NAME:b) NAME:c)"},
     {"a + b * c - d", "SUB(ADD(NAME:a MUL(NAME:b NAME:c)) NAME:d)"},
     {"a / b % c", "MOD(DIV(NAME:a NAME:b) NAME:c)"},
-    {"a != b >= c <= d > e",
-     "GT(LE(GE(NE(NAME:a NAME:b) NAME:c) NAME:d) NAME:e)"},
+    {"a != b >= c <= d > e", "GT(LE(GE(NE(NAME:a NAME:b) NAME:c) NAME:d) NAME:e)"},
     {"-a * b", "MUL(NEG(NAME:a) NAME:b)"},
     {"!a == ~b", "EQ(NOT(NAME:a) BIT_NOT(NAME:b))"},
     {"+a", "PLUS(NAME:a)"},
@@ -217,7 +216,8 @@ TEST(TreeShape, Lines) {
 // much source follows.
 TEST(TreeShape, NoNodesAfterTheFirstSyntaxError) {
   std::string functions;
-  for (int i = 0; i < 200; ++i) functions += "int f" + std::to_string(i) + "() { x = a + b * c; }\n";
+  for (int i = 0; i < 200; ++i)
+    functions += "int f" + std::to_string(i) + "() { x = a + b * c; }\n";
   auto arena_blocks = [](const std::string& source) {
     COMPILER_CONTEXT context;
     std::ostringstream out;

@@ -66,13 +66,11 @@ std::vector<TOKEN> scan_everything(const SCANNER_TABLES& tables, int kind_count,
 // its first bytes sit just before the end of the first block must give the same tokens.
 // The scanner reads tokens in place inside a block and byte by byte across a block end,
 // so this compares the two ways of reading.
-void scan_across_block_end(const SCANNER_TABLES& tables, int kind_count,
-                           const std::string& text) {
+void scan_across_block_end(const SCANNER_TABLES& tables, int kind_count, const std::string& text) {
   std::vector<TOKEN> plain = scan_everything(tables, kind_count, text);
-  size_t padding = SCANNER::READ_BLOCK_SIZE - 1 -
-                   (text.empty() ? 0 : static_cast<unsigned char>(text[0]) % 16);
-  std::vector<TOKEN> padded =
-      scan_everything(tables, kind_count, std::string(padding, ' ') + text);
+  size_t padding =
+      SCANNER::READ_BLOCK_SIZE - 1 - (text.empty() ? 0 : static_cast<unsigned char>(text[0]) % 16);
+  std::vector<TOKEN> padded = scan_everything(tables, kind_count, std::string(padding, ' ') + text);
   check(plain == padded);
 }
 

@@ -28,12 +28,13 @@ std::string type_text(const TYPE_REF& ref) {
 
 }  // namespace
 
-std::string print_instruction(const INSTRUCTION& instruction, int index,
-                              PRINT_OPTIONS options) {
+std::string print_instruction(const INSTRUCTION& instruction, int index, PRINT_OPTIONS options) {
   std::string text = std::to_string(index) + " ";
   std::string_view opcode = opcode_name(instruction.opcode);
-  if (opcode.empty()) text += "?" + std::to_string(instruction.opcode);
-  else text += opcode.substr(3);
+  if (opcode.empty())
+    text += "?" + std::to_string(instruction.opcode);
+  else
+    text += opcode.substr(3);
   if (!instruction.operands.empty()) text += " " + index_list(instruction.operands, '[', ']');
   if (instruction.name != EMPTY_NAME && instruction.name != NO_NAME)
     text += " " + name_text(instruction.name);

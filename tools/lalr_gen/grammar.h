@@ -14,23 +14,23 @@ struct PRECEDENCE {
 };
 
 struct PRODUCTION {
-  int lhs = 0;               // nonterminal index
-  std::vector<int> rhs;      // symbols (see GRAMMAR::is_terminal)
-  int action = -1;           // index into GRAMMAR::actions, -1 when the value passes on
-  PRECEDENCE precedence;     // from %prec, else from the last terminal that has one
-  int line = 0;              // line of the grammar file, for messages
+  int lhs = 0;            // nonterminal index
+  std::vector<int> rhs;   // symbols (see GRAMMAR::is_terminal)
+  int action = -1;        // index into GRAMMAR::actions, -1 when the value passes on
+  PRECEDENCE precedence;  // from %prec, else from the last terminal that has one
+  int line = 0;           // line of the grammar file, for messages
 };
 
 // Symbols are numbered terminals first: 0..token_count-1 are the token kinds (one table
 // column each), then END_OF_INPUT and ERROR; nonterminal n is symbol terminal_count() + n.
 struct GRAMMAR {
-  std::vector<std::string> token_texts;  // by kind, as written in the kind list
-  std::vector<std::string> nonterminals;  // 0 is the start symbol added by the reader
-  std::vector<PRODUCTION> productions;    // 0 is start -> (declared start symbol)
-  std::vector<std::string> actions;       // method names, in order of first use
+  std::vector<std::string> token_texts;         // by kind, as written in the kind list
+  std::vector<std::string> nonterminals;        // 0 is the start symbol added by the reader
+  std::vector<PRODUCTION> productions;          // 0 is start -> (declared start symbol)
+  std::vector<std::string> actions;             // method names, in order of first use
   std::vector<PRECEDENCE> terminal_precedence;  // by terminal symbol
-  std::vector<int> shift_action;         // by token kind, -1 when none
-  std::vector<int> nonterminal_action;   // by nonterminal, -1 when none
+  std::vector<int> shift_action;                // by token kind, -1 when none
+  std::vector<int> nonterminal_action;          // by nonterminal, -1 when none
 
   int token_count() const { return static_cast<int>(token_texts.size()); }
   int end_of_input() const { return token_count(); }

@@ -59,8 +59,16 @@ int read_token_kinds(const std::string& path, GRAMMAR& grammar) {
 
 namespace {
 
-enum LEXEME_KIND { LEX_WORD, LEX_STRING, LEX_DIRECTIVE, LEX_COLON, LEX_BAR, LEX_SEMICOLON,
-                   LEX_ARROW, LEX_END };
+enum LEXEME_KIND {
+  LEX_WORD,
+  LEX_STRING,
+  LEX_DIRECTIVE,
+  LEX_COLON,
+  LEX_BAR,
+  LEX_SEMICOLON,
+  LEX_ARROW,
+  LEX_END
+};
 
 struct LEXEME {
   LEXEME_KIND kind;
@@ -69,19 +77,21 @@ struct LEXEME {
 };
 
 class GRAMMAR_READER {
-public:
+ public:
   GRAMMAR_READER(const std::string& path, GRAMMAR& grammar) : path_(path), grammar_(grammar) {}
 
   int read();
 
-private:
+ private:
   bool tokenize(std::istream& in);
   void error(int line, const std::string& message) {
     std::cerr << path_ << ":" << line << ": " << message << "\n";
     ++errors_;
   }
   const LEXEME& peek() const { return lexemes_[position_]; }
-  const LEXEME& take() { return lexemes_[position_ < lexemes_.size() - 1 ? position_++ : position_]; }
+  const LEXEME& take() {
+    return lexemes_[position_ < lexemes_.size() - 1 ? position_++ : position_];
+  }
   void collect_nonterminals();
   void read_directive();
   void read_precedence(ASSOCIATIVITY assoc, int line);
@@ -118,7 +128,10 @@ bool GRAMMAR_READER::tokenize(std::istream& in) {
     size_t i = 0;
     while (i < text.size()) {
       char c = text[i];
-      if (std::isspace(static_cast<unsigned char>(c))) { ++i; continue; }
+      if (std::isspace(static_cast<unsigned char>(c))) {
+        ++i;
+        continue;
+      }
       if (c == '#') break;
       if (c == '"') {
         size_t close = text.find('"', i + 1);
@@ -138,8 +151,8 @@ bool GRAMMAR_READER::tokenize(std::istream& in) {
       } else if (c == '%' || std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
         size_t end = i + 1;
         while (end < text.size() && is_word_char(text[end])) ++end;
-        lexemes_.push_back({c == '%' ? LEX_DIRECTIVE : LEX_WORD, text.substr(i, end - i),
-                            line_number});
+        lexemes_.push_back(
+            {c == '%' ? LEX_DIRECTIVE : LEX_WORD, text.substr(i, end - i), line_number});
         i = end;
       } else {
         error(line_number, std::string("unexpected character '") + c + "'");
@@ -278,8 +291,10 @@ void GRAMMAR_READER::read_alternative(int lhs) {
       explicit_precedence = precedence_of(take(), production.precedence);
     } else if (lexeme.kind == LEX_ARROW) {
       take();
-      if (peek().kind != LEX_WORD) error(peek().line, "action name expected after ->");
-      else production.action = action_index(take().text);
+      if (peek().kind != LEX_WORD)
+        error(peek().line, "action name expected after ->");
+      else
+        production.action = action_index(take().text);
     } else {
       break;
     }
@@ -300,8 +315,14 @@ void GRAMMAR_READER::read_rule() {
   int lhs = nonterminal_index_[name.text];
   for (;;) {
     read_alternative(lhs);
-    if (peek().kind == LEX_BAR) { take(); continue; }
-    if (peek().kind == LEX_SEMICOLON) { take(); return; }
+    if (peek().kind == LEX_BAR) {
+      take();
+      continue;
+    }
+    if (peek().kind == LEX_SEMICOLON) {
+      take();
+      return;
+    }
     error(peek().line, "'|' or ';' expected, found '" + peek().text + "'");
     // Skip to the end of this rule so one slip reports once.
     while (peek().kind != LEX_END && peek().kind != LEX_SEMICOLON) take();
@@ -320,8 +341,10 @@ void GRAMMAR_READER::finish() {
   int start = 1;
   if (!start_.empty()) {
     auto found = nonterminal_index_.find(start_);
-    if (found == nonterminal_index_.end()) error(start_line_, "unknown start symbol " + start_);
-    else start = found->second;
+    if (found == nonterminal_index_.end())
+      error(start_line_, "unknown start symbol " + start_);
+    else
+      start = found->second;
   }
   PRODUCTION accept;
   accept.lhs = 0;

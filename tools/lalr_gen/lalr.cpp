@@ -10,7 +10,7 @@ namespace {
 
 // A set of terminal symbols as a bit vector.
 class TERMINAL_SET {
-public:
+ public:
   explicit TERMINAL_SET(int size = 0) : words_((size + 63) / 64, 0) {}
   void add(int t) { words_[t / 64] |= std::uint64_t(1) << (t % 64); }
   bool contains(int t) const { return (words_[t / 64] >> (t % 64)) & 1; }
@@ -25,7 +25,7 @@ public:
     return changed;
   }
 
-private:
+ private:
   std::vector<std::uint64_t> words_;
 };
 
@@ -39,16 +39,16 @@ struct STATE {
   std::vector<ITEM> items;  // kernel (sorted) first, then the closure in discovery order
   size_t kernel_size = 0;
   std::vector<std::pair<int, int>> transitions;  // symbol -> state, in discovery order
-  std::map<ITEM, int> position;                   // item -> index in items
-  std::vector<TERMINAL_SET> lookahead;            // per item
+  std::map<ITEM, int> position;                  // item -> index in items
+  std::vector<TERMINAL_SET> lookahead;           // per item
 };
 
 class LALR_BUILDER {
-public:
+ public:
   explicit LALR_BUILDER(const GRAMMAR& g) : g_(g) {}
   PARSE_TABLE_SET build(std::string* report);
 
-private:
+ private:
   int symbol_after_dot(const ITEM& item) const {
     const auto& rhs = g_.productions[item.production].rhs;
     return item.dot < static_cast<int>(rhs.size()) ? rhs[item.dot] : -1;
@@ -64,9 +64,9 @@ private:
   void describe_state(int s, std::ostream& out) const;
 
   const GRAMMAR& g_;
-  std::ostringstream* resolutions_ = nullptr;  // conflicts settled, for the report
-  std::vector<bool> nullable_;           // per nonterminal
-  std::vector<TERMINAL_SET> first_;      // per nonterminal
+  std::ostringstream* resolutions_ = nullptr;     // conflicts settled, for the report
+  std::vector<bool> nullable_;                    // per nonterminal
+  std::vector<TERMINAL_SET> first_;               // per nonterminal
   std::vector<std::vector<int>> productions_of_;  // per nonterminal
   std::vector<STATE> states_;
 };
@@ -92,7 +92,10 @@ void LALR_BUILDER::compute_first_sets() {
         }
         int b = g_.nonterminal_of(symbol);
         changed |= first_[p.lhs].merge(first_[b]);
-        if (!nullable_[b]) { all_nullable = false; break; }
+        if (!nullable_[b]) {
+          all_nullable = false;
+          break;
+        }
       }
       if (all_nullable && !nullable_[p.lhs]) nullable_[p.lhs] = changed = true;
     }
@@ -204,8 +207,8 @@ void LALR_BUILDER::compute_lookaheads() {
         for (size_t i = 0; i < state.items.size(); ++i) {
           const ITEM& item = state.items[i];
           if (symbol_after_dot(item) != symbol) continue;
-          changed |= next.lookahead[next.position.at(ITEM{item.production, item.dot + 1})]
-                         .merge(state.lookahead[i]);
+          changed |= next.lookahead[next.position.at(ITEM{item.production, item.dot + 1})].merge(
+              state.lookahead[i]);
         }
       }
     }
@@ -213,8 +216,7 @@ void LALR_BUILDER::compute_lookaheads() {
 }
 
 TABLE_ENTRY LALR_BUILDER::resolve(int state, int terminal, bool can_shift, int shift_target,
-                                  const std::vector<int>& reductions,
-                                  PARSE_TABLE_SET& tables) {
+                                  const std::vector<int>& reductions, PARSE_TABLE_SET& tables) {
   if (reductions.empty()) return can_shift ? TABLE_ENTRY{ENTRY_SHIFT, shift_target} : TABLE_ENTRY{};
   if (!can_shift && reductions.size() == 1) return {ENTRY_REDUCE, reductions[0]};
   // A reduce/reduce conflict goes to the production of the highest precedence level.
@@ -223,19 +225,27 @@ TABLE_ENTRY LALR_BUILDER::resolve(int state, int terminal, bool can_shift, int s
   for (size_t i = 1; i < reductions.size(); ++i) {
     int a = g_.productions[chosen].precedence.level;
     int b = g_.productions[reductions[i]].precedence.level;
-    if (!a || !b || a == b) settled = false;
-    else if (b > a) chosen = reductions[i];
+    if (!a || !b || a == b)
+      settled = false;
+    else if (b > a)
+      chosen = reductions[i];
   }
   TABLE_ENTRY entry{ENTRY_REDUCE, chosen};
   if (settled && can_shift) {
     PRECEDENCE rule = g_.productions[chosen].precedence;
     PRECEDENCE token = g_.terminal_precedence[terminal];
-    if (!rule.level || !token.level) settled = false;
-    else if (token.level > rule.level) entry = {ENTRY_SHIFT, shift_target};
-    else if (token.level < rule.level) entry = {ENTRY_REDUCE, chosen};
-    else if (token.assoc == ASSOC_RIGHT) entry = {ENTRY_SHIFT, shift_target};
-    else if (token.assoc == ASSOC_LEFT) entry = {ENTRY_REDUCE, chosen};
-    else entry = {ENTRY_ERROR, 0};
+    if (!rule.level || !token.level)
+      settled = false;
+    else if (token.level > rule.level)
+      entry = {ENTRY_SHIFT, shift_target};
+    else if (token.level < rule.level)
+      entry = {ENTRY_REDUCE, chosen};
+    else if (token.assoc == ASSOC_RIGHT)
+      entry = {ENTRY_SHIFT, shift_target};
+    else if (token.assoc == ASSOC_LEFT)
+      entry = {ENTRY_REDUCE, chosen};
+    else
+      entry = {ENTRY_ERROR, 0};
   }
   if (settled) {
     ++tables.conflicts_resolved;
@@ -244,7 +254,7 @@ TABLE_ENTRY LALR_BUILDER::resolve(int state, int terminal, bool can_shift, int s
       if (can_shift) *resolutions_ << " shift";
       for (int p : reductions) *resolutions_ << " | reduce " << g_.production_text(p);
       *resolutions_ << "  => "
-                    << (entry.kind == ENTRY_SHIFT    ? "shift"
+                    << (entry.kind == ENTRY_SHIFT   ? "shift"
                         : entry.kind == ENTRY_ERROR ? "error"
                                                     : "reduce " + g_.production_text(entry.value))
                     << "\n";
@@ -297,8 +307,10 @@ PARSE_TABLE_SET LALR_BUILDER::build(std::string* report) {
     std::vector<int> shift(g_.terminal_count(), -1);
     std::vector<int> go_to(g_.nonterminal_count(), GOTO_NONE);
     for (auto [symbol, target] : state.transitions) {
-      if (g_.is_terminal(symbol)) shift[symbol] = target;
-      else go_to[g_.nonterminal_of(symbol)] = target;
+      if (g_.is_terminal(symbol))
+        shift[symbol] = target;
+      else
+        go_to[g_.nonterminal_of(symbol)] = target;
     }
     if (s == 0) go_to[0] = GOTO_ACCEPT;
     std::vector<TABLE_ENTRY> row(g_.terminal_count());

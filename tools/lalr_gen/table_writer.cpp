@@ -41,9 +41,8 @@ std::string action_id(const GRAMMAR& g, const TABLE_OUTPUT& o, int action) {
   return action < 0 ? "-1" : o.prefix + "_ACTION_" + g.actions[action];
 }
 
-void write_action_list(std::ostream& out, const GRAMMAR& g, const TABLE_OUTPUT& o,
-                       const char* name, const std::vector<int>& actions,
-                       const std::vector<std::string>& labels) {
+void write_action_list(std::ostream& out, const GRAMMAR& g, const TABLE_OUTPUT& o, const char* name,
+                       const std::vector<int>& actions, const std::vector<std::string>& labels) {
   out << "constexpr short " << name << "[] = {\n";
   for (size_t i = 0; i < actions.size(); ++i)
     out << "  " << action_id(g, o, actions[i]) << ",  // " << labels[i] << "\n";
@@ -80,8 +79,8 @@ std::string source_text(const GRAMMAR& g, const PARSE_TABLE_SET& t, const TABLE_
   write_action_list(out, g, o, "SHIFT_ACTIONS", g.shift_action, token_labels);
   write_action_list(out, g, o, "NONTERMINAL_ACTIONS", g.nonterminal_action, nonterminal_labels);
   out << "}  // namespace\n\nconst PARSE_TABLES " << o.prefix << "_PARSE_TABLES = {\n"
-      << "  " << t.state_count << ", " << g.token_count() << ", " << g.nonterminal_count()
-      << ", " << g.productions.size() << ",\n"
+      << "  " << t.state_count << ", " << g.token_count() << ", " << g.nonterminal_count() << ", "
+      << g.productions.size() << ",\n"
       << "  ACTIONS, END_OF_INPUT_ACTIONS, ERROR_TOKEN_ACTIONS, GOTOS, PRODUCTIONS,\n"
       << "  SHIFT_ACTIONS, NONTERMINAL_ACTIONS,\n};\n";
   return out.str();

@@ -29,13 +29,12 @@ std::vector<int> skip_column(const BYTE_SET& skip) {
 void emit_tables(std::ostream& out, const TOKEN_RULES& rules, const SCANNER_DFA& dfa,
                  const EMIT_OPTIONS& options) {
   out << "// generated from " << options.sources << " by tools/scanner_gen, do not edit\n";
-  out << "// " << dfa.class_count << " character classes, " << dfa.state_count()
-      << " states, " << rules.mode_count << " modes\n\n";
+  out << "// " << dfa.class_count << " character classes, " << dfa.state_count() << " states, "
+      << rules.mode_count << " modes\n\n";
   out << "#include \"frontend/scanner.h\"\n#include \"" << options.kind_header << "\"\n\n";
   // The kinds were read from the .def file; the enum is the compiler's view of the same file.
   for (size_t k = 0; k < rules.kinds.size(); ++k)
-    out << "static_assert(" << options.kind_prefix << rules.kinds[k].name << " == " << k
-        << ");\n";
+    out << "static_assert(" << options.kind_prefix << rules.kinds[k].name << " == " << k << ");\n";
   out << "\nnamespace {\n\n";
   emit_array(out, "short", "CHAR_CLASS", dfa.byte_class);
   emit_array(out, "short", "TRANSITION", flat_transitions(dfa));
@@ -52,6 +51,6 @@ void emit_tables(std::ostream& out, const TOKEN_RULES& rules, const SCANNER_DFA&
   out << "extern const SCANNER_TABLES " << options.table_name << " = {\n"
       << "  CHAR_CLASS, TRANSITION, " << dfa.class_count << ", " << dfa.state_count()
       << ",\n  MODES, " << rules.mode_count << ",\n  " << rules.line_comment_kind << ", "
-      << rules.block_comment_kind << ", " << rules.comment_end_kind << ", "
-      << rules.comment_mode << ",\n};\n";
+      << rules.block_comment_kind << ", " << rules.comment_end_kind << ", " << rules.comment_mode
+      << ",\n};\n";
 }

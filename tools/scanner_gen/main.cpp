@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("scanner_gen: %s: %zu kinds, %d classes, %d states, %d modes\n",
-              options.table_name.c_str(), rules.kinds.size(), dfa.class_count,
-              dfa.state_count(), rules.mode_count);
+              options.table_name.c_str(), rules.kinds.size(), dfa.class_count, dfa.state_count(),
+              rules.mode_count);
   return 0;
 }

@@ -9,9 +9,8 @@ namespace {
 constexpr int MAX_DEFINITION_DEPTH = 32;
 
 class PATTERN_COMPILER {
-public:
-  PATTERN_COMPILER(const std::string& text, const DEFINITIONS& definitions, NFA& nfa,
-                   int depth)
+ public:
+  PATTERN_COMPILER(const std::string& text, const DEFINITIONS& definitions, NFA& nfa, int depth)
       : text_(text), definitions_(definitions), nfa_(nfa), depth_(depth) {}
 
   bool compile(FRAGMENT* out, std::string* error) {
@@ -20,7 +19,7 @@ public:
     return ok;
   }
 
-private:
+ private:
   bool fail(const std::string& message) {
     if (error_.empty()) error_ = message + " at offset " + std::to_string(pos_) + " of " + text_;
     return false;
@@ -131,9 +130,12 @@ private:
     }
     if (!more()) return fail("escape expected");
     char e = text_[pos_++];
-    if (e == 'n') *out = '\n';
-    else if (e == 't') *out = '\t';
-    else if (e == 'r') *out = '\r';
+    if (e == 'n')
+      *out = '\n';
+    else if (e == 't')
+      *out = '\t';
+    else if (e == 'r')
+      *out = '\r';
     else if (e == 'x') {
       if (pos_ + 2 > text_.size() || !std::isxdigit(static_cast<unsigned char>(text_[pos_])) ||
           !std::isxdigit(static_cast<unsigned char>(text_[pos_ + 1])))

@@ -39,7 +39,7 @@ std::string literal_pattern(const std::string& text) {
 }
 
 class RULES_READER {
-public:
+ public:
   RULES_READER(TOKEN_RULES& rules, std::string& error) : rules_(rules), error_(error) {}
 
   bool read(std::istream& in, const std::string& path) {
@@ -57,7 +57,7 @@ public:
     return check_complete(path);
   }
 
-private:
+ private:
   bool fail(const std::string& message) {
     error_ = message;
     return false;
@@ -125,8 +125,8 @@ private:
     while (words >> macro) {
       for (size_t k = 0; k < rules_.kinds.size(); ++k) {
         if (rules_.kinds[k].macro != macro) continue;
-        if (!add_rule(static_cast<int>(k), literal_pattern(rules_.kinds[k].text),
-                      LITERAL_PRIORITY, rules_.kinds[k].name))
+        if (!add_rule(static_cast<int>(k), literal_pattern(rules_.kinds[k].text), LITERAL_PRIORITY,
+                      rules_.kinds[k].name))
           return false;
       }
     }
@@ -147,9 +147,8 @@ private:
   bool check_complete(const std::string& path) {
     for (size_t k = 0; k < rules_.kinds.size(); ++k)
       if (!has_rule_[k]) return fail(path + ": no rule for " + rules_.kinds[k].name);
-    if (rules_.block_comment_kind >= 0 &&
-        (rules_.comment_end_kind < 0 || rules_.comment_mode < 0 ||
-         rules_.comment_mode >= rules_.mode_count))
+    if (rules_.block_comment_kind >= 0 && (rules_.comment_end_kind < 0 || rules_.comment_mode < 0 ||
+                                           rules_.comment_mode >= rules_.mode_count))
       return fail(path + ": %block_comment needs %comment_end with a defined mode");
     return true;
   }

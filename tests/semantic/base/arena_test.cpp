@@ -86,8 +86,10 @@ TEST(Arena, ReleaseDestroysEveryObjectInAllocationOrder) {
   {
     BUFFER_ALLOCATOR arena;
     for (int i = 0; i < 200; ++i) {
-      if (i % 3 == 0) arena_new<TRACKED<1000>>(arena, &log, i);
-      else arena_new<TRACKED<5>>(arena, &log, i);
+      if (i % 3 == 0)
+        arena_new<TRACKED<1000>>(arena, &log, i);
+      else
+        arena_new<TRACKED<5>>(arena, &log, i);
       expected.push_back(i);
     }
     arena.release();

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Substitution, ::testing::ValuesIn(SUBSTITUTION_C
                          [](const auto& info) { return std::string(info.param.name); });
 
 class ReportLines : public ::testing::Test {
-protected:
+ protected:
   ReportLines() { diagnostics.set_stream(&out); }
   std::ostringstream out;
   DIAGNOSTICS diagnostics;

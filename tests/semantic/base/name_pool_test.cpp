@@ -21,8 +21,8 @@ TEST(NamePool, OneIdPerText) {
   NAME_ID b = pool.intern("beta");
   EXPECT_NE(a, b);
   EXPECT_EQ(pool.intern(std::string("alp") + "ha"), a);
-  EXPECT_NE(pool.intern("Alpha"), a);  // case matters
-  EXPECT_NE(pool.intern(""), EMPTY_NAME);     // the empty text is not "<empty>"
+  EXPECT_NE(pool.intern("Alpha"), a);      // case matters
+  EXPECT_NE(pool.intern(""), EMPTY_NAME);  // the empty text is not "<empty>"
   EXPECT_EQ(pool.intern(std::string_view("a\0b", 3)), pool.intern(std::string_view("a\0b", 3)));
   EXPECT_NE(pool.intern(std::string_view("a\0b", 3)), pool.intern("a"));
 }

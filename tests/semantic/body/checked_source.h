@@ -8,7 +8,7 @@
 #include "semantic/compiler_context.h"
 
 class CHECKED_SOURCE {
-public:
+ public:
   // Parses and checks `source` as module "m.kesl". Stops after the first stage that
   // reports an error; `errors` is the count of that stage.
   explicit CHECKED_SOURCE(const std::string& source);
@@ -27,6 +27,6 @@ public:
   COMPILER_CONTEXT compiler;
   MODULE* module = nullptr;
 
-private:
+ private:
   std::ostringstream output_;
 };

@@ -27,8 +27,8 @@ TEST_P(Lowering, ProducesTheExpectedCode) {
 }
 
 const LOWERING_CASE LOWERING_CASES[] = {
-    {"while: the back-edge goes before the body's block close",
-     "void f(bool b) { while (b) { } }", "f",
+    {"while: the back-edge goes before the body's block close", "void f(bool b) { while (b) { } }",
+     "f",
      "0 BLOCK_OPEN\n"
      "1 LABEL used\n"
      "2 VARIABLE [0] b :bool ->f used\n"
@@ -110,8 +110,8 @@ const LOWERING_CASE LOWERING_CASES[] = {
      "20 LABEL {3} used\n"
      "21 BLOCK_CLOSE\n"
      "22 BLOCK_CLOSE\n"},
-    {"for without clauses: no condition test, no step block",
-     "void f() { for (;;) { break; } }", "f",
+    {"for without clauses: no condition test, no step block", "void f() { for (;;) { break; } }",
+     "f",
      "0 BLOCK_OPEN\n"
      "1 BLOCK_OPEN\n"
      "2 LABEL used\n"

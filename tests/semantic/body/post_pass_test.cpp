@@ -12,7 +12,7 @@
 namespace {
 
 class PostPass : public ::testing::Test {
-protected:
+ protected:
   PostPass() {
     compiler.diagnostics.set_stream(&output);
     compiler.set_info("m.kesl");
@@ -213,8 +213,10 @@ TEST_F(PostPass, AcceptedJumpShapes) {
     add(OP_BLOCK_CLOSE);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(output.str(), "");
-    if (c.backward) EXPECT_EQ(code[jump].second, (std::vector<int>{b}));
-    else EXPECT_TRUE(code[jump].second.empty());
+    if (c.backward)
+      EXPECT_EQ(code[jump].second, (std::vector<int>{b}));
+    else
+      EXPECT_TRUE(code[jump].second.empty());
   }
 }
 

@@ -14,7 +14,7 @@ struct COMPILE_OPTIONS {
 };
 
 class COMPILED_SOURCE {
-public:
+ public:
   // One module "m.kesl".
   explicit COMPILED_SOURCE(const std::string& source, COMPILE_OPTIONS options = {});
   // Several modules by display name, processed in name order.
@@ -32,7 +32,7 @@ public:
 
   COMPILER_CONTEXT compiler;
 
-private:
+ private:
   void run(COMPILE_OPTIONS options);
   std::map<std::string, std::string> sources_;
   std::ostringstream output_;

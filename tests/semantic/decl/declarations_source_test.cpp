@@ -16,7 +16,8 @@ std::string methods_of(const TYPE* type) {
 
 std::string fields_of(const TYPE* type) {
   std::string text;
-  for (const FIELD& f : type->fields) text += descriptor_text(f.type) + " " + name_text(f.name) + "\n";
+  for (const FIELD& f : type->fields)
+    text += descriptor_text(f.type) + " " + name_text(f.name) + "\n";
   return text;
 }
 
@@ -46,20 +47,26 @@ TEST(DeclarationsSource, ImplicitMembersByTypeKind) {
     const char* methods;
   } rows[] = {
       {"Plain", {true, false, false, false, false}, "Plain()\n"},
-      {"Named", {true, true, true, true, false},
+      {"Named",
+       {true, true, true, true, false},
        "Named()\nvoid Named.~Named()\nNamed(Named)\nvoid Named.operator=(Named)\n"},
       // Destruction is needed through a struct field too.
-      {"Holder", {true, true, true, true, false},
+      {"Holder",
+       {true, true, true, true, false},
        "Holder()\nvoid Holder.~Holder()\nHolder(Holder)\nvoid Holder.operator=(Holder)\n"},
       // The automaton body makes a struct need destruction.
-      {"Stepping", {true, true, true, true, true},
+      {"Stepping",
+       {true, true, true, true, true},
        "void Stepping.auto()\nStepping()\nvoid Stepping.~Stepping()\nStepping(Stepping)\n"
        "void Stepping.operator=(Stepping)\n"},
       // So do out lists: their subscriptions are given back. (Hit comes later in the
       // source, so the out action is added when Hit is completed.)
-      {"Hub", {true, true, true, true, false},
+      {"Hub",
+       {true, true, true, true, false},
        "Hub()\nvoid Hub.~Hub()\nHub(Hub)\nvoid Hub.operator=(Hub)\nvoid Hub.hits(int,string)\n"},
-      {"Walker", {true, false, true, false, true}, "void Walker.auto()\nWalker()\nvoid Walker.~Walker()\n"},
+      {"Walker",
+       {true, false, true, false, true},
+       "void Walker.auto()\nWalker()\nvoid Walker.~Walker()\n"},
       // Events without constructors get one taking the fields in source order.
       {"Hit", {false, false, true, false, false}, "Hit(int,string)\nvoid Hit.~Hit()\n"},
       {"Custom", {false, false, true, false, false}, "Custom(int)\nvoid Custom.~Custom()\n"},
@@ -106,8 +113,9 @@ TEST(DeclarationsSource, DeclaredSpecialMembersAreClassified) {
   EXPECT_EQ(p->copy_constructor->line, 5);
   EXPECT_EQ(p->assignment->line, 6);
   // Only the destructor was missing.
-  EXPECT_EQ(methods_of(p),
-            "P(int)\nP()\nP(inout P)\nvoid P.operator=(inout P)\nvoid P.operator=(int)\nvoid P.~P()\n");
+  EXPECT_EQ(
+      methods_of(p),
+      "P(int)\nP()\nP(inout P)\nvoid P.operator=(inout P)\nvoid P.operator=(int)\nvoid P.~P()\n");
 }
 
 TEST(DeclarationsSource, SubautosAndEventsAreNumberedAcrossModules) {

@@ -24,8 +24,7 @@ TEST_F(DescriptorTest, MethodTexts) {
   assign->params = {param(type_ref(point), PARAM_INOUT)};
   METHOD* main = method("main", METHOD_FUNCTION, compiler.global_namespace, ref(BUILTIN_INT));
   main->params = {param(ref(BUILTIN_STRING, 1))};
-  METHOD* grid = method("grid", METHOD_FUNCTION, compiler.global_namespace,
-                        ref(BUILTIN_DOUBLE, 2));
+  METHOD* grid = method("grid", METHOD_FUNCTION, compiler.global_namespace, ref(BUILTIN_DOUBLE, 2));
   METHOD* body = method("auto", METHOD_AUTO, player, ref(BUILTIN_VOID));
 
   struct ROW {
@@ -78,7 +77,8 @@ TEST_F(DescriptorTest, Predicates) {
     bool reference, integral, numeric, boolean, null, value;
   } rows[] = {
       {"int value", ref(BUILTIN_INT, 0, REF_VALUE), false, true, true, false, false, true},
-      {"ulong variable", ref(BUILTIN_ULONG, 0, REF_VARIABLE), false, true, true, false, false, true},
+      {"ulong variable", ref(BUILTIN_ULONG, 0, REF_VARIABLE), false, true, true, false, false,
+       true},
       {"double type", ref(BUILTIN_DOUBLE), false, false, true, false, false, false},
       {"char", ref(BUILTIN_CHAR, 0, REF_VALUE), false, false, false, false, false, true},
       {"bool", ref(BUILTIN_BOOL, 0, REF_VALUE), false, false, false, true, false, true},
@@ -119,7 +119,8 @@ TEST_F(DescriptorTest, Compatibility) {
       {"float and double", ref(BUILTIN_FLOAT), ref(BUILTIN_DOUBLE), false},
       {"rank differs", ref(BUILTIN_INT, 1), ref(BUILTIN_INT), false},
       {"same rank", ref(BUILTIN_INT, 2), ref(BUILTIN_INT, 2, REF_VARIABLE), true},
-      {"by-reference flag ignored", TYPE_REF{REF_TYPE, 0, 1, point}, TYPE_REF{REF_VALUE, 0, 0, point}, true},
+      {"by-reference flag ignored", TYPE_REF{REF_TYPE, 0, 1, point},
+       TYPE_REF{REF_VALUE, 0, 0, point}, true},
       {"null and array", null_value, ref(BUILTIN_INT, 1), true},
       {"array and null", ref(BUILTIN_BOOL, 3), null_value, true},
       {"null and string", null_value, ref(BUILTIN_STRING), true},

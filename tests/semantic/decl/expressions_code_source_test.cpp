@@ -112,8 +112,7 @@ const CODE_CASE CODE_CASES[] = {
      "8 RETURN [7] :float\n"
      "9 BLOCK_CLOSE\n"},
     {"|| takes true without its right operand, && false",
-     "bool f(bool a, bool b) { return a || b && a; }\n",
-     "f",
+     "bool f(bool a, bool b) { return a || b && a; }\n", "f",
      "0 BLOCK_OPEN\n"
      "1 VARIABLE [0] a :bool ->f used\n"
      "2 COND_BEGIN [1] :bool used\n"
@@ -129,8 +128,7 @@ const CODE_CASE CODE_CASES[] = {
      "12 RETURN [11] :bool\n"
      "13 BLOCK_CLOSE\n"},
     {"?: with a null branch takes the reference type",
-     "string f(bool c, string s) { return c ? null : s; }\n",
-     "f",
+     "string f(bool c, string s) { return c ? null : s; }\n", "f",
      "0 BLOCK_OPEN\n"
      "1 VARIABLE [0] c :bool ->f used\n"
      "2 COND_BEGIN [1] :string used\n"

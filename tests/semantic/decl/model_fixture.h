@@ -10,7 +10,7 @@
 #include "semantic/descriptor.h"
 
 class DECL_MODEL_FIXTURE {
-public:
+ public:
   DECL_MODEL_FIXTURE() {
     auto owned = std::make_unique<MODULE>();
     owned->display_name = "m.kesl";
@@ -49,7 +49,8 @@ public:
     return m;
   }
 
-  static PARAM param(TYPE_REF type, PARAM_MODE mode = PARAM_BY_VALUE, const std::string& name = "") {
+  static PARAM param(TYPE_REF type, PARAM_MODE mode = PARAM_BY_VALUE,
+                     const std::string& name = "") {
     PARAM p;
     p.type = type;
     p.type.by_reference = mode != PARAM_BY_VALUE;

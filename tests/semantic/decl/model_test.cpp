@@ -10,7 +10,7 @@
 namespace {
 
 class ModelTest : public ::testing::Test, public DECL_MODEL_FIXTURE {
-protected:
+ protected:
   // A modifier chain as the parser links it: the last written modifier first.
   NODE* modifiers(std::vector<NODE_KIND> kinds) {
     NODE* chain = nullptr;
@@ -47,15 +47,23 @@ TEST_F(ModelTest, ModifierFolding) {
       {{NODE_PUBLIC, NODE_STATIC, NODE_EXTERN}, 0, MOD_PUBLIC | MOD_STATIC | MOD_EXTERN, ""},
       {{NODE_PRIVATE}, 0, MOD_PRIVATE, ""},
       {{NODE_PROTECTED}, MOD_STATIC, MOD_PROTECTED | MOD_STATIC, ""},
-      {{NODE_STATIC, NODE_STATIC}, 0, MOD_STATIC,
+      {{NODE_STATIC, NODE_STATIC},
+       0,
+       MOD_STATIC,
        "m.kesl(2): 'static': more than one familiar attribute specified\n"},
       // Any second access modifier, not only the same one.
-      {{NODE_PUBLIC, NODE_PRIVATE, NODE_EXTERN}, 0, MOD_PUBLIC,
+      {{NODE_PUBLIC, NODE_PRIVATE, NODE_EXTERN},
+       0,
+       MOD_PUBLIC,
        "m.kesl(2): 'private': more than one familiar attribute specified\n"},
       // Bits inherited from the type count as written.
-      {{NODE_STATIC}, MOD_STATIC, MOD_STATIC,
+      {{NODE_STATIC},
+       MOD_STATIC,
+       MOD_STATIC,
        "m.kesl(1): 'static': more than one familiar attribute specified\n"},
-      {{NODE_EXTERN}, MOD_EXTERN | MOD_STATIC, MOD_EXTERN | MOD_STATIC,
+      {{NODE_EXTERN},
+       MOD_EXTERN | MOD_STATIC,
+       MOD_EXTERN | MOD_STATIC,
        "m.kesl(1): 'extern': more than one familiar attribute specified\n"},
   };
   for (const ROW& row : rows) {
@@ -77,11 +85,11 @@ TEST_F(ModelTest, LookupOrder) {
   player->methods.push_back(m);
   METHOD* ctor = method("Player", METHOD_CONSTRUCTOR, player, ref(BUILTIN_VOID), 8);
   player->methods.push_back(ctor);
-  METHOD* global_move = method("move", METHOD_FUNCTION, compiler.global_namespace,
-                               ref(BUILTIN_VOID), 9);
+  METHOD* global_move =
+      method("move", METHOD_FUNCTION, compiler.global_namespace, ref(BUILTIN_VOID), 9);
   compiler.global_namespace->functions.push_back(global_move);
-  METHOD* helper = method("helper", METHOD_FUNCTION, compiler.global_namespace,
-                          ref(BUILTIN_VOID), 10);
+  METHOD* helper =
+      method("helper", METHOD_FUNCTION, compiler.global_namespace, ref(BUILTIN_VOID), 10);
   compiler.global_namespace->functions.push_back(helper);
 
   std::vector<std::vector<LOCAL>> blocks(2);
@@ -142,7 +150,8 @@ TEST_F(ModelTest, ValueSizes) {
   struct ROW {
     TYPE* type;
     int size;
-  } rows[] = {{mixed, 1 + 8 + 8 + 8 + 8}, {point, 8}, {small, 4}, {empty, 4}, {publisher, 8 + 4 + 4}};
+  } rows[] = {
+      {mixed, 1 + 8 + 8 + 8 + 8}, {point, 8}, {small, 4}, {empty, 4}, {publisher, 8 + 4 + 4}};
   for (const ROW& row : rows) {
     EXPECT_EQ(compute_type_size(compiler, *row.type), 0);
     EXPECT_EQ(row.type->size, row.size) << name_text(row.type->name);
@@ -192,18 +201,36 @@ TEST_F(ModelTest, EntryPoint) {
     const char* output;
   } rows[] = {
       {"found", {{BUILTIN_STRING, 1, PARAM_BY_VALUE}}, BUILTIN_INT, 0, ""},
-      {"void result", {{BUILTIN_STRING, 1, PARAM_BY_VALUE}}, BUILTIN_VOID, 0,
+      {"void result",
+       {{BUILTIN_STRING, 1, PARAM_BY_VALUE}},
+       BUILTIN_VOID,
+       0,
        "m.kesl: 'void main(string[])': invalid entry point function result type\n"},
-      {"array result", {{BUILTIN_STRING, 1, PARAM_BY_VALUE}}, BUILTIN_INT, 1,
+      {"array result",
+       {{BUILTIN_STRING, 1, PARAM_BY_VALUE}},
+       BUILTIN_INT,
+       1,
        "m.kesl: 'int[] main(string[])': invalid entry point function result type\n"},
-      {"no parameters", {}, BUILTIN_INT, 0,
+      {"no parameters",
+       {},
+       BUILTIN_INT,
+       0,
        "m.kesl: 'int main(string[])': entry point function not found\n"},
-      {"a string", {{BUILTIN_STRING, 0, PARAM_BY_VALUE}}, BUILTIN_INT, 0,
+      {"a string",
+       {{BUILTIN_STRING, 0, PARAM_BY_VALUE}},
+       BUILTIN_INT,
+       0,
        "m.kesl: 'int main(string[])': entry point function not found\n"},
-      {"two parameters", {{BUILTIN_STRING, 1, PARAM_BY_VALUE}, {BUILTIN_INT, 0, PARAM_BY_VALUE}},
-       BUILTIN_INT, 0, "m.kesl: 'int main(string[])': entry point function not found\n"},
+      {"two parameters",
+       {{BUILTIN_STRING, 1, PARAM_BY_VALUE}, {BUILTIN_INT, 0, PARAM_BY_VALUE}},
+       BUILTIN_INT,
+       0,
+       "m.kesl: 'int main(string[])': entry point function not found\n"},
       // The runtime passes the array itself, not a place to store one.
-      {"inout array", {{BUILTIN_STRING, 1, PARAM_INOUT}}, BUILTIN_INT, 0,
+      {"inout array",
+       {{BUILTIN_STRING, 1, PARAM_INOUT}},
+       BUILTIN_INT,
+       0,
        "m.kesl: 'int main(string[])': entry point function not found\n"},
   };
   for (const ROW& row : rows) {
@@ -211,7 +238,8 @@ TEST_F(ModelTest, EntryPoint) {
     DECL_MODEL_FIXTURE fresh;
     METHOD* main = fresh.method("main", METHOD_FUNCTION, fresh.compiler.global_namespace,
                                 fresh.ref(row.result, row.result_rank));
-    for (const ARG& a : row.params) main->params.push_back(param(fresh.ref(a.type, a.rank), a.mode));
+    for (const ARG& a : row.params)
+      main->params.push_back(param(fresh.ref(a.type, a.rank), a.mode));
     fresh.compiler.global_namespace->functions.push_back(main);
     EXPECT_EQ(check_entry_point(fresh.compiler), *row.output ? 1 : 0);
     EXPECT_EQ(fresh.take_output(), row.output);

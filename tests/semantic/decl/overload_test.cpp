@@ -9,13 +9,13 @@
 namespace {
 
 class OverloadTest : public ::testing::Test, public DECL_MODEL_FIXTURE {
-protected:
+ protected:
   NAMESPACE* global() { return compiler.global_namespace; }
 
   METHOD* function(const std::string& name, std::vector<TYPE_REF> params, int line,
                    TYPE_REF result = TYPE_REF{}) {
-    METHOD* m = method(name, METHOD_FUNCTION, global(),
-                       result.target ? result : ref(BUILTIN_VOID), line);
+    METHOD* m =
+        method(name, METHOD_FUNCTION, global(), result.target ? result : ref(BUILTIN_VOID), line);
     for (const TYPE_REF& p : params) m->params.push_back(param(p));
     global()->functions.push_back(m);
     return m;
@@ -56,9 +56,9 @@ TEST_F(OverloadTest, EveryParameterMustBeCompatible) {
   for (const ROW& row : rows) {
     SCOPED_TRACE(row.what);
     bool ambiguous = true;
-    EXPECT_EQ(find(namespace_scope(global()), call("f", row.arguments), LOOKUP_QUALIFIED,
-                   &ambiguous),
-              row.expected);
+    EXPECT_EQ(
+        find(namespace_scope(global()), call("f", row.arguments), LOOKUP_QUALIFIED, &ambiguous),
+        row.expected);
     EXPECT_FALSE(ambiguous);
   }
 }
@@ -93,9 +93,9 @@ TEST_F(OverloadTest, MethodOfTheTypeHidesTheNamespaceFunction) {
   // Qualified in the type alone, the namespace is not searched.
   EXPECT_EQ(find(type_scope(player), call("k", {ref(BUILTIN_INT)}), LOOKUP_QUALIFIED, &ambiguous),
             nullptr);
-  EXPECT_EQ(find(namespace_scope(global()), call("h", {ref(BUILTIN_INT)}), LOOKUP_QUALIFIED,
-                 &ambiguous),
-            global_h);
+  EXPECT_EQ(
+      find(namespace_scope(global()), call("h", {ref(BUILTIN_INT)}), LOOKUP_QUALIFIED, &ambiguous),
+      global_h);
 }
 
 TEST_F(OverloadTest, AmbiguityAmongMethodsDoesNotFallBackToTheNamespace) {
@@ -149,13 +149,14 @@ TEST_F(OverloadTest, ConversionsMatchByResult) {
   for (auto [target, expected] : {std::pair{BUILTIN_LONG, to_long}, std::pair{BUILTIN_INT, to_int},
                                   std::pair{BUILTIN_FLOAT, static_cast<METHOD*>(nullptr)}}) {
     wanted.result = ref(target);
-    EXPECT_EQ(find_function(compiler, type_scope(ball), wanted, LOOKUP_QUALIFIED, nullptr), expected);
+    EXPECT_EQ(find_function(compiler, type_scope(ball), wanted, LOOKUP_QUALIFIED, nullptr),
+              expected);
   }
   // The built-in numeric conversions are found the same way.
   wanted.owner = builtin(BUILTIN_SHORT);
   wanted.result = ref(BUILTIN_DOUBLE);
-  METHOD* builtin_conversion =
-      find_function(compiler, type_scope(builtin(BUILTIN_SHORT)), wanted, LOOKUP_QUALIFIED, nullptr);
+  METHOD* builtin_conversion = find_function(compiler, type_scope(builtin(BUILTIN_SHORT)), wanted,
+                                             LOOKUP_QUALIFIED, nullptr);
   ASSERT_NE(builtin_conversion, nullptr);
   EXPECT_EQ(method_text(*builtin_conversion), "short.operator double()");
 }

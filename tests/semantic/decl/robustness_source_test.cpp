@@ -33,10 +33,14 @@ struct NEST {
 
 const NEST NESTS[] = {
     {"left-deep sum", [](int n) { return "int f(int a) { return a" + repeat(" + a", n) + "; }"; }},
-    {"right-deep assignment", [](int n) { return "void f(int a) { " + repeat("a = ", n) + "1; }"; }},
+    {"right-deep assignment",
+     [](int n) { return "void f(int a) { " + repeat("a = ", n) + "1; }"; }},
     {"prefix minus", [](int n) { return "int f(int a) { return " + repeat("- ", n) + "a; }"; }},
-    {"nested calls", [](int n) { return "int g(int a) { return a; } int f(int a) { return " +
-                                        repeat("g(", n) + "a" + repeat(")", n) + "; }"; }},
+    {"nested calls",
+     [](int n) {
+       return "int g(int a) { return a; } int f(int a) { return " + repeat("g(", n) + "a" +
+              repeat(")", n) + "; }";
+     }},
     {"nested if", [](int n) { return "void f(bool b) { " + repeat("if (b) ", n) + "b = true; }"; }},
     {"nested while blocks",
      [](int n) { return "void f(bool b) { " + repeat("while (b) { ", n) + repeat("}", n) + " }"; }},
@@ -67,8 +71,8 @@ TEST(Robustness, DeepNestsCheckOnTheCompilerStack) {
 
 TEST(Robustness, DeeperThanTheLimitEndsInOneLine) {
   int errors = 0;
-  std::string output = compile_on_stack(NESTS[0].source(MAX_EVALUATION_DEPTH + 10),
-                                        COMPILER_STACK_BYTES, &errors);
+  std::string output =
+      compile_on_stack(NESTS[0].source(MAX_EVALUATION_DEPTH + 10), COMPILER_STACK_BYTES, &errors);
   EXPECT_EQ(output, "m.kesl\nm.kesl(1): expression or statement nested too deeply\n");
   EXPECT_EQ(errors, 1);
 }
@@ -147,9 +151,10 @@ TEST(Robustness, TheProgramChecksClean) {
 TEST(Robustness, MangledProgramsEndWithAReport) {
   std::mt19937 random(20240601);
   const std::string program = PROGRAM;
-  const std::string pieces[] = {"(", ")", "{", "}", ";", ".", ",", "=", "new ", "this", "event",
-                                "null", "[", "]", "++", "?", ":", "auto", "step", "relax",
-                                "out ", "static ", "\"", "\\", "+= ", "int", "Point", "0"};
+  const std::string pieces[] = {"(",       ")",    "{",    "}",     ";",    ".",     ",",
+                                "=",       "new ", "this", "event", "null", "[",     "]",
+                                "++",      "?",    ":",    "auto",  "step", "relax", "out ",
+                                "static ", "\"",   "\\",   "+= ",   "int",  "Point", "0"};
   int with_errors = 0;
   for (int round = 0; round < 400; ++round) {
     std::string text = program;
@@ -181,7 +186,9 @@ TEST(Robustness, SwappedNamesEndWithAReport) {
   for (size_t i = 0; i < program.size();) {
     if (std::isalpha(static_cast<unsigned char>(program[i])) || program[i] == '_') {
       size_t j = i;
-      while (j < program.size() && (std::isalnum(static_cast<unsigned char>(program[j])) || program[j] == '_')) ++j;
+      while (j < program.size() &&
+             (std::isalnum(static_cast<unsigned char>(program[j])) || program[j] == '_'))
+        ++j;
       words.emplace_back(i, j - i);
       i = j;
     } else {
@@ -201,7 +208,8 @@ TEST(Robustness, SwappedNamesEndWithAReport) {
     size_t last = 0;
     for (size_t w = 0; w < words.size(); ++w) {
       text += program.substr(last, words[w].first - last);
-      text += replacement[w].empty() ? program.substr(words[w].first, words[w].second) : replacement[w];
+      text +=
+          replacement[w].empty() ? program.substr(words[w].first, words[w].second) : replacement[w];
       last = words[w].first + words[w].second;
     }
     text += program.substr(last);
