@@ -118,8 +118,12 @@ int conditional_outcome(CHECK_CONTEXT& context, NODE* first, const TYPE_REF& a, 
   if (!is_value(a)) return report_error(context, DIAG_KSL1022, first->line, {{"name", text_of(a)}});
   if (!is_value(b))
     return report_error(context, DIAG_KSL1022, second->line, {{"name", text_of(b)}});
-  if (same_type(a, b))
-    *outcome = a;
+  // A branch that reads an `inout` or `out` parameter gives a value of the parameter's
+  // type: the by-reference flag says how the parameter is passed, not what the branch is.
+  TYPE_REF a_value = a, b_value = b;
+  a_value.by_reference = b_value.by_reference = 0;
+  if (same_type(a_value, b_value))
+    *outcome = a_value;
   else if (is_null(a) && is_reference(b))
     *outcome = b;
   else if (is_reference(a) && is_null(b))

@@ -1,0 +1,642 @@
+#!/usr/bin/env python3
+"""Random well-typed kesl programs with the output they must print.
+
+generate.py SEED OUT_DIR writes OUT_DIR/main.kesl and OUT_DIR/expected_output.
+
+Each program is built as a small tree of statements and expressions; the same tree is
+rendered as kesl source and evaluated here by an independent model of the language
+(32-bit wrapping integers, C division, chars, bools, immutable strings compared by
+identity, arrays by reference, structs by value, inout parameters, automata whose
+steps resume after `relax`, synchronous `send`, queued `post` and out lists). The model
+never looks at the compiler: a disagreement is a fault in one of the two.
+
+Programs are built so that they always end and never fail a run-time check: loops have
+fixed trip counts, divisors are never zero or -1, indexes are reduced into range.
+"""
+import random
+import sys
+from pathlib import Path
+
+import automata
+
+INT_MIN, INT_MAX = -(1 << 31), (1 << 31) - 1
+
+
+def wrap(v):
+    """A Python integer as a 32-bit two's complement int."""
+    v &= 0xFFFFFFFF
+    return v - (1 << 32) if v & 0x80000000 else v
+
+
+def c_div(a, b):
+    q = abs(a) // abs(b)
+    return wrap(q if (a < 0) == (b < 0) else -q)
+
+
+def c_rem(a, b):
+    return wrap(a - c_div(a, b) * b)
+
+
+class Str:
+    """A string value: its text and its identity (each creation is a new string)."""
+    __slots__ = ("text",)
+
+    def __init__(self, text):
+        self.text = text
+
+
+class Arr:
+    __slots__ = ("items",)
+
+    def __init__(self, items):
+        self.items = items
+
+
+class Struct:
+    """A struct value; copied on assignment (fields copied, references shared)."""
+
+    def __init__(self, fields):
+        self.fields = fields
+
+    def copy(self):
+        return Struct(dict(self.fields))
+
+
+# ---------------------------------------------------------------- expressions
+# Every expression is (source text, evaluate(env) -> value). Types: int, bool, char, str.
+
+class Scope:
+    def __init__(self, parent=None):
+        self.parent = parent
+        self.vars = {}  # name -> type
+
+    def all(self):
+        s, out = self, {}
+        while s:
+            for k, v in s.vars.items():
+                out.setdefault(k, v)
+            s = s.parent
+        return out
+
+
+class Env:
+    """Run-time variables of one activation: name -> boxed value (a one-item list)."""
+
+    def __init__(self, parent=None):
+        self.parent = parent
+        self.slots = {}
+
+    def box(self, name):
+        e = self
+        while e:
+            if name in e.slots:
+                return e.slots[name]
+            e = e.parent
+        raise KeyError(name)
+
+    def declare(self, name, value):
+        self.slots[name] = [value]
+
+
+class Program:
+    def __init__(self, rng):
+        self.rng = rng
+        self.names = 0
+        self.out = []
+        self.functions = []  # (name, params [(name, type, inout)], return type, body, pure)
+        self.struct_fields = [("a", "int"), ("b", "int"), ("t", "string"), ("xs", "int[]")]
+        self.world = automata.World()
+        self.events = []
+        self.instances = []  # (variable name, Auto) once main has created them
+
+    def fresh(self, prefix):
+        self.names += 1
+        return f"{prefix}{self.names}"
+
+    # -- expressions
+    def expr(self, ty, scope, depth, pure_calls=True):
+        r = self.rng
+        gen = getattr(self, "expr_" + ty.replace("[]", "_array"))
+        if depth <= 0:
+            return gen(scope, 0, pure_calls)
+        return gen(scope, depth, pure_calls)
+
+    def var_of(self, scope, ty, writable=False):
+        names = [n for n, t in scope.all().items() if t == ty and not (writable and "." in n)]
+        return self.rng.choice(names) if names else None
+
+    def expr_int(self, scope, depth, pure_calls):
+        r = self.rng
+        choices = ["lit", "lit"]
+        if self.var_of(scope, "int"):
+            choices += ["var"] * 3
+        if depth > 0:
+            choices += ["bin"] * 4 + ["neg", "cond", "div", "rem", "len", "index", "field", "char"]
+            if pure_calls and any(f[4] and f[2] == "int" for f in self.functions):
+                choices += ["call"] * 2
+        kind = r.choice(choices)
+        if kind in ("len", "index") and not self.has_array(scope):
+            kind = "lit"
+        if kind == "lit":
+            v = r.choice([r.randint(-20, 20), r.randint(-100000, 100000), INT_MAX, r.randint(0, 9)])
+            if v < 0:
+                return (f"({v})", lambda env, v=v: v)
+            return (str(v), lambda env, v=v: v)
+        if kind == "var":
+            n = self.var_of(scope, "int")
+            if n == "event.v":
+                return (n, lambda env: env.box("event")[0].v)
+            return (n, lambda env, n=n: env.box(n)[0])
+        if kind == "bin":
+            op = r.choice(["+", "-", "*"])
+            a, b = self.expr_int(scope, depth - 1, pure_calls), self.expr_int(scope, depth - 1, pure_calls)
+            f = {"+": lambda x, y: wrap(x + y), "-": lambda x, y: wrap(x - y),
+                 "*": lambda x, y: wrap(x * y)}[op]
+            return (f"({a[0]} {op} {b[0]})", lambda env, a=a, b=b, f=f: f(a[1](env), b[1](env)))
+        if kind == "neg":
+            a = self.expr_int(scope, depth - 1, pure_calls)
+            return (f"(-{a[0]})", lambda env, a=a: wrap(-a[1](env)))
+        if kind == "cond":
+            c = self.expr_bool(scope, depth - 1, pure_calls)
+            a, b = self.expr_int(scope, depth - 1, pure_calls), self.expr_int(scope, depth - 1, pure_calls)
+            return (f"({c[0]} ? {a[0]} : {b[0]})",
+                    lambda env, c=c, a=a, b=b: a[1](env) if c[1](env) else b[1](env))
+        if kind in ("div", "rem"):
+            a = self.expr_int(scope, depth - 1, pure_calls)
+            d = self.divisor(scope, depth - 1, pure_calls)
+            op, f = ("/", c_div) if kind == "div" else ("%", c_rem)
+            return (f"({a[0]} {op} {d[0]})", lambda env, a=a, d=d, f=f: f(a[1](env), d[1](env)))
+        if kind == "len":
+            if r.random() < 0.5:
+                s = self.expr_string(scope, depth - 1, pure_calls)
+                return (f"{s[0]}.length", lambda env, s=s: len(s[1](env).text))
+            a = self.expr_int_array(scope, depth - 1, pure_calls)
+            return (f"{a[0]}.length", lambda env, a=a: len(a[1](env).items))
+        if kind == "index":
+            a = self.expr_int_array(scope, depth - 1, pure_calls, nonempty=True)
+            i = self.expr_int(scope, depth - 1, pure_calls)
+            return self.indexed(a, i, lambda arr: arr.items)
+        if kind == "field":
+            s = self.var_of(scope, "S")
+            if not s:
+                return self.expr_int(scope, 0, pure_calls)
+            f = r.choice(["a", "b"])
+            return (f"{s}.{f}", lambda env, s=s, f=f: env.box(s)[0].fields[f])
+        if kind == "char":
+            c = self.expr_char(scope, depth - 1, pure_calls)
+            return (f"((int) {c[0]})", lambda env, c=c: ord(c[1](env)))
+        if kind == "call":
+            return self.call(scope, depth, "int")
+        raise AssertionError(kind)
+
+    def divisor(self, scope, depth, pure_calls):
+        """A divisor from 2 to 14: never zero, never -1."""
+        if self.rng.random() < 0.4:
+            v = self.rng.randint(1, 9)
+            return (str(v), lambda env, v=v: v)
+        a = self.expr_int(scope, depth, pure_calls)
+        return (f"({a[0]} % 7 + 8)", lambda env, a=a: c_rem(a[1](env), 7) + 8)
+
+    def indexed(self, container, index, items):
+        """container[index reduced into 0 .. length-1]; the container is evaluated once."""
+        # The container expression is repeated in the index, so it must be a variable or
+        # otherwise free of effects and cheap: the generator only indexes variables and
+        # literals' results whose evaluation has no effect.
+        text = f"{container[0]}[({index[0]} % {container[0]}.length + {container[0]}.length) % {container[0]}.length]"
+
+        def ev(env, container=container, index=index):
+            c = items(container[1](env))
+            n = len(c)
+            i = c_rem(c_rem(index[1](env), n) + n, n)
+            return c[i]
+        return (text, ev)
+
+    def expr_bool(self, scope, depth, pure_calls):
+        r = self.rng
+        choices = ["lit"]
+        if self.var_of(scope, "bool"):
+            choices += ["var"] * 2
+        if depth > 0:
+            choices += ["cmp"] * 4 + ["not", "and", "or", "streq", "chareq"]
+        kind = r.choice(choices)
+        if kind == "lit":
+            v = r.random() < 0.5
+            return ("true" if v else "false", lambda env, v=v: v)
+        if kind == "var":
+            n = self.var_of(scope, "bool")
+            return (n, lambda env, n=n: env.box(n)[0])
+        if kind == "cmp":
+            op = r.choice(["<", "<=", ">", ">=", "==", "!="])
+            a, b = self.expr_int(scope, depth - 1, pure_calls), self.expr_int(scope, depth - 1, pure_calls)
+            f = {"<": int.__lt__, "<=": int.__le__, ">": int.__gt__, ">=": int.__ge__,
+                 "==": int.__eq__, "!=": int.__ne__}[op]
+            return (f"({a[0]} {op} {b[0]})", lambda env, a=a, b=b, f=f: f(a[1](env), b[1](env)))
+        if kind == "not":
+            a = self.expr_bool(scope, depth - 1, pure_calls)
+            return (f"(!{a[0]})", lambda env, a=a: not a[1](env))
+        if kind in ("and", "or"):
+            a, b = self.expr_bool(scope, depth - 1, pure_calls), self.expr_bool(scope, depth - 1, pure_calls)
+            if kind == "and":
+                return (f"({a[0]} && {b[0]})", lambda env, a=a, b=b: a[1](env) and b[1](env))
+            return (f"({a[0]} || {b[0]})", lambda env, a=a, b=b: a[1](env) or b[1](env))
+        if kind == "streq":
+            # Strings compare by identity: two variables naming the same string are equal,
+            # two evaluations of one literal are not.
+            names = [n for n, t in scope.all().items() if t == "string"]
+            if not names:
+                return self.expr_bool(scope, 0, pure_calls)
+            x, y = r.choice(names), r.choice(names)
+            op = r.choice(["==", "!="])
+            return (f"({x} {op} {y})",
+                    lambda env, x=x, y=y, op=op: (env.box(x)[0] is env.box(y)[0]) == (op == "=="))
+        if kind == "chareq":
+            a, b = self.expr_char(scope, depth - 1, pure_calls), self.expr_char(scope, depth - 1, pure_calls)
+            return (f"({a[0]} == {b[0]})", lambda env, a=a, b=b: a[1](env) == b[1](env))
+        raise AssertionError(kind)
+
+    def expr_char(self, scope, depth, pure_calls):
+        r = self.rng
+        choices = ["lit"]
+        if self.var_of(scope, "char"):
+            choices += ["var"] * 2
+        if depth > 0 and self.var_of(scope, "string"):
+            choices += ["index"] * 2
+        kind = r.choice(choices)
+        if kind == "lit":
+            c = r.choice("abcxyzAZ09_")
+            return (f"'{c}'", lambda env, c=c: c)
+        if kind == "var":
+            n = self.var_of(scope, "char")
+            return (n, lambda env, n=n: env.box(n)[0])
+        s = self.nonempty_string_var(scope)
+        if not s:
+            return self.expr_char(scope, 0, pure_calls)
+        i = self.expr_int(scope, depth - 1, pure_calls)
+        return self.indexed((s, lambda env, s=s: env.box(s)[0]), i, lambda v: v.text)
+
+    def nonempty_string_var(self, scope):
+        names = [n for n, t in scope.all().items() if t == "string" and n.startswith("s")]
+        return self.rng.choice(names) if names else None
+
+    def expr_string(self, scope, depth, pure_calls):
+        r = self.rng
+        if self.var_of(scope, "string") and r.random() < 0.6:
+            n = self.var_of(scope, "string")
+            return (n, lambda env, n=n: env.box(n)[0])
+        text = "".join(r.choice("abcdefghij klmnXYZ") for _ in range(r.randint(1, 8)))
+        return (f'"{text}"', lambda env, text=text: Str(text))
+
+    def has_array(self, scope):
+        return any(t in ("int[]", "S") for t in scope.all().values())
+
+    def expr_int_array(self, scope, depth, pure_calls, nonempty=False):
+        names = [n for n, t in scope.all().items() if t == "int[]"]
+        n = self.rng.choice(names) if names else None
+        if n:
+            return (n, lambda env, n=n: env.box(n)[0])
+        s = self.var_of(scope, "S")
+        if s:
+            return (f"{s}.xs", lambda env, s=s: env.box(s)[0].fields["xs"])
+        raise LookupError("no array in scope")
+
+    def call(self, scope, depth, ty):
+        fs = [f for f in self.functions if f[4] and f[2] == ty]
+        name, params, _, body, _ = self.rng.choice(fs)
+        args = [self.expr(p[1], scope, depth - 1, True) for p in params]
+        text = f"{name}({', '.join(a[0] for a in args)})"
+        return (text, lambda env, name=name, args=args: self.invoke(name, [a[1](env) for a in args]))
+
+    def invoke(self, name, values):
+        f = next(f for f in self.functions if f[0] == name)
+        env = Env()
+        for (pname, ptype, _), v in zip(f[1], values):
+            env.declare(pname, v.copy() if isinstance(v, Struct) else v)
+        result = f[3](env)
+        return result
+
+    # -- statements: each returns (lines, run(env) -> None or ("return", v))
+    def block(self, scope, depth, count, pure, in_loop=False):
+        inner = Scope(scope)
+        stmts = [self.stmt(inner, depth, pure, in_loop) for _ in range(count)]
+        lines = [l for s in stmts for l in s[0]]
+
+        def run(env, stmts=stmts):
+            local = Env(env)
+            for s in stmts:
+                res = s[1](local)
+                if res:
+                    return res
+            return None
+        return (lines, run)
+
+    def stmt(self, scope, depth, pure, in_loop):
+        r = self.rng
+        kinds = ["decl"] * 3 + ["assign"] * 3
+        if not pure:
+            kinds += ["print"] * 3
+        if depth > 0:
+            kinds += ["if", "for", "while"]
+        if self.var_of(scope, "S"):
+            kinds += ["field"]
+        if [n for n, t in scope.all().items() if t == "int[]"] or self.var_of(scope, "S"):
+            kinds += ["store"]
+        if self.var_of(scope, "int"):
+            kinds += ["incr"]
+        if not pure and any(not f[4] for f in self.functions):
+            kinds += ["call"]
+        if self.instances:
+            kinds += ["send"] * 3 + ["autocall"]
+        kind = r.choice(kinds)
+        d = r.randint(1, 3)
+        if kind == "decl":
+            ty = r.choice(["int", "int", "bool", "char", "string", "int[]", "S"])
+            name = self.fresh({"int": "i", "bool": "b", "char": "c", "string": "s",
+                               "int[]": "a", "S": "v"}[ty])
+            if ty == "int[]":
+                n = r.randint(1, 6)
+                scope.vars[name] = ty
+                return ([f"int[] {name} = new int[{n}];"],
+                        lambda env, name=name, n=n: env.declare(name, Arr([0] * n)))
+            if ty == "S":
+                a, b = self.expr_int(scope, d, True), self.expr_int(scope, d, True)
+                t = self.expr_string(scope, d, True)
+                n = r.randint(1, 4)
+                scope.vars[name] = ty
+                lines = [f"S {name};", f"{name}.a = {a[0]};", f"{name}.b = {b[0]};",
+                         f"{name}.t = {t[0]};", f"{name}.xs = new int[{n}];"]
+
+                def run(env, name=name, a=a, b=b, t=t, n=n):
+                    env.declare(name, Struct({"a": 0, "b": 0, "t": None, "xs": None}))
+                    v = env.box(name)[0]
+                    v.fields["a"] = a[1](env)
+                    v.fields["b"] = b[1](env)
+                    v.fields["t"] = t[1](env)
+                    v.fields["xs"] = Arr([0] * n)
+                return (lines, run)
+            if ty == "string":
+                # Variables named s... always hold a non-empty string (indexing relies on it).
+                e = self.expr_string(scope, d, True)
+            else:
+                e = self.expr(ty, scope, d)
+            scope.vars[name] = ty
+            return ([f"{ty} {name} = {e[0]};"], lambda env, name=name, e=e: env.declare(name, e[1](env)))
+        if kind == "assign":
+            ty = r.choice(["int", "int", "bool", "char", "string", "S"])
+            n = self.var_of(scope, ty, writable=True)
+            if not n or n.startswith("p"):
+                return self.stmt(scope, 0, pure, in_loop) if depth > 0 else ([], lambda env: None)
+            if ty == "S":
+                m = self.var_of(scope, "S")
+                return ([f"{n} = {m};"], lambda env, n=n, m=m: env.box(n).__setitem__(0, env.box(m)[0].copy()))
+            e = self.expr_string(scope, d, True) if ty == "string" else self.expr(ty, scope, d)
+            return ([f"{n} = {e[0]};"], lambda env, n=n, e=e: env.box(n).__setitem__(0, e[1](env)))
+        if kind == "print":
+            ty = r.choice(["int", "int", "char", "string", "bool"])
+            fn = r.choice(["print", "println"])
+            if ty == "bool":
+                e = self.expr_bool(scope, d, True)
+                text = f'{fn}({e[0]} ? "T" : "F");'
+
+                def run(env, e=e, fn=fn):
+                    self.out.append(("T" if e[1](env) else "F") + ("\n" if fn == "println" else ""))
+                return ([text], run)
+            e = self.expr_string(scope, d, True) if ty == "string" else self.expr(ty, scope, d)
+
+            def run(env, e=e, fn=fn, ty=ty):
+                v = e[1](env)
+                s = v.text if ty == "string" else str(v)
+                self.out.append(s + ("\n" if fn == "println" else ""))
+            return ([f"{fn}({e[0]});"], run)
+        if kind == "if":
+            c = self.expr_bool(scope, d, True)
+            then = self.block(scope, depth - 1, r.randint(1, 3), pure, in_loop)
+            other = self.block(scope, depth - 1, r.randint(0, 2), pure, in_loop)
+            lines = [f"if {c[0]} {{"] + ["  " + l for l in then[0]] + ["} else {"] + \
+                    ["  " + l for l in other[0]] + ["}"]
+            if not c[0].startswith("("):
+                lines[0] = f"if ({c[0]}) {{"
+            return (lines, lambda env, c=c, t=then, o=other: t[1](env) if c[1](env) else o[1](env))
+        if kind == "for":
+            i = self.fresh("k")
+            n = r.randint(0, 4)
+            inner = Scope(scope)
+            inner.vars[i] = "loop"
+            body = self.block(inner, depth - 1, r.randint(1, 3), pure, True)
+            lines = [f"for (int {i} = 0; {i} < {n}; {i}++) {{"] + ["  " + l for l in body[0]] + ["}"]
+
+            def run(env, i=i, n=n, body=body):
+                local = Env(env)
+                local.declare(i, 0)
+                while local.box(i)[0] < n:
+                    res = body[1](local)
+                    if res:
+                        return res
+                    local.box(i)[0] += 1
+                return None
+            return (lines, run)
+        if kind == "while":
+            w = self.fresh("w")
+            n = r.randint(0, 4)
+            body = self.block(scope, depth - 1, r.randint(1, 3), pure, True)
+            lines = [f"int {w} = 0;", f"while ({w} < {n}) {{", f"  {w}++;"] + \
+                    ["  " + l for l in body[0]] + ["}"]
+
+            def run(env, w=w, n=n, body=body):
+                env.declare(w, 0)
+                while env.box(w)[0] < n:
+                    env.box(w)[0] += 1
+                    res = body[1](env)
+                    if res:
+                        return res
+                return None
+            scope.vars[w] = "loop"
+            return (lines, run)
+        if kind == "field":
+            s = self.var_of(scope, "S")
+            f = r.choice(["a", "b", "t"])
+            e = self.expr_string(scope, d, True) if f == "t" else self.expr_int(scope, d, True)
+            return ([f"{s}.{f} = {e[0]};"],
+                    lambda env, s=s, f=f, e=e: env.box(s)[0].fields.__setitem__(f, e[1](env)))
+        if kind == "store":
+            a = self.expr_int_array(scope, d, True)
+            i = self.expr_int(scope, d, True)
+            v = self.expr_int(scope, d, True)
+            text = f"{a[0]}[({i[0]} % {a[0]}.length + {a[0]}.length) % {a[0]}.length] = {v[0]};"
+
+            def run(env, a=a, i=i, v=v):
+                # The element's place is found before the value is computed.
+                items = a[1](env).items
+                n = len(items)
+                k = c_rem(c_rem(i[1](env), n) + n, n)
+                items[k] = v[1](env)
+            return ([text], run)
+        if kind == "incr":
+            n = self.var_of(scope, "int", writable=True)
+            if not n:
+                return ([], lambda env: None)
+            op = r.choice(["++", "--"])
+            return ([f"{n}{op};"],
+                    lambda env, n=n, op=op: env.box(n).__setitem__(0, wrap(env.box(n)[0] + (1 if op == "++" else -1))))
+        if kind == "call":
+            fs = [f for f in self.functions if not f[4]]
+            name, params, _, body, _ = r.choice(fs)
+            args, inout_names = [], []
+            for pname, ptype, inout in params:
+                if inout:
+                    v = self.var_of(scope, ptype, writable=True)
+                    if not v or v.startswith("p"):
+                        return ([], lambda env: None)
+                    args.append((v, lambda env, v=v: env.box(v)))
+                else:
+                    args.append(self.expr(ptype, scope, 1))
+            text = f"{name}({', '.join(a[0] for a in args)});"
+
+            def run(env, name=name, args=args, params=params):
+                f = next(f for f in self.functions if f[0] == name)
+                callee = Env()
+                for (pname, ptype, inout), a in zip(params, args):
+                    if inout:
+                        callee.slots[pname] = a[1](env)  # the caller's box itself
+                    else:
+                        callee.declare(pname, a[1](env))
+                f[3](callee)
+            return ([text], run)
+        if kind == "send":
+            name, auto = r.choice(self.instances)
+            e = r.choice(self.events)
+            v = self.expr_int(scope, d, True)
+
+            def run(env, name=name, e=e, v=v):
+                self.world.send(automata.Event(e, v[1](env)), env.box(name)[0])
+            return ([f"send {e}({v[0]}) to {name};"], run)
+        if kind == "autocall":
+            name, auto = r.choice(self.instances)
+
+            def run(env, name=name):
+                inst = env.box(name)[0]
+                inst.auto.run(inst, self.world)
+            return ([f"{name}.auto();"], run)
+        raise AssertionError(kind)
+
+    def make_automata(self):
+        """Event types and automaton types; returns their source lines."""
+        r = self.rng
+        self.events = [f"E{k}" for k in range(1, r.randint(1, 2) + 1)]
+        lines = []
+        for e in self.events:
+            lines += [f"event {e} {{", "  int v;", "}", ""]
+        count = r.randint(1, 3)
+        autos = []
+        for index in range(count, 0, -1):
+            later = [a for a in autos if r.random() < 0.7]
+            auto = automata.Auto(self, index, self.events, later)
+            auto.build(Scope, Env)
+            autos.insert(0, auto)
+        for auto in autos:
+            lines += auto.source + [""]
+        return lines, autos
+
+    def create_instances(self, autos):
+        """main's first lines: one instance of each automaton type, linked to its peers."""
+        lines, runs = [], []
+        for auto in autos:
+            name = f"x{auto.index}"
+            lines.append(f"{auto.name} {name} = new {auto.name}();")
+
+            def create(env, name=name, auto=auto):
+                fields = Env()
+                fields.declare("n", auto.n0)
+                for p in auto.peers:
+                    fields.declare(f"q{p.index}", None)
+                env.declare(name, automata.Instance(auto, fields))
+            runs.append(create)
+        for auto in autos:
+            for p in auto.peers:
+                lines.append(f"x{auto.index}.q{p.index} = x{p.index};")
+
+                def link(env, a=auto.index, b=p.index):
+                    env.box(f"x{a}")[0].fields.box(f"q{b}")[0] = env.box(f"x{b}")[0]
+                runs.append(link)
+        self.instances = [(f"x{a.index}", a) for a in autos]
+        return lines, runs
+
+    # -- functions
+    def make_function(self, pure):
+        r = self.rng
+        name = self.fresh("f")
+        params = []
+        scope = Scope()
+        for _ in range(r.randint(0, 3)):
+            ty = r.choice(["int", "int", "bool", "char", "string"])
+            pname = self.fresh("p")
+            inout = (not pure) and ty == "int" and r.random() < 0.5
+            params.append((pname, ty, inout))
+            scope.vars[pname] = ty
+        body = self.block(scope, 2, r.randint(1, 4), pure)
+        if pure:
+            result = self.expr_int(scope, 2, True)
+            # Parameters are not assigned by pure bodies' declarations of new names only, so
+            # the result reads the parameters and the function's own locals are gone; the
+            # result is computed from the parameters alone.
+            lines = body[0] + [f"return {result[0]};"]
+
+            def run(env, body=body, result=result):
+                body[1](env)
+                return result[1](env)
+            rtype = "int"
+        else:
+            out_names = [p for p in params if p[2]]
+            lines = body[0]
+            if out_names:
+                p = out_names[0][0]
+                v = self.expr_int(scope, 1, True)
+                lines = lines + [f"{p} = {v[0]};"]
+
+                def run(env, body=body, p=p, v=v):
+                    body[1](env)
+                    env.box(p)[0] = v[1](env)
+            else:
+                def run(env, body=body):
+                    body[1](env)
+            rtype = "void"
+        ptext = ", ".join(("inout " if io else "") + f"{t} {n}" for n, t, io in params)
+        source = [f"{rtype} {name}({ptext}) {{"] + ["  " + l for l in lines] + ["}"]
+        self.functions.append((name, params, rtype, run, pure))
+        return source
+
+
+def generate(seed):
+    rng = random.Random(seed)
+    p = Program(rng)
+    source = ["// Generated by tests/random_programs/generate.py, seed %d." % seed,
+              "struct S {", "  int a;", "  int b;", "  string t;", "  int[] xs;", "}", ""]
+    for _ in range(rng.randint(1, 4)):
+        source += p.make_function(pure=rng.random() < 0.6) + [""]
+    setup_lines, setup_runs = [], []
+    if rng.random() < 0.7:
+        auto_lines, autos = p.make_automata()
+        source += auto_lines
+        setup_lines, setup_runs = p.create_instances(autos)
+    main_scope = Scope()
+    for name, _ in p.instances:
+        main_scope.vars[name] = "instance"
+    main = p.block(main_scope, 3, rng.randint(6, 16), pure=False)
+    source += ["int main(string[] args) {"] + ["  " + l for l in setup_lines + main[0]] + \
+              ["  return 0;", "}", ""]
+    env = Env()
+    for run in setup_runs:
+        run(env)
+    main[1](env)
+    return "\n".join(source), "".join(p.out)
+
+
+def main():
+    seed, out = int(sys.argv[1]), Path(sys.argv[2])
+    out.mkdir(parents=True, exist_ok=True)
+    source, expected = generate(seed)
+    (out / "main.kesl").write_text(source)
+    (out / "expected_output").write_text(expected)
+
+
+if __name__ == "__main__":
+    main()
