@@ -193,8 +193,9 @@ std::optional<SYMBOL_TARGET> from_instruction(const BODY& body, const INSTRUCTIO
       break;
     }
     case OP_CALL: case OP_METHOD_CALL: case OP_CONSTRUCT: case OP_OUT_CALL: case OP_NEW_OBJECT:
+      // A constructor the compiler made has no line of its own: its type is the place.
       if (i.method && i.method->kind == METHOD_CONSTRUCTOR && type_text(i.method->owner_type()) == name)
-        return method_target(i.method);
+        return i.method->line > 0 ? method_target(i.method) : type_target(i.method->owner_type());
       if (i.method && name_text(i.method->name) == name) return method_target(i.method);
       break;
     default: break;

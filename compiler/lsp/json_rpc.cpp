@@ -64,8 +64,14 @@ FRAME_STATUS read_message(std::istream& in, std::string& body, size_t max_bytes)
   }
   if (length < 0) return FRAME_BAD_HEADER;
   if (static_cast<unsigned long long>(length) > max_bytes) {
-    in.ignore(static_cast<std::streamsize>(length));
-    return in.gcount() == length ? FRAME_TOO_LARGE : FRAME_END;
+    char chunk[1 << 16];
+    for (long long left = length; left > 0;) {
+      std::streamsize want = static_cast<std::streamsize>(std::min<long long>(left, sizeof chunk));
+      in.read(chunk, want);
+      if (in.gcount() != want) return FRAME_END;
+      left -= want;
+    }
+    return FRAME_TOO_LARGE;
   }
   body.resize(static_cast<size_t>(length));
   in.read(body.data(), static_cast<std::streamsize>(length));

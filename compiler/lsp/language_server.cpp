@@ -361,11 +361,12 @@ JSON LANGUAGE_SERVER::location(const CHECKED_PROJECT& project, const std::string
 }
 
 JSON LANGUAGE_SERVER::definition(const JSON& params) {
+  const TEXT_POSITION cursor = position_member(params);
   PLACE place = place_of(params, false);
   if (!place.project || place.module.empty()) return nullptr;
   const TEXT_DOCUMENT& text = place.document->text;
   std::optional<SCANNED_TOKEN> token =
-      identifier_at(scan_tokens(text.text()), text.offset_at(position_member(params)));
+      identifier_at(scan_tokens(text.text()), text.offset_at(cursor));
   if (!token) return nullptr;
   int line = text.position_at(token->offset).line + 1;
   std::optional<SYMBOL_TARGET> target = resolve_name(*place.project, place.module, line, token->text);
@@ -375,11 +376,12 @@ JSON LANGUAGE_SERVER::definition(const JSON& params) {
 }
 
 JSON LANGUAGE_SERVER::hover(const JSON& params) {
+  const TEXT_POSITION cursor = position_member(params);
   PLACE place = place_of(params, false);
   if (!place.project || place.module.empty()) return nullptr;
   const TEXT_DOCUMENT& text = place.document->text;
   std::optional<SCANNED_TOKEN> token =
-      identifier_at(scan_tokens(text.text()), text.offset_at(position_member(params)));
+      identifier_at(scan_tokens(text.text()), text.offset_at(cursor));
   if (!token) return nullptr;
   int line = text.position_at(token->offset).line + 1;
   std::optional<SYMBOL_TARGET> target = resolve_name(*place.project, place.module, line, token->text);
@@ -411,12 +413,13 @@ JSON LANGUAGE_SERVER::document_symbols(const JSON& params) {
 }
 
 JSON LANGUAGE_SERVER::completion(const JSON& params) {
+  const TEXT_POSITION cursor = position_member(params);
   PLACE place = place_of(params, true);
   JSON items = JSON::array();
   if (!place.project || place.module.empty()) return items;
   const TEXT_DOCUMENT& text = place.document->text;
   const std::string& t = text.text();
-  size_t at = text.offset_at(position_member(params));
+  size_t at = text.offset_at(cursor);
   size_t prefix = at;
   while (prefix > 0 && is_name_byte(static_cast<unsigned char>(t[prefix - 1]))) --prefix;
   std::string receiver;
