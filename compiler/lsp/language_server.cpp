@@ -1,5 +1,7 @@
 #include "lsp/language_server.h"
 
+#include <malloc.h>
+
 #include "driver/compiler_context.h"
 #include "lsp/code_navigation.h"
 #include "lsp/uri.h"
@@ -268,7 +270,7 @@ void LANGUAGE_SERVER::recheck(const std::string& path, std::vector<JSON>& out) {
     plan = plan_for_source(path, workspace_root_, buffers);
   }
   std::string key = plan.project_file.empty() ? path : plan.project_file;
-  std::shared_ptr<CHECKED_PROJECT> checked = check_project(plan, buffers);
+  std::shared_ptr<CHECKED_PROJECT> checked = check_project(plan, buffers, check_thread_);
   PROJECT_STATE& state = projects_[key];
   state.latest = checked;
   for (const auto& [name, module] : checked->context->modules)
@@ -276,6 +278,9 @@ void LANGUAGE_SERVER::recheck(const std::string& path, std::vector<JSON>& out) {
   for (const auto& [name, file] : plan.module_files) project_of_file_[file] = key;
   if (!plan.project_file.empty()) project_of_file_[plan.project_file] = key;
   publish(state, *checked, out);
+  // The model just replaced leaves its memory in malloc's free lists; give it back, so
+  // that a long editing session stays at the size of the models it holds.
+  malloc_trim(0);
 }
 
 void LANGUAGE_SERVER::publish_project_file(const CHECKED_PROJECT& checked, std::vector<JSON>& out) {

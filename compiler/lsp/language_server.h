@@ -77,6 +77,7 @@ private:
 
   const std::string* buffer_of(const std::string& path) const;
 
+  CHECK_THREAD check_thread_;
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_requested_ = false;

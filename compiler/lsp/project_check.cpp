@@ -7,7 +7,6 @@
 
 #include "driver/compile_driver.h"
 #include "driver/compiler_context.h"
-#include "driver/large_stack.h"
 #include "driver/stages.h"
 #include "frontend/source_parser.h"
 #include "semantic/declarations.h"
@@ -137,7 +136,7 @@ std::vector<CHECK_DIAGNOSTIC> read_diagnostics(const std::string& output,
 }
 
 std::unique_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
-                                               const BUFFER_LOOKUP& buffers) {
+                                               const BUFFER_LOOKUP& buffers, CHECK_THREAD& thread) {
   auto checked = std::make_unique<CHECKED_PROJECT>();
   checked->plan = plan;
   checked->context = std::make_unique<COMPILER_CONTEXT>();
@@ -173,7 +172,7 @@ std::unique_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
     if (found == checked->texts.end()) return nullptr;
     return std::make_unique<TEXT_STREAM>(found->second.text());
   };
-  run_with_large_stack([&] { return compile_project(context, stages); });
+  thread.run([&] { compile_project(context, stages); });
 
   checked->output = output.str();
   std::vector<std::string> names;

@@ -2,8 +2,7 @@
 //
 // Every check builds a fresh compiler context and runs the driver's pipeline short of the
 // C back end (parse, declarations, the entry point for a real project, the body pass and
-// value sizes) on a thread with the compiler's large stack, so the checker's per-thread
-// state starts and ends with the check. The diagnostics are the lines the compiler prints,
+// value sizes) on the given thread with the compiler's large stack. The diagnostics are the lines the compiler prints,
 // read back per module. The checked model is kept for the editor's queries until the
 // next check replaces it.
 #pragma once
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lsp/check_thread.h"
 #include "lsp/project_discovery.h"
 #include "lsp/text_document.h"
 
@@ -48,7 +48,7 @@ struct CHECKED_PROJECT {
 };
 
 std::unique_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
-                                               const BUFFER_LOOKUP& buffers);
+                                               const BUFFER_LOOKUP& buffers, CHECK_THREAD& thread);
 
 // Splits compiler output into diagnostics of the named modules; exposed for tests.
 std::vector<CHECK_DIAGNOSTIC> read_diagnostics(const std::string& output,
