@@ -6,7 +6,8 @@ last module to the last publishDiagnostics of the re-check, against `kesl PROJEC
 the command line (process start included, as a user runs it), best of several runs each.
 Then the server's resident memory during 1,000 edits of the 10k project (each adds a new
 literal), against after the first edit.
-Usage: python3 bench/lsp/lsp_bench.py BUILD_DIR"""
+Usage: python3 bench/lsp/lsp_bench.py BUILD_DIR [--quick]
+(--quick: the 1k project and 20 edits only, to show the benchmark runs.)"""
 import os
 import subprocess
 import sys
@@ -17,11 +18,14 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from lsp_client import LspClient, path_uri  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+QUICK = "--quick" in sys.argv[2:]
 KESL = os.path.join(BUILD, "bin", "kesl")
 SERVER = os.path.join(BUILD, "bin", "kesl-lsp")
 WRITER = os.path.join(BUILD, "bin", "write_generated_project")
 RUNS = 7
-EDITS = 1000
+EDITS = 20 if QUICK else 1000
+SIZES = [1000] if QUICK else [1000, 10000, 100000]
+MEMORY_SIZE = 1000 if QUICK else 10000
 
 
 def write_project(lines, folder):
@@ -77,7 +81,7 @@ def server_run(folder, last, modules, edits):
         wait_for_publishes(client, modules + 1)
         elapsed = time.perf_counter() - start
         best = elapsed if best is None else min(best, elapsed)
-        if n + 1 in (1, 100, 300, edits):
+        if n + 1 in (1, 100, 300, edits) and n < edits:
             rss[n + 1] = rss_kib(client.process.pid)
     client.close()
     return best, rss
@@ -86,14 +90,14 @@ def server_run(folder, last, modules, edits):
 def main():
     print("kesl-lsp: didChange -> publishDiagnostics (whole project re-checked) against "
           "kesl PROJECT from the command line; best of %d" % RUNS)
-    for lines in [1000, 10000, 100000]:
+    for lines in SIZES:
         with tempfile.TemporaryDirectory() as folder:
             last, modules = write_project(lines, folder)
             cli = kesl_seconds(folder)
-            server, rss = server_run(folder, last, modules, EDITS if lines == 10000 else RUNS)
+            server, rss = server_run(folder, last, modules, EDITS if lines == MEMORY_SIZE else RUNS)
             print("%7d lines  %3d modules   kesl %8.2f ms   server %8.2f ms   ratio %.2f"
                   % (lines, modules, cli * 1000, server * 1000, server / cli))
-            if lines == 10000:
+            if lines == MEMORY_SIZE:
                 print("         server RSS by edits: " + ", ".join(
                     "%d: %d KiB (x%.3f)" % (n, kib, kib / rss[1]) for n, kib in sorted(rss.items())))
 

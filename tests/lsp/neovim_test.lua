@@ -22,6 +22,10 @@ local handlers = {
     published[vim.uri_to_fname(result.uri)] = result.diagnostics
   end,
 }
+-- The README's Vim syntax set-up, then its Neovim client snippet.
+vim.opt.runtimepath:append(tree .. '/editors/vim')
+vim.cmd('filetype on')
+vim.cmd('syntax on')
 dofile(tree .. '/editors/neovim/kesl_lsp.lua').setup({ cmd = server, root_dir = project, handlers = handlers })
 
 vim.cmd('edit ' .. play)
@@ -30,6 +34,12 @@ if not vim.wait(10000, function() return published[play] ~= nil end, 20) then
   fail('no diagnostics after opening')
 end
 if #published[play] ~= 0 then fail('the project should check clean at first') end
+-- Line 1 is "int main(string[] args) {": the syntax file highlights the type and the brackets not.
+local function syntax_at(line, column) return vim.fn.synIDattr(vim.fn.synID(line, column, 1), 'name') end
+if vim.bo.filetype ~= 'kesl' or syntax_at(1, 1) ~= 'keslType' or syntax_at(1, 10) ~= 'keslType'
+   or syntax_at(1, 5) ~= '' then
+  fail('highlighting: filetype ' .. vim.bo.filetype .. ', ' .. syntax_at(1, 1) .. ', ' .. syntax_at(1, 5))
+end
 
 -- Line 4 (index 3): "  int total = p.add(twice(3), said);"
 local original = vim.api.nvim_buf_get_lines(buffer, 3, 4, true)[1]
