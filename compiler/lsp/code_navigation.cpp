@@ -262,7 +262,7 @@ void add_members(std::vector<COMPLETION>& out, const TYPE* type) {
                      method_text(*m));
 }
 
-void add_scope(std::vector<COMPLETION>& out, const std::string& module, const BODY* body, int line,
+void add_scope(std::vector<COMPLETION>& out, const BODY* body, int line,
                const TYPE* owner) {
   if (body) {
     for (const INSTRUCTION& i : *body->code)
@@ -276,7 +276,6 @@ void add_scope(std::vector<COMPLETION>& out, const std::string& module, const BO
     add_members(out, owner);
     for (const NODE* step : owner->steps) add_completion(out, name_text(step->name), SYMBOL_STEP, "step");
   }
-  (void)module;
 }
 
 }  // namespace
@@ -378,7 +377,7 @@ std::vector<COMPLETION> completions(const CHECKED_PROJECT& project, const std::s
   } else {
     std::vector<BODY> bodies = bodies_of(*m);
     const BODY* body = body_at(bodies, line);
-    add_scope(out, module, body, line, body && body->owner ? body->owner : type_above(*m, line));
+    add_scope(out, body, line, body && body->owner ? body->owner : type_above(*m, line));
     if (const NAMESPACE* global = project.context->global_namespace) {
       for (const TYPE* type : global->types) add_completion(out, type_text(type), SYMBOL_TYPE, type_keyword(type));
       for (const METHOD* f : global->functions) add_completion(out, name_text(f->name), SYMBOL_FUNCTION, method_text(*f));
