@@ -4,7 +4,8 @@
 include_graph.py [ROOT]: reads the #include "..." lines of every file under ROOT/compiler
 (ROOT defaults to the repository holding this script), prints one line per edge between
 two of its folders with the number of includes behind it, and exits with status 1 when a
-folder other than the driver includes the driver or when the folders form a cycle.
+folder below the driver (any but the driver and the language server above it) includes the
+driver or when the folders form a cycle.
 
 An include names its folder first ("semantic/model.h"); one without a folder ("arena.h",
 a generated table header) stays inside the including folder.
@@ -16,6 +17,9 @@ from collections import Counter
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 DRIVER = "driver"
+# Programs built over the whole pipeline (the language server) sit above the driver and
+# may include it; the stages below it may not.
+ABOVE_DRIVER = {"lsp"}
 
 
 def read_edges(compiler_dir):
@@ -77,8 +81,9 @@ def main(argv):
         print(f"{source} -> {target}: {count}")
     failed = False
     for source, target in sorted(edges):
-        if target == DRIVER:
-            print(f"error: {source} includes {DRIVER}: only the driver may", file=sys.stderr)
+        if target == DRIVER and source not in ABOVE_DRIVER:
+            print(f"error: {source} includes {DRIVER}: only the driver and the programs above it may",
+                  file=sys.stderr)
             failed = True
     cycle = find_cycle(edges)
     if cycle:

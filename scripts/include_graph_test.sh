@@ -33,7 +33,7 @@ check one_way 0 "backend -> semantic: 2" \
   driver/d.cpp:backend/b.h semantic/m.h:semantic/n.h semantic/n.h:
 check sibling_and_generated 0 "frontend -> semantic: 1" \
   frontend/a.cpp:tables.h frontend/b.cpp:semantic/m.h semantic/m.cpp:m.h
-check into_driver 1 "error: backend includes driver: only the driver may" \
+check into_driver 1 "error: backend includes driver: only the driver and the programs above it may" \
   backend/b.cpp:driver/stages.h driver/stages.h:
 check two_folder_cycle 1 "error: include cycle between folders: frontend -> semantic -> frontend" \
   semantic/model.h:frontend/node.h frontend/node.h:semantic/name_pool.h

@@ -1,7 +1,6 @@
 #include "driver/compile_driver.h"
 
 #include <filesystem>
-#include <iostream>
 #include <vector>
 
 #include "semantic/compiler_context.h"
@@ -23,12 +22,15 @@ void report_without_line(COMPILER_CONTEXT& context, int index, const std::string
 // Stage A for one module: open, parse, declare types.
 void parse_and_declare(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages,
                        const std::string& name, MODULE& module, RUN_COUNTS& counts) {
-  std::ifstream source;
-  if (!open_for_reading(module.source_path, source)) {
+  std::unique_ptr<std::istream> supplied =
+      stages.open_source ? stages.open_source(module) : nullptr;
+  std::ifstream file;
+  if (!supplied && !open_for_reading(module.source_path, file)) {
     report_without_line(context, DIAG_KSL1009, module.source_path);
     ++counts.errors;
     return;
   }
+  std::istream& source = supplied ? *supplied : file;
   module.node_arena.release();
   context.out() << name << '\n';
   context.out().flush();
@@ -147,7 +149,7 @@ int compile_project(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages) {
   if (counts.errors == 0 && stages.check_entry_point && stages.check_entry_point(context) != 0)
     counts.errors = 1;
   run_back_end(context, stages, counts);
-  std::cout << "--------------------------\n"
-            << counts.successes << " success, " << counts.errors << " errors" << std::endl;
+  context.out() << "--------------------------\n"
+                << counts.successes << " success, " << counts.errors << " errors" << std::endl;
   return counts.errors;
 }

@@ -3,7 +3,9 @@
 // counts. A null entry is a stage that is not part of this build: the driver skips it.
 #pragma once
 
+#include <functional>
 #include <istream>
+#include <memory>
 #include <string>
 
 #include "frontend/source_parser.h"
@@ -29,6 +31,10 @@ struct COMPILE_STAGES {
   bool (*write_module)(COMPILER_CONTEXT&, MODULE&, std::string* file) = nullptr;
   bool (*write_type_info)(COMPILER_CONTEXT&, std::string* file) = nullptr;
   bool (*run_build)(COMPILER_CONTEXT&) = nullptr;  // false when the build failed
+
+  // Where a module's source comes from when it is not the file at its source path (an
+  // editor's unsaved buffer); returns null to open the file as usual.
+  std::function<std::unique_ptr<std::istream>(const MODULE&)> open_source;
 };
 
 // Loads the project file into context.settings_root and fills the module map. Messages

@@ -17,9 +17,19 @@ bool SCANNER::refill() {
     input_ended_ = true;
     return false;
   }
+  block_start_ += block_length_;
+  block_length_ = static_cast<size_t>(got);
   position_ = 0;
-  remaining_ = static_cast<size_t>(got);
+  remaining_ = block_length_;
   return true;
+}
+
+// Pushed-back bytes precede the buffer position in the input, and the token's text is
+// exactly the bytes it consumed (an end-of-input token consumed none).
+size_t SCANNER::token_offset() const {
+  size_t next = block_start_ + position_ - pushback_.size();
+  if (kind_ == END_OF_INPUT) return next;
+  return next - text_.size();
 }
 
 inline int SCANNER::read_char() {

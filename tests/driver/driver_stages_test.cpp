@@ -279,6 +279,46 @@ TEST(DriverStagesMissing, OnlyParsing) {
   EXPECT_EQ(out.str(), std::string("m\n") + REPORT_LINE + "0 success, 0 errors\n");
 }
 
+// A supplied source replaces the file (which need not exist); a module the supplier
+// declines is opened from its path as usual. Everything, the report included, goes to
+// the context's stream, never to standard output: a language server speaks there.
+std::string g_parsed_text;
+PARSE_RESULT reading_parse(COMPILER_CONTEXT& context, MODULE& module, std::istream& in) {
+  g_parsed_text +=
+      module.display_name + ":" + std::string(std::istreambuf_iterator<char>(in), {}) + ";";
+  return fake_parse(context, module, in);
+}
+
+TEST(DriverStagesSuppliedSource, ReplacesTheFileAndPrintsToTheContextOnly) {
+  g_modules.clear();
+  g_log.clear();
+  g_parsed_text.clear();
+  COMPILER_CONTEXT context;
+  std::ostringstream out;
+  context.diagnostics.set_stream(&out);
+  for (const char* name : {"a", "b", "c"}) {
+    auto module = std::make_unique<MODULE>();
+    module->display_name = name;
+    module->source_path = std::string(name) == "b" ? "/dev/null" : "/nonexistent/kesl/m.kesl";
+    context.modules.emplace(name, std::move(module));
+  }
+  COMPILE_STAGES stages;
+  stages.parse_module = reading_parse;
+  stages.open_source = [](const MODULE& m) -> std::unique_ptr<std::istream> {
+    if (m.display_name == "a") return std::make_unique<std::istringstream>("buffer of a");
+    return nullptr;
+  };
+  std::ostringstream console_text;
+  std::streambuf* console = std::cout.rdbuf(console_text.rdbuf());
+  int errors = compile_project(context, stages);
+  std::cout.rdbuf(console);
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(g_parsed_text, "a:buffer of a;b:;");
+  EXPECT_EQ(out.str(), std::string("a\nb\nc: unable to open file for reading\n") + REPORT_LINE +
+                           "0 success, 1 errors\n");
+  EXPECT_EQ(console_text.str(), "");
+}
+
 TEST(OpenForReading, DirectoriesAndMissingFilesAreUnreadable) {
   std::ifstream in;
   EXPECT_FALSE(open_for_reading(std::filesystem::temp_directory_path().string(), in));

@@ -1,0 +1,29 @@
+// JSON-RPC framing over a byte stream: each message is a header block of
+// "Name: value" lines ended by an empty line, with a Content-Length header giving the byte
+// length of the JSON body that follows.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+enum FRAME_STATUS : int {
+  FRAME_OK,
+  FRAME_END,         // the stream ended between messages (or inside one)
+  FRAME_BAD_HEADER,  // no usable Content-Length: the header block was skipped
+  FRAME_TOO_LARGE,   // the body was longer than allowed: it was read and dropped
+};
+
+// Bodies above this are dropped unread into memory: a client never needs to send that
+// much (a whole source file is far smaller), and a bad length must not exhaust memory.
+inline constexpr size_t MAX_MESSAGE_BYTES = 64u << 20;
+
+// Reads one message's body into `body`.
+FRAME_STATUS read_message(std::istream& in, std::string& body,
+                          size_t max_bytes = MAX_MESSAGE_BYTES);
+
+// Writes one message with its header and flushes.
+void write_message(std::ostream& out, const nlohmann::json& message);

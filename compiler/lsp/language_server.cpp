@@ -1,0 +1,464 @@
+#include "lsp/language_server.h"
+
+#include <malloc.h>
+
+#include "semantic/compiler_context.h"
+#include "lsp/code_navigation.h"
+#include "lsp/uri.h"
+
+namespace {
+
+using JSON = nlohmann::json;
+
+enum ERROR_CODE : int {
+  PARSE_ERROR = -32700,
+  INVALID_REQUEST = -32600,
+  METHOD_NOT_FOUND = -32601,
+  INVALID_PARAMS = -32602,
+  SERVER_NOT_INITIALIZED = -32002,
+};
+
+// Thrown by the handlers for a request the server cannot answer.
+struct REQUEST_ERROR {
+  int code;
+  std::string message;
+};
+
+JSON error_response(const JSON& id, int code, const std::string& message) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+}
+
+JSON result_response(const JSON& id, JSON result) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+}
+
+JSON notification_message(const std::string& method, JSON params) {
+  return {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
+}
+
+const JSON& member(const JSON& object, const char* name) {
+  if (!object.is_object() || !object.contains(name))
+    throw REQUEST_ERROR{INVALID_PARAMS, std::string("missing \"") + name + "\""};
+  return object.at(name);
+}
+
+std::string string_member(const JSON& object, const char* name) {
+  const JSON& value = member(object, name);
+  if (!value.is_string())
+    throw REQUEST_ERROR{INVALID_PARAMS, std::string("\"") + name + "\" is no string"};
+  return value.get<std::string>();
+}
+
+int int_member(const JSON& object, const char* name) {
+  const JSON& value = member(object, name);
+  if (!value.is_number_integer())
+    throw REQUEST_ERROR{INVALID_PARAMS, std::string("\"") + name + "\" is no integer"};
+  long long n = value.get<long long>();
+  return n < 0 ? 0 : n > 1 << 30 ? 1 << 30 : static_cast<int>(n);
+}
+
+TEXT_POSITION position_member(const JSON& params, const char* name = "position") {
+  const JSON& p = member(params, name);
+  return {int_member(p, "line"), int_member(p, "character")};
+}
+
+JSON position_json(TEXT_POSITION p) { return {{"line", p.line}, {"character", p.character}}; }
+
+JSON range_json(const TEXT_DOCUMENT& text, size_t from, size_t to) {
+  return {{"start", position_json(text.position_at(from))},
+          {"end", position_json(text.position_at(to))}};
+}
+
+// The whole of a 1-based line from its first non-blank byte; line 1 when there is none.
+JSON line_range(const TEXT_DOCUMENT* text, int line) {
+  int index = line > 0 ? line - 1 : 0;
+  if (!text) return {{"start", position_json({index, 0})}, {"end", position_json({index, 0})}};
+  size_t start = text->line_start(index), end = text->line_end(index);
+  while (start < end && (text->text()[start] == ' ' || text->text()[start] == '\t')) ++start;
+  return range_json(*text, start, end);
+}
+
+int symbol_kind(int kind, const std::string& detail) {
+  switch (kind) {
+    case SYMBOL_TYPE: return detail == "auto" ? 5 : 23;  // class, struct
+    case SYMBOL_EVENT: return 24;
+    case SYMBOL_FUNCTION: return 12;
+    case SYMBOL_METHOD: return 6;
+    case SYMBOL_CONSTRUCTOR: return 9;
+    case SYMBOL_FIELD: return 8;
+    case SYMBOL_OUT_LIST: return 24;
+    case SYMBOL_STEP: return 20;  // key
+    default: return 13;           // variable
+  }
+}
+
+int completion_kind(int kind) {
+  switch (kind) {
+    case SYMBOL_TYPE: return 22;
+    case SYMBOL_EVENT: return 23;
+    case SYMBOL_FUNCTION: return 3;
+    case SYMBOL_METHOD: return 2;
+    case SYMBOL_FIELD: return 5;
+    case SYMBOL_OUT_LIST: return 23;
+    case SYMBOL_STEP: return 20;
+    default: return 6;
+  }
+}
+
+bool is_name_byte(unsigned char c) {
+  return std::isalnum(c) || c == '$' || c == '_' || c == '`' || c >= 0x7F;
+}
+
+}  // namespace
+
+LANGUAGE_SERVER::LANGUAGE_SERVER() = default;
+LANGUAGE_SERVER::~LANGUAGE_SERVER() = default;
+
+std::vector<JSON> LANGUAGE_SERVER::handle(const std::string& body) {
+  std::vector<JSON> out;
+  JSON message = JSON::parse(body, nullptr, false);
+  if (message.is_discarded()) {
+    out.push_back(error_response(nullptr, PARSE_ERROR, "the message is no JSON"));
+    return out;
+  }
+  if (message.is_array()) {  // a batch: each element on its own
+    if (message.empty()) out.push_back(error_response(nullptr, INVALID_REQUEST, "empty batch"));
+    for (const JSON& element : message) dispatch(element, out);
+    return out;
+  }
+  dispatch(message, out);
+  return out;
+}
+
+std::vector<JSON> LANGUAGE_SERVER::handle_unreadable_frame(const std::string& why) {
+  return {error_response(nullptr, INVALID_REQUEST, why)};
+}
+
+void LANGUAGE_SERVER::dispatch(const JSON& message, std::vector<JSON>& out) {
+  if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
+    // A response from the client (to nothing the server asked) is ignored.
+    if (message.is_object() && message.contains("id") && !message.contains("method") &&
+        (message.contains("result") || message.contains("error")))
+      return;
+    JSON id = message.is_object() && message.contains("id") ? message["id"] : JSON(nullptr);
+    out.push_back(error_response(id, INVALID_REQUEST, "no method"));
+    return;
+  }
+  const std::string method = message["method"];
+  const JSON params = message.contains("params") ? message["params"] : JSON::object();
+  const bool is_request = message.contains("id");
+  if (!is_request) {
+    try {
+      notification(method, params, out);
+    } catch (const REQUEST_ERROR&) {  // a notification has no one to answer
+    } catch (const JSON::exception&) {
+    }
+    return;
+  }
+  const JSON& id = message["id"];
+  if (!id.is_string() && !id.is_number_integer() && !id.is_null()) {
+    out.push_back(error_response(nullptr, INVALID_REQUEST, "bad id"));
+    return;
+  }
+  try {
+    out.push_back(result_response(id, request(method, params)));
+  } catch (const REQUEST_ERROR& error) {
+    out.push_back(error_response(id, error.code, error.message));
+  } catch (const JSON::exception& error) {
+    out.push_back(error_response(id, INVALID_PARAMS, error.what()));
+  }
+}
+
+JSON LANGUAGE_SERVER::request(const std::string& method, const JSON& params) {
+  if (method == "initialize") {
+    if (initialized_) throw REQUEST_ERROR{INVALID_REQUEST, "initialize was sent already"};
+    return initialize(params);
+  }
+  if (!initialized_) throw REQUEST_ERROR{SERVER_NOT_INITIALIZED, "initialize first"};
+  if (shutdown_) throw REQUEST_ERROR{INVALID_REQUEST, "the server is shutting down"};
+  if (method == "shutdown") {
+    shutdown_ = true;
+    return nullptr;
+  }
+  if (method == "textDocument/definition") return definition(params);
+  if (method == "textDocument/hover") return hover(params);
+  if (method == "textDocument/documentSymbol") return document_symbols(params);
+  if (method == "textDocument/completion") return completion(params);
+  throw REQUEST_ERROR{METHOD_NOT_FOUND, "unknown method " + method};
+}
+
+void LANGUAGE_SERVER::notification(const std::string& method, const JSON& params,
+                                   std::vector<JSON>& out) {
+  if (method == "exit") {
+    exit_requested_ = true;
+    return;
+  }
+  if (!initialized_ || shutdown_) return;  // dropped, as the protocol says
+  if (method == "textDocument/didOpen")
+    open_document(params, out);
+  else if (method == "textDocument/didChange")
+    change_document(params, out);
+  else if (method == "textDocument/didClose")
+    close_document(params, out);
+}
+
+JSON LANGUAGE_SERVER::initialize(const JSON& params) {
+  if (!params.is_object()) throw REQUEST_ERROR{INVALID_PARAMS, "params must be an object"};
+  if (params.contains("rootUri") && params["rootUri"].is_string())
+    workspace_root_ = uri_to_path(params["rootUri"]);
+  else if (params.contains("rootPath") && params["rootPath"].is_string())
+    workspace_root_ = params["rootPath"];
+  if (!workspace_root_.empty()) workspace_root_ = normal_path(workspace_root_);
+  initialized_ = true;
+  return {{"capabilities",
+           {{"textDocumentSync", {{"openClose", true}, {"change", 2}}},
+            {"definitionProvider", true},
+            {"hoverProvider", true},
+            {"documentSymbolProvider", true},
+            {"completionProvider", {{"triggerCharacters", {"."}}}}}},
+          {"serverInfo", {{"name", "kesl-lsp"}}}};
+}
+
+const std::string* LANGUAGE_SERVER::buffer_of(const std::string& path) const {
+  for (const auto& [uri, document] : documents_)
+    if (document.path == path) return &document.text.text();
+  return nullptr;
+}
+
+void LANGUAGE_SERVER::open_document(const JSON& params, std::vector<JSON>& out) {
+  const JSON& item = member(params, "textDocument");
+  std::string uri = string_member(item, "uri");
+  std::string path = uri_to_path(uri);
+  if (path.empty()) return;  // only files can be checked
+  documents_[uri] = DOCUMENT{normal_path(path), TEXT_DOCUMENT(string_member(item, "text"))};
+  recheck(documents_[uri].path, out);
+}
+
+void LANGUAGE_SERVER::change_document(const JSON& params, std::vector<JSON>& out) {
+  std::string uri = string_member(member(params, "textDocument"), "uri");
+  auto found = documents_.find(uri);
+  if (found == documents_.end()) return;
+  const JSON& changes = member(params, "contentChanges");
+  if (!changes.is_array()) throw REQUEST_ERROR{INVALID_PARAMS, "contentChanges"};
+  TEXT_DOCUMENT& text = found->second.text;
+  for (const JSON& change : changes) {
+    std::string with = string_member(change, "text");
+    if (change.contains("range")) {
+      const JSON& range = change["range"];
+      text.replace(position_member(range, "start"), position_member(range, "end"), with);
+    } else {
+      text = TEXT_DOCUMENT(std::move(with));
+    }
+  }
+  recheck(found->second.path, out);
+}
+
+void LANGUAGE_SERVER::close_document(const JSON& params, std::vector<JSON>& out) {
+  std::string uri = string_member(member(params, "textDocument"), "uri");
+  auto found = documents_.find(uri);
+  if (found == documents_.end()) return;
+  std::string path = found->second.path;
+  documents_.erase(found);
+  // The file on disk takes the buffer's place in its project.
+  if (project_of_file_.count(path)) recheck(path, out);
+}
+
+void LANGUAGE_SERVER::recheck(const std::string& path, std::vector<JSON>& out) {
+  BUFFER_LOOKUP buffers = [this](const std::string& p) { return buffer_of(p); };
+  PROJECT_PLAN plan;
+  if (path.size() > 8 && path.compare(path.size() - 8, 8, ".kslproj") == 0) {
+    const std::string* text = buffer_of(path);
+    if (!text || !read_project_plan(path, *text, workspace_root_, &plan)) {
+      plan = PROJECT_PLAN{};
+      plan.project_file = path;  // checked only to report why it does not load
+    }
+  } else {
+    plan = plan_for_source(path, workspace_root_, buffers);
+  }
+  std::string key = plan.project_file.empty() ? path : plan.project_file;
+  std::shared_ptr<CHECKED_PROJECT> checked = check_project(plan, buffers, check_thread_);
+  PROJECT_STATE& state = projects_[key];
+  state.latest = checked;
+  for (const auto& [name, module] : checked->context->modules)
+    if (module->state >= MODULE_CHECKED) state.last_checked[name] = checked;
+  for (const auto& [name, file] : plan.module_files) project_of_file_[file] = key;
+  if (!plan.project_file.empty()) project_of_file_[plan.project_file] = key;
+  publish(state, *checked, out);
+  // The model just replaced leaves its memory in malloc's free lists; give it back, so
+  // that a long editing session stays at the size of the models it holds.
+  malloc_trim(0);
+}
+
+void LANGUAGE_SERVER::publish_project_file(const CHECKED_PROJECT& checked, std::vector<JSON>& out) {
+  JSON diagnostics = JSON::array();
+  for (const std::string& line : checked.project_messages) {
+    int number = 1;
+    if (line.compare(0, 5, "Line ") == 0) number = std::max(1, std::atoi(line.c_str() + 5));
+    diagnostics.push_back({{"range", line_range(nullptr, number)},
+                           {"severity", 1},
+                           {"source", "kesl"},
+                           {"message", line}});
+  }
+  out.push_back(notification_message(
+      "textDocument/publishDiagnostics",
+      {{"uri", path_to_uri(checked.plan.project_file)}, {"diagnostics", diagnostics}}));
+}
+
+void LANGUAGE_SERVER::publish(PROJECT_STATE& state, const CHECKED_PROJECT& checked,
+                              std::vector<JSON>& out) {
+  std::map<std::string, JSON> by_uri;
+  auto uri_of = [&](const std::string& module) {
+    auto file = checked.plan.module_files.find(module);
+    return file == checked.plan.module_files.end() ? std::string() : path_to_uri(file->second);
+  };
+  auto text_of = [&](const std::string& module) -> const TEXT_DOCUMENT* {
+    auto text = checked.texts.find(module);
+    return text == checked.texts.end() ? nullptr : &text->second;
+  };
+  for (const auto& [name, file] : checked.plan.module_files)
+    by_uri[path_to_uri(file)] = JSON::array();
+  for (const CHECK_DIAGNOSTIC& d : checked.diagnostics) {
+    std::string uri = uri_of(d.module);
+    if (uri.empty()) continue;
+    JSON diagnostic = {{"range", line_range(text_of(d.module), d.line)},
+                       {"severity", 1},
+                       {"source", "kesl"},
+                       {"message", d.text}};
+    JSON related = JSON::array();
+    for (const CHECK_NOTE& note : d.notes) {
+      std::string note_uri = uri_of(note.module);
+      if (note_uri.empty()) note_uri = uri;
+      related.push_back(
+          {{"location",
+            {{"uri", note_uri}, {"range", line_range(text_of(note.module), note.line)}}},
+           {"message", note.text}});
+    }
+    if (!related.empty()) diagnostic["relatedInformation"] = related;
+    by_uri[uri].push_back(diagnostic);
+  }
+  if (!checked.plan.project_file.empty()) {
+    publish_project_file(checked, out);
+    state.published.insert(path_to_uri(checked.plan.project_file));
+  }
+  for (const std::string& uri : state.published)
+    if (!by_uri.count(uri) && uri != path_to_uri(checked.plan.project_file))
+      by_uri[uri] = JSON::array();  // no longer part of the project: cleared
+  for (auto& [uri, diagnostics] : by_uri) {
+    out.push_back(notification_message("textDocument/publishDiagnostics",
+                                       {{"uri", uri}, {"diagnostics", std::move(diagnostics)}}));
+    state.published.insert(uri);
+  }
+}
+
+LANGUAGE_SERVER::PLACE LANGUAGE_SERVER::place_of(const JSON& params, bool need_checked_module) {
+  std::string uri = string_member(member(params, "textDocument"), "uri");
+  PLACE place;
+  auto document = documents_.find(uri);
+  if (document == documents_.end()) return place;
+  place.document = &document->second;
+  auto key = project_of_file_.find(document->second.path);
+  if (key == project_of_file_.end()) return place;
+  PROJECT_STATE& state = projects_[key->second];
+  if (!state.latest) return place;
+  place.project = state.latest;
+  place.module = state.latest->module_of_file(document->second.path);
+  if (need_checked_module && !place.module.empty()) {
+    const MODULE* m = state.latest->module_named(place.module);
+    if ((!m || m->state < MODULE_CHECKED) && state.last_checked.count(place.module))
+      place.project = state.last_checked[place.module];
+  }
+  return place;
+}
+
+JSON LANGUAGE_SERVER::location(const CHECKED_PROJECT& project, const std::string& module,
+                               size_t offset, size_t length) {
+  auto file = project.plan.module_files.find(module);
+  auto text = project.texts.find(module);
+  if (file == project.plan.module_files.end() || text == project.texts.end()) return nullptr;
+  return {{"uri", path_to_uri(file->second)},
+          {"range", range_json(text->second, offset, offset + length)}};
+}
+
+JSON LANGUAGE_SERVER::definition(const JSON& params) {
+  const TEXT_POSITION cursor = position_member(params);
+  PLACE place = place_of(params, false);
+  if (!place.project || place.module.empty()) return nullptr;
+  const TEXT_DOCUMENT& text = place.document->text;
+  std::optional<SCANNED_TOKEN> token =
+      identifier_at(scan_tokens(text.text()), text.offset_at(cursor));
+  if (!token) return nullptr;
+  int line = text.position_at(token->offset).line + 1;
+  std::optional<SYMBOL_TARGET> target =
+      resolve_name(*place.project, place.module, line, token->text);
+  if (!target || target->module.empty() || target->line <= 0) return nullptr;
+  size_t at = declaration_offset(*place.project, target->module, target->line, target->name);
+  return location(*place.project, target->module, at, target->name.size());
+}
+
+JSON LANGUAGE_SERVER::hover(const JSON& params) {
+  const TEXT_POSITION cursor = position_member(params);
+  PLACE place = place_of(params, false);
+  if (!place.project || place.module.empty()) return nullptr;
+  const TEXT_DOCUMENT& text = place.document->text;
+  std::optional<SCANNED_TOKEN> token =
+      identifier_at(scan_tokens(text.text()), text.offset_at(cursor));
+  if (!token) return nullptr;
+  int line = text.position_at(token->offset).line + 1;
+  std::optional<SYMBOL_TARGET> target =
+      resolve_name(*place.project, place.module, line, token->text);
+  if (!target) return nullptr;
+  return {{"contents", {{"kind", "plaintext"}, {"value", target->description}}},
+          {"range", range_json(text, token->offset, token->offset + token->text.size())}};
+}
+
+JSON LANGUAGE_SERVER::document_symbols(const JSON& params) {
+  PLACE place = place_of(params, true);
+  JSON symbols = JSON::array();
+  if (!place.project || place.module.empty()) return symbols;
+  const TEXT_DOCUMENT& text = place.project->texts.at(place.module);
+  auto symbol = [&](const OUTLINE_ENTRY& e, auto& self) -> JSON {
+    size_t at = declaration_offset(*place.project, place.module, e.line, e.name);
+    JSON s = {{"name", e.name},
+              {"detail", e.detail},
+              {"kind", symbol_kind(e.kind, e.detail)},
+              {"range", line_range(&text, e.line)},
+              {"selectionRange", range_json(text, at, at + e.name.size())}};
+    if (!e.children.empty()) {
+      JSON children = JSON::array();
+      for (const OUTLINE_ENTRY& child : e.children) children.push_back(self(child, self));
+      s["children"] = children;
+    }
+    return s;
+  };
+  for (const OUTLINE_ENTRY& e : module_outline(*place.project, place.module))
+    symbols.push_back(symbol(e, symbol));
+  return symbols;
+}
+
+JSON LANGUAGE_SERVER::completion(const JSON& params) {
+  const TEXT_POSITION cursor = position_member(params);
+  PLACE place = place_of(params, true);
+  JSON items = JSON::array();
+  if (!place.project || place.module.empty()) return items;
+  const TEXT_DOCUMENT& text = place.document->text;
+  const std::string& t = text.text();
+  size_t at = text.offset_at(cursor);
+  size_t prefix = at;
+  while (prefix > 0 && is_name_byte(static_cast<unsigned char>(t[prefix - 1]))) --prefix;
+  std::string receiver;
+  size_t dot = prefix;
+  while (dot > 0 && (t[dot - 1] == ' ' || t[dot - 1] == '\t')) --dot;
+  if (dot > 0 && t[dot - 1] == '.') {
+    size_t end = dot - 1;
+    while (end > 0 && (t[end - 1] == ' ' || t[end - 1] == '\t')) --end;
+    size_t start = end;
+    while (start > 0 && is_name_byte(static_cast<unsigned char>(t[start - 1]))) --start;
+    receiver = t.substr(start, end - start);
+    if (receiver.empty()) return items;
+  }
+  int line = text.position_at(at).line + 1;
+  for (const COMPLETION& c :
+       completions(*place.project, place.module, line, receiver.empty() ? nullptr : &receiver))
+    items.push_back({{"label", c.label}, {"kind", completion_kind(c.kind)}, {"detail", c.detail}});
+  return items;
+}

@@ -1,0 +1,89 @@
+// The language server's message handling: one JSON-RPC message in, the messages to send
+// back out (responses and notifications), with no I/O of its own so that tests and the
+// fuzzer drive it directly.
+//
+// Text is synchronised in full or incrementally; every open and change re-checks the whole
+// project of the file with the editor's buffers in place of the files on disk and
+// publishes the diagnostics of each of its modules (an empty list clears a module's old
+// ones). Requests: initialize, shutdown, textDocument/definition, hover, documentSymbol
+// and completion. Malformed input gets the protocol's error responses; nothing a client
+// sends ends the server except "exit".
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lsp/project_check.h"
+
+class LANGUAGE_SERVER {
+ public:
+  LANGUAGE_SERVER();
+  ~LANGUAGE_SERVER();
+
+  // Handles one message body and returns what to send, in order.
+  std::vector<nlohmann::json> handle(const std::string& body);
+  // Called when a frame could not be read (bad header, too large): an error response.
+  std::vector<nlohmann::json> handle_unreadable_frame(const std::string& why);
+
+  bool exit_requested() const { return exit_requested_; }
+  // The exit status the protocol asks for: 0 after shutdown, 1 otherwise.
+  int exit_status() const { return shutdown_ ? 0 : 1; }
+
+ private:
+  using JSON = nlohmann::json;
+  struct DOCUMENT {
+    std::string path;
+    TEXT_DOCUMENT text;
+  };
+  // The latest check of a project, and the latest one in which each module was checked
+  // (its model serves completion while the module does not parse).
+  struct PROJECT_STATE {
+    std::shared_ptr<CHECKED_PROJECT> latest;
+    std::map<std::string, std::shared_ptr<CHECKED_PROJECT>> last_checked;
+    std::set<std::string> published;  // file URIs that were given diagnostics
+  };
+
+  void dispatch(const JSON& message, std::vector<JSON>& out);
+  JSON request(const std::string& method, const JSON& params);
+  void notification(const std::string& method, const JSON& params, std::vector<JSON>& out);
+
+  JSON initialize(const JSON& params);
+  void open_document(const JSON& params, std::vector<JSON>& out);
+  void change_document(const JSON& params, std::vector<JSON>& out);
+  void close_document(const JSON& params, std::vector<JSON>& out);
+  JSON definition(const JSON& params);
+  JSON hover(const JSON& params);
+  JSON document_symbols(const JSON& params);
+  JSON completion(const JSON& params);
+
+  // Re-checks the project of the file at `path` and appends its diagnostics.
+  void recheck(const std::string& path, std::vector<JSON>& out);
+  void publish(PROJECT_STATE& state, const CHECKED_PROJECT& checked, std::vector<JSON>& out);
+  void publish_project_file(const CHECKED_PROJECT& checked, std::vector<JSON>& out);
+
+  // The checked project and module a document's file belongs to.
+  struct PLACE {
+    std::shared_ptr<CHECKED_PROJECT> project;
+    std::string module;
+    const DOCUMENT* document = nullptr;
+  };
+  PLACE place_of(const JSON& params, bool need_checked_module);
+  JSON location(const CHECKED_PROJECT& project, const std::string& module, size_t offset,
+                size_t length);
+
+  const std::string* buffer_of(const std::string& path) const;
+
+  CHECK_THREAD check_thread_;
+  bool initialized_ = false;
+  bool shutdown_ = false;
+  bool exit_requested_ = false;
+  std::string workspace_root_;
+  std::map<std::string, DOCUMENT> documents_;      // by URI
+  std::map<std::string, PROJECT_STATE> projects_;  // by project file, or the file checked alone
+  std::map<std::string, std::string> project_of_file_;  // source path -> projects_ key
+};

@@ -1,0 +1,26 @@
+// kesl-lsp: the kesl language server, speaking the editor protocol on standard input and
+// output. Logs go to standard error.
+#include <iostream>
+
+#include "lsp/json_rpc.h"
+#include "lsp/language_server.h"
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  LANGUAGE_SERVER server;
+  std::string body;
+  for (;;) {
+    FRAME_STATUS status = read_message(std::cin, body);
+    if (status == FRAME_END) break;
+    std::vector<nlohmann::json> replies;
+    if (status == FRAME_OK)
+      replies = server.handle(body);
+    else if (status == FRAME_TOO_LARGE)
+      replies = server.handle_unreadable_frame("message too large");
+    else
+      replies = server.handle_unreadable_frame("no Content-Length header");
+    for (const nlohmann::json& reply : replies) write_message(std::cout, reply);
+    if (server.exit_requested()) return server.exit_status();
+  }
+  return 1;  // the client went away without "exit"
+}

@@ -1,0 +1,108 @@
+#include "lsp/project_discovery.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "semantic/compiler_context.h"
+#include "driver/stages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_file(const fs::path& path) {
+  std::error_code ignored;
+  return fs::is_regular_file(path, ignored);
+}
+
+std::string resolve_module_path(const std::string& written, const fs::path& project_folder,
+                                const std::string& workspace_root) {
+  fs::path path(written);
+  if (path.is_absolute()) return normal_path(written);
+  fs::path beside_project = project_folder / path;
+  if (!is_file(beside_project) && !workspace_root.empty() &&
+      is_file(fs::path(workspace_root) / path))
+    return normal_path((fs::path(workspace_root) / path).string());
+  return normal_path(beside_project.string());
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<fs::path> project_files_in(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (it->path().extension() == ".kslproj" && is_file(it->path())) found.push_back(it->path());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+bool names_file(const PROJECT_PLAN& plan, const std::string& file) {
+  for (const auto& [name, path] : plan.module_files)
+    if (path == file) return true;
+  return false;
+}
+
+std::string find_runtime_module(const fs::path& from, const std::string& workspace_root) {
+  const fs::path relative = fs::path("kesl_runtime") / "kesl_runtime.kesl";
+  for (fs::path folder = from;; folder = folder.parent_path()) {
+    if (is_file(folder / relative)) return normal_path((folder / relative).string());
+    if (folder == folder.root_path() || folder.empty()) break;
+  }
+  if (!workspace_root.empty() && is_file(fs::path(workspace_root) / relative))
+    return normal_path((fs::path(workspace_root) / relative).string());
+  return "";
+}
+
+}  // namespace
+
+std::string normal_path(const std::string& path) {
+  std::error_code ignored;
+  fs::path absolute = fs::absolute(path, ignored);
+  return fs::weakly_canonical(absolute, ignored).lexically_normal().string();
+}
+
+bool read_project_plan(const std::string& project_file, const std::string& text,
+                       const std::string& workspace_root, PROJECT_PLAN* plan) {
+  COMPILER_CONTEXT context;
+  std::ostringstream messages;
+  context.diagnostics.set_stream(&messages);
+  std::istringstream in(text);
+  if (!load_project(context, in)) return false;
+  plan->project_file = normal_path(project_file);
+  plan->module_files.clear();
+  fs::path folder = fs::path(plan->project_file).parent_path();
+  for (const auto& [name, module] : context.modules)
+    plan->module_files[name] = resolve_module_path(module->source_path, folder, workspace_root);
+  return true;
+}
+
+PROJECT_PLAN plan_for_source(const std::string& file, const std::string& workspace_root,
+                             const BUFFER_LOOKUP& buffers) {
+  const std::string source = normal_path(file);
+  const fs::path start = fs::path(source).parent_path();
+  for (fs::path folder = start;; folder = folder.parent_path()) {
+    for (const fs::path& candidate : project_files_in(folder)) {
+      std::string path = normal_path(candidate.string());
+      const std::string* open = buffers ? buffers(path) : nullptr;
+      PROJECT_PLAN plan;
+      if (read_project_plan(path, open ? *open : read_file(candidate), workspace_root, &plan) &&
+          names_file(plan, source))
+        return plan;
+    }
+    if (folder == folder.root_path() || folder.empty()) break;
+  }
+  PROJECT_PLAN alone;
+  alone.module_files[fs::path(source).stem().string()] = source;
+  std::string runtime = find_runtime_module(start, workspace_root);
+  if (!runtime.empty() && runtime != source) alone.module_files.emplace("kesl_runtime", runtime);
+  return alone;
+}

@@ -1,0 +1,2 @@
+autocmd BufRead,BufNewFile *.kesl setfiletype kesl
+autocmd BufRead,BufNewFile *.kslproj setfiletype kslproj

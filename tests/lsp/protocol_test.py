@@ -1,0 +1,252 @@
+"""Protocol-level tests of kesl-lsp: each request on the test project, project discovery,
+and the robustness cases (bad frames, bad JSON, unknown methods, order of messages).
+Usage: protocol_test.py KESL_LSP SOURCE_DIR"""
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lsp_client import LspClient, path_uri  # noqa: E402
+
+SERVER = sys.argv[1]
+TREE = os.path.abspath(sys.argv[2])
+PROJECT = os.path.join(TREE, "tests", "lsp", "project")
+PLAY = os.path.join(PROJECT, "src", "play.kesl")
+PLAYER = os.path.join(PROJECT, "src", "player.kesl")
+
+
+def position(path, line, character):
+    return {"textDocument": {"uri": path_uri(path)}, "position": {"line": line, "character": character}}
+
+
+class ServerCase(unittest.TestCase):
+    def setUp(self):
+        self.client = LspClient(SERVER)
+        self.addCleanup(self.client.close)
+
+    def start(self, root=PROJECT):
+        self.assertIn("result", self.client.initialize(root))
+        self.client.notify("initialized", {})
+
+
+class Requests(ServerCase):
+    def setUp(self):
+        super().setUp()
+        self.start()
+        self.client.open(PLAY)
+        self.assertEqual(self.client.diagnostics_for(path_uri(PLAY)), [])
+        self.assertEqual(self.client.diagnostics_for(path_uri(PLAYER)), [])
+
+    def test_definition_and_hover(self):
+        # (line, character) in play.kesl -> (declaring file, 0-based line, character, hover)
+        cases = [
+            ((3, 17), (PLAYER, 7, 6, "int Player.add(int,out string)")),  # method
+            ((3, 21), (PLAYER, 26, 4, "int twice(int)")),  # global function
+            ((1, 3), (PLAYER, 4, 7, "struct Player")),  # type
+            ((5, 5), (PLAYER, 5, 6, "int Player.score")),  # field
+            ((3, 31), (PLAY, 2, 9, "string said")),  # local
+            ((4, 19), (PLAYER, 14, 5, "auto Referee")),  # type after new
+            ((0, 19), (PLAY, 0, 18, "string[] args")),  # parameter
+        ]
+        for (line, character), (path, target_line, target_character, text) in cases:
+            with self.subTest(line=line, character=character):
+                found = self.client.request("textDocument/definition", position(PLAY, line, character))["result"]
+                self.assertEqual(found["uri"], path_uri(path))
+                self.assertEqual(found["range"]["start"], {"line": target_line, "character": target_character})
+                hover = self.client.request("textDocument/hover", position(PLAY, line, character))["result"]
+                self.assertEqual(hover["contents"]["value"], text)
+
+    def test_definitions_inside_a_module(self):
+        self.client.open(PLAYER)
+        self.client.diagnostics_for(path_uri(PLAYER))
+        # (line, character) in player.kesl -> (0-based line, character, hover)
+        cases = [
+            ((8, 20), (7, 14, "int points")),  # parameter, in "score + points"
+            ((9, 6), (7, 33, "out string said")),  # out parameter
+            ((22, 10), (17, 7, "step Referee.waiting")),  # goto target step
+            ((18, 6), (16, 6, "int Referee.rounds")),  # field read plainly in a step
+            ((26, 27), (26, 14, "int x")),  # parameter in a one-line body
+        ]
+        for (line, character), (target_line, target_character, text) in cases:
+            with self.subTest(line=line, character=character):
+                found = self.client.request("textDocument/definition", position(PLAYER, line, character))["result"]
+                self.assertEqual(found["uri"], path_uri(PLAYER))
+                self.assertEqual(found["range"]["start"], {"line": target_line, "character": target_character})
+                hover = self.client.request("textDocument/hover", position(PLAYER, line, character))["result"]
+                self.assertEqual(hover["contents"]["value"], text)
+
+    def test_no_symbol_under_the_cursor(self):
+        for line, character in [(4, 15), (0, 0), (40, 3), (3, 100)]:
+            with self.subTest(line=line, character=character):
+                for method in ["textDocument/definition", "textDocument/hover"]:
+                    self.assertIsNone(self.client.request(method, position(PLAY, line, character))["result"])
+
+    def test_document_symbols(self):
+        self.client.open(PLAYER)
+        self.client.diagnostics_for(path_uri(PLAYER))
+        symbols = self.client.request("textDocument/documentSymbol",
+                                      {"textDocument": {"uri": path_uri(PLAYER)}})["result"]
+        outline = [(s["name"], [c["name"] for c in s.get("children", [])]) for s in symbols]
+        self.assertEqual(outline, [("Hit", ["damage"]), ("Player", ["score", "name", "add"]),
+                                   ("Referee", ["hits", "rounds", "waiting", "done"]), ("twice", [])])
+        player = symbols[1]
+        self.assertEqual(player["selectionRange"]["start"], {"line": 4, "character": 7})
+
+    def test_completion(self):
+        def labels(text, line, character):
+            self.client.change(PLAY, text)
+            self.client.diagnostics_for(path_uri(PLAY))
+            items = self.client.request("textDocument/completion", position(PLAY, line, character))["result"]
+            return [item["label"] for item in items]
+        original = open(PLAY).read()
+        self.assertEqual(labels(original, 5, 4), ["add", "name", "score"])
+        # While typing, the line does not parse: the last checked model still answers.
+        typing = original.replace("  p.score = total;", "  p.")
+        self.assertEqual(labels(typing, 5, 4), ["add", "name", "score"])
+        in_scope = labels(original, 5, 2)
+        for name in ["p", "said", "total", "args", "Player", "Referee", "twice", "main", "int"]:
+            self.assertIn(name, in_scope)
+
+    def test_diagnostics_follow_edits_with_notes(self):
+        original = open(PLAY).read()
+        # A second main clashes with the first: the message has a note on the first.
+        self.client.change(PLAY, original + "int main(string[] b) { return 1; }\n")
+        diagnostics = self.client.diagnostics_for(path_uri(PLAY))
+        self.assertEqual(len(diagnostics), 1, diagnostics)
+        self.assertEqual(diagnostics[0]["range"]["start"]["line"], 8)
+        related = diagnostics[0].get("relatedInformation", [])
+        self.assertEqual([r["location"]["range"]["start"]["line"] for r in related], [0])
+        self.client.change(PLAY, original.replace("int total", "int total int"), version=3)
+        diagnostics = self.client.diagnostics_for(path_uri(PLAY))
+        self.assertEqual([d["range"]["start"]["line"] for d in diagnostics], [3])
+        self.client.change(PLAY, original, version=4)
+        self.assertEqual(self.client.diagnostics_for(path_uri(PLAY)), [])
+
+    def test_incremental_change(self):
+        self.client.notify("textDocument/didChange", {
+            "textDocument": {"uri": path_uri(PLAY), "version": 2},
+            "contentChanges": [{"range": {"start": {"line": 3, "character": 26},
+                                          "end": {"line": 3, "character": 27}}, "text": "\"x\""}]})
+        diagnostics = self.client.diagnostics_for(path_uri(PLAY))
+        self.assertEqual(diagnostics[0]["message"], "'void twice(string)': function not found")
+
+
+class Discovery(ServerCase):
+    def test_project_found_above_the_file_and_paths_from_its_folder(self):
+        # Started in another working directory: paths resolve from the project's folder.
+        self.start(root=tempfile.gettempdir())
+        self.client.open(PLAYER)
+        self.assertEqual(self.client.diagnostics_for(path_uri(PLAYER)), [])
+        self.assertEqual(self.client.diagnostics_for(path_uri(PLAY)), [])
+
+    def test_file_in_no_project_is_checked_alone(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        lone = os.path.join(folder, "lone.kesl")
+        with open(lone, "w") as f:
+            f.write("int f() { return g(); }\n")
+        self.start(root=folder)
+        self.client.open(lone)
+        diagnostics = self.client.diagnostics_for(path_uri(lone))
+        self.assertEqual([d["message"] for d in diagnostics], ["'g': undeclared identifier"])
+
+    def test_workspace_root_fallback_for_module_paths(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        os.makedirs(os.path.join(folder, "proj"))
+        os.makedirs(os.path.join(folder, "src"))
+        with open(os.path.join(folder, "proj", "p.kslproj"), "w") as f:
+            f.write('project { name = p; module { name = a; source = "src/a.kesl"; } }\n')
+        source = os.path.join(folder, "src", "a.kesl")
+        with open(source, "w") as f:
+            f.write("int main(string[] args) { return x; }\n")
+        self.start(root=folder)
+        # The project file is in no folder above the source: opening it checks its modules.
+        self.client.open(os.path.join(folder, "proj", "p.kslproj"))
+        diagnostics = self.client.diagnostics_for(path_uri(source))
+        self.assertEqual([d["message"] for d in diagnostics], ["'x': undeclared identifier"])
+
+    def test_project_file_errors_on_the_project_file(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        project = os.path.join(folder, "bad.kslproj")
+        self.start(root=folder)
+        self.client.open(project, "project {\n  name = 5 5;\n}\n")
+        diagnostics = self.client.diagnostics_for(path_uri(project))
+        self.assertEqual(len(diagnostics), 1)
+        self.assertTrue(diagnostics[0]["message"].startswith("Line 2: "), diagnostics)
+
+
+class Robustness(ServerCase):
+    def test_requests_before_initialize(self):
+        reply = self.client.request("textDocument/hover", position(PLAY, 0, 0))
+        self.assertEqual(reply["error"]["code"], -32002)
+        self.start()
+        self.assertIn("error", self.client.request("initialize", {}))
+
+    def test_bad_messages_get_error_responses(self):
+        self.start()
+        cases = [
+            (b"{not json", -32700),
+            (b"[]", -32600),
+            (b'{"jsonrpc": "2.0", "id": 7}', -32600),
+            (b'{"jsonrpc": "2.0", "id": 8, "method": "no/such"}', -32601),
+            (b'{"jsonrpc": "2.0", "id": 9, "method": "textDocument/hover", "params": {"textDocument": 3}}', -32602),
+            (b'{"jsonrpc": "2.0", "id": 10, "method": "textDocument/hover", "params": []}', -32602),
+            (b'{"jsonrpc": "2.0", "id": 11, "method": "textDocument/definition", "params": {"textDocument": {"uri": "file:///x"}, "position": {"line": "a"}}}', -32602),
+        ]
+        for body, code in cases:
+            with self.subTest(body=body):
+                self.client.send_raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+                reply = self.client.read_message()
+                self.assertEqual(reply["error"]["code"], code)
+        # Unknown notifications are ignored; the server still answers afterwards.
+        self.client.notify("$/unknown", {})
+        self.assertIsNone(self.client.request("textDocument/hover", position(PLAY, 0, 0))["result"])
+
+    def test_frames_without_length_or_too_large(self):
+        self.start()
+        self.client.send_raw(b"Content-Type: x\r\n\r\n")
+        self.assertEqual(self.client.read_message()["error"]["code"], -32600)
+        huge = 65 << 20
+        self.client.send_raw(b"Content-Length: %d\r\n\r\n" % huge)
+        chunk = b" " * (1 << 20)
+        for _ in range(65):
+            self.client.send_raw(chunk)
+        self.assertEqual(self.client.read_message(timeout=30)["error"]["code"], -32600)
+        self.assertIn("result", self.client.request("textDocument/documentSymbol",
+                                                    {"textDocument": {"uri": path_uri(PLAY)}}))
+
+    def test_syntax_errors_and_odd_sources_never_break_requests(self):
+        self.start()
+        texts = ["", "struct {", "int f( { ..", "\xff\xfe", "auto A { step s { goto nowhere; } }",
+                 "int f() { return f(); }\n" * 3, "é = 1; /* unclosed"]
+        for i, text in enumerate(texts):
+            with self.subTest(text=text):
+                self.client.open(PLAY, text) if i == 0 else self.client.change(PLAY, text, version=i + 2)
+                self.client.diagnostics_for(path_uri(PLAY))
+                for method in ["textDocument/definition", "textDocument/hover", "textDocument/completion"]:
+                    for line, character in [(0, 0), (0, 3), (5, 5)]:
+                        self.assertNotIn("error", self.client.request(method, position(PLAY, line, character)))
+                self.assertNotIn("error", self.client.request("textDocument/documentSymbol",
+                                                              {"textDocument": {"uri": path_uri(PLAY)}}))
+
+    def test_exit_status(self):
+        self.start()
+        self.client.request("shutdown")
+        self.assertEqual(self.client.request("textDocument/hover", position(PLAY, 0, 0))["error"]["code"], -32600)
+        self.client.notify("exit", None)
+        self.assertEqual(self.client.process.wait(timeout=10), 0)
+
+    def test_exit_without_shutdown_and_end_of_input(self):
+        self.client.notify("exit", None)
+        self.assertEqual(self.client.process.wait(timeout=10), 1)
+        other = LspClient(SERVER)
+        other.process.stdin.close()
+        self.assertEqual(other.process.wait(timeout=10), 1)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
