@@ -19,6 +19,8 @@ bool is_null_type(const TYPE_REF& t) {
 
 void MODULE_WRITER::write_type_members(const TYPE* type) {
   if ((type->flags & MOD_EXTERN) && type->kind != TYPE_STRUCT) return;  // native code supplies them
+  // Compiler-made members belong to the type's declaration.
+  SOURCE_LINE_SCOPE at_type(g.line_directives, type->line);
   for (auto m = type->methods.rbegin(); m != type->methods.rend(); ++m) {
     const METHOD* c = *m;
     if (c->kind != METHOD_CONSTRUCTOR || (c->flags & MOD_EXTERN)) continue;
@@ -37,6 +39,7 @@ void MODULE_WRITER::write_type_members(const TYPE* type) {
 
 void MODULE_WRITER::write_constructor(const TYPE* type, const METHOD* c) {
   std::string self = this_prefix(type);
+  SOURCE_LINE_SCOPE at_constructor(g.line_directives, c->body ? c->line : type->line);
   g.column0(g.prototype(c));
   g.line("{");
   g.more();
@@ -70,6 +73,7 @@ void MODULE_WRITER::write_constructor(const TYPE* type, const METHOD* c) {
       continue;
     }
     const FUNCTION_STATE& state = found->second;
+    SOURCE_LINE_SCOPE at_field(g.line_directives, f->line);
     write_code(g, state);
     int last = static_cast<int>(state.code->size()) - 1;
     const INSTRUCTION& value = (*state.code)[last];

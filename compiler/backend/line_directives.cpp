@@ -23,8 +23,7 @@ std::string c_string_literal(std::string_view path) {
 }
 
 LINE_DIRECTIVES::LINE_DIRECTIVES(std::string source_path, std::string c_path)
-    : source_path_(c_string_literal(source_path)),
-      c_path_(c_string_literal(c_path)) {}
+    : source_path_(c_string_literal(source_path)), c_path_(c_string_literal(c_path)) {}
 
 void LINE_DIRECTIVES::write(std::ostream& out, std::string_view text) {
   int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));

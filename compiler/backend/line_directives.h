@@ -24,7 +24,7 @@ class LINE_DIRECTIVES {
   void write(std::ostream& out, std::string_view text);
 
  private:
-  std::string source_path_, c_path_;   // as C string literals, quotes included
+  std::string source_path_, c_path_;  // as C string literals, quotes included
   int source_line_ = 0;
   int written_ = 0;  // physical lines written so far
   // Where the C compiler places the next line without a directive.

@@ -49,9 +49,7 @@ TEST(LineDirectives, AttributionFollowsTheSourceLine) {
       {"a text of several lines counts them all",
        {{2, "a;\nb;\n"}, {4, "c;\n"}, {0, "d;\n"}},
        "#line 2 \"main.kesl\"\na;\nb;\nc;\n#line 6 \"tmp/main.c\"\nd;\n"},
-      {"a line number of 0 or less means none",
-       {{-1, "a;\n"}, {0, "b;\n"}},
-       "a;\nb;\n"},
+      {"a line number of 0 or less means none", {{-1, "a;\n"}, {0, "b;\n"}}, "a;\nb;\n"},
   };
   for (const ROW& row : rows) EXPECT_EQ(write_all(row.lines), row.expected) << row.what;
 }
@@ -71,7 +69,8 @@ TEST(LineDirectives, PathsAreCStringLiterals) {
     EXPECT_EQ(c_string_literal(row.path), row.literal) << row.path;
     // gcc reads the literal back as the path: its diagnostic names that file and line.
     if (row.path.find('\n') != std::string::npos) continue;  // would split gcc's message
-    std::string diagnostics = compile_c("#line 5 " + std::string(row.literal) + "\n#warning here\n");
+    std::string diagnostics =
+        compile_c("#line 5 " + std::string(row.literal) + "\n#warning here\n");
     EXPECT_NE(diagnostics.find(row.path + ":5:"), std::string::npos) << diagnostics;
   }
 }

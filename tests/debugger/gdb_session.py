@@ -44,26 +44,27 @@ def project_text(runtime_dir, runtime_lib):
 
 
 def session(m):
-    """(gdb command, patterns its output must match), run in order in one session."""
-    square, call, add, add_call = m["square"], m["call"], m["add"], m["add call"]
+    """(gdb command, patterns its output must match), run in order in one session. gdb may
+    name a file with its folder; the file and line must be the kesl ones."""
+    square, product, call, add, add_call = m["square"], m["product"], m["call"], m["add"], m["add call"]
+    at = r"at (?:\S*/)?main\.kesl:"
     return [
-        (f"break main.kesl:{call}", [rf"Breakpoint 1 at 0x[0-9a-f]+: file main\.kesl, line {call}\."]),
-        ("run", [rf"Breakpoint 1, .* at main\.kesl:{call}\n{call}\t    total = total \+ square\(i\);"]),
+        (f"break main.kesl:{call}", [rf"Breakpoint 1 at 0x[0-9a-f]+: file (?:\S*/)?main\.kesl, line {call}\."]),
+        ("run", [rf"Breakpoint 1, .* {at}{call}\n{call}\t    total = total \+ square\(i\);"]),
         ("print total", [r"^\$1 = 0$"]),
-        ("step", [rf"\(n=1\) at main\.kesl:{square}\n{square}\t  int result = n \* n;"]),
-        ("print n", [r"^\$2 = 1$"]),
-        ("next", [rf"^{square + 1}\t  return result;"]),
-        ("print result", [r"^\$3 = 1$"]),
-        ("backtrace", [rf"^#0 .*\(n=1\) at main\.kesl:{square + 1}$",
-                       rf"^#1 .* at main\.kesl:{call}$"]),
-        (f"list {square},{square}", [rf"^{square}\t  int result = n \* n;"]),
+        ("step", [rf"\(n=2\) {at}{square}\n{square}\t  int result = n;"]),
+        ("print n", [r"^\$2 = 2$"]),
+        ("next", [rf"^{product}\t  result = result \* n;"]),
+        ("print result", [r"^\$3 = 2$"]),
+        ("backtrace", [rf"^#0 .*\(n=2\) {at}{product}$", rf"^#1 .* {at}{call}$"]),
+        (f"list {square},{square}", [rf"^{square}\t  int result = n;"]),
         ("delete", []),
-        (f"break main.kesl:{add}", [rf"Breakpoint 2 at 0x[0-9a-f]+: file main\.kesl, line {add}\."]),
-        ("continue", [rf"Breakpoint 2, .* at main\.kesl:{add}\n"]),
-        ("print amount", [r"^\$4 = 14$"]),
-        ("backtrace", [rf"^#0 .* at main\.kesl:{add}$", rf"^#1 .* at main\.kesl:{add_call}$"]),
+        (f"break main.kesl:{add}", [rf"Breakpoint 2 at 0x[0-9a-f]+: file (?:\S*/)?main\.kesl, line {add}\."]),
+        ("continue", [rf"Breakpoint 2, .*amount=29\) {at}{add}\n"]),
+        ("print amount", [r"^\$4 = 29$"]),
+        ("backtrace", [rf"^#0 .* {at}{add}$", rf"^#1 .* {at}{add_call}$"]),
         ("delete", []),
-        ("continue", [r"^14\n14\n", r"exited normally"]),
+        ("continue", [r"^29\n29\n", r"exited normally"]),
     ]
 
 
@@ -106,12 +107,16 @@ def main():
     parser.add_argument("--work", required=True, type=Path)
     options = parser.parse_args()
 
+    # kesl runs in the work folder: every path given is made absolute first.
+    kesl = str(Path(options.kesl).resolve())
+    runtime_dir = str(Path(options.runtime_dir).resolve())
+    runtime_lib = str(Path(options.runtime_lib).resolve())
     work = options.work.resolve()
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     shutil.copy(options.program_dir / "main.kesl", work)
-    (work / "program.kslproj").write_text(project_text(options.runtime_dir, options.runtime_lib))
-    built = subprocess.run([options.kesl, "program.kslproj"], cwd=work, capture_output=True, text=True)
+    (work / "program.kslproj").write_text(project_text(runtime_dir, runtime_lib))
+    built = subprocess.run([kesl, "program.kslproj"], cwd=work, capture_output=True, text=True)
     if built.returncode != 0:
         print(f"kesl failed:\n{built.stdout}{built.stderr}")
         return 1
