@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend/backend_state.h"
+#include "backend/line_directives.h"
 #include "semantic/model.h"
 
 struct COMPILER_CONTEXT;
@@ -36,9 +37,11 @@ class C_GENERATOR {
   std::ostream& out;
   EMIT_CONTEXT& emit;
   std::string indent;  // a run of tabs
+  // Set when the file carries #line directives; every line is written through it.
+  LINE_DIRECTIVES* line_directives = nullptr;
 
-  void line(std::string_view text) { out << indent << text << '\n'; }
-  void column0(std::string_view text) { out << text << '\n'; }
+  void line(std::string_view text) { write_line(indent, text); }
+  void column0(std::string_view text) { write_line("", text); }
   void more() { indent += '\t'; }
   void less() {
     if (!indent.empty()) indent.pop_back();
@@ -52,6 +55,7 @@ class C_GENERATOR {
   std::string prototype(const METHOD* method);
 
  private:
+  void write_line(std::string_view indentation, std::string_view text);
   void declare_pair(const TYPE_REF& key);
   void write_data_structure(const TYPE_REF& key);
   std::string parameter_name(const METHOD* method, size_t position) const;

@@ -54,7 +54,12 @@ void write_code(C_GENERATOR& generator, const FUNCTION_STATE& state) {
 }
 
 void CODE_WRITER::write_all() {
+  // An instruction without a line of its own (the releases at a block's end) belongs to
+  // the statement before it, or to the construct being written when none came yet.
+  int line = g.line_directives ? g.line_directives->source_line() : 0;
   for (int i = 0; i < static_cast<int>(s.code->size()); ++i) {
+    if (at(i).line > 0) line = at(i).line;
+    SOURCE_LINE_SCOPE at_instruction(g.line_directives, line);
     write(i);
     const INSTRUCTION& ins = at(i);
     bool released_already =
