@@ -21,7 +21,8 @@ The kind of case follows from what the folder holds:
   --runtime-lib, run with `input` (if present) as standard input, and compared on its
   normalised standard output with `expected_output` and on its exit status with
   `expected_exit` (0 when absent). --mode asan compiles the generated C under
-  AddressSanitizer (--runtime-lib is then the runtime's sanitizer build).
+  AddressSanitizer (--runtime-lib is then the runtime's sanitizer build); --mode tcc
+  builds with the tcc preset instead of gcc's.
 
 Standard error of kesl (compiler cases) and of the program (program cases) must equal
 `expected_errors` after address masking, or be empty when that file is absent.
@@ -39,7 +40,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-ASAN_OPTIONS = "-m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O1 -g -fsanitize=address -fno-omit-frame-pointer"
+# Like the release build (optimised across modules at the link), under AddressSanitizer.
+ASAN_OPTIONS = "-m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O1 -g -flto -fsanitize=address -fno-omit-frame-pointer"
 
 
 class CASE_RESULT:
@@ -215,12 +217,13 @@ def compile_quietly(kesl, work, project="project.kslproj"):
 
 def program_project(sources, runtime_dir, library, mode):
     options = f'options = "{ASAN_OPTIONS}";' if mode == "asan" else ""
+    compiler = "tcc" if mode == "tcc" else "gcc"
     lines = ["project {", "  name = program;"]
     lines += [f'  module = "{source}";' for source in sources]
     lines += [f'  module {{ name = "kesl_runtime.kesl"; source = "{runtime_dir}/kesl_runtime.kesl"; }}',
               "  target_c {",
               f'    kesl_runtime = "{runtime_dir}";',
-              "    compiler = gcc;",
+              f"    compiler = {compiler};",
               f"    {options}",
               f'    lib = "{library}";',
               "  }",
@@ -290,7 +293,7 @@ def parse_options():
     parser.add_argument("--work", required=True, type=Path, help="scratch folder, emptied first")
     parser.add_argument("--runtime-dir", help="kesl_runtime/ (header and language module)")
     parser.add_argument("--runtime-lib", help="runtime library programs link")
-    parser.add_argument("--mode", choices=["plain", "asan"], default="plain")
+    parser.add_argument("--mode", choices=["plain", "asan", "tcc"], default="plain")
     parser.add_argument("--source", type=Path, help="source tree a `clone` case copies from")
     parser.add_argument("--libraries", type=Path, help="build/lib/ a `clone` case links to")
     parser.add_argument("--update", action="store_true", default=os.environ.get("KESL_UPDATE") == "1",
