@@ -44,7 +44,7 @@ import sys
 from pathlib import Path
 
 # Like the release build (optimised across modules at the link), under AddressSanitizer.
-ASAN_OPTIONS = "-m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O1 -g -flto -fsanitize=address -fno-omit-frame-pointer"
+ASAN_OPTIONS = "-m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O1 -g -flto -fsanitize=address -fno-omit-frame-pointer"
 
 
 class CASE_RESULT:

@@ -30,6 +30,7 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) 
   BACKEND_STATE& state = *context.backend;
   std::ostringstream out;
   EMIT_CONTEXT emit;
+  emit.text_as_units = state.target.text_as_units;
   C_GENERATOR generator(context, out, emit);
   MODULE_WRITER(generator).write(module);
   if (!store_output(module_file_path(context, module), out, file)) return false;

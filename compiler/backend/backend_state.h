@@ -24,7 +24,8 @@ struct TARGET_SETTINGS {
   std::string program_name;
   std::string temp_dir = "tmp";
   std::string output_dir = "out";
-  std::string runtime_dir;  // holds kesl_runtime.h
+  std::string runtime_dir;     // holds kesl_runtime.h
+  bool text_as_units = false;  // the compiler's wchar_t is not UTF-16: literals become units
 };
 
 struct BACKEND_STATE {

@@ -76,17 +76,19 @@ void set_link(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, bool window
   if (!p->link_options.empty()) p->link += " " + p->link_options;
 }
 
-// gcc for the 32-bit target: UTF-16 wide literals; no strict aliasing, because generated
-// code views typed pairs through __kesl_ref_t; wrapping integer arithmetic, the
-// language's two's complement ints (abs of the most negative int is itself). The
-// release build optimises across modules at the link, which runs on every core; the
-// debug build compiles without optimisation and links plainly, the quickest rebuild.
-// libstdc++ and libm come last, after the runtime library that needs them.
+// gcc for the 32-bit target: SSE arithmetic, so that float and double values are rounded
+// to their own width wherever the optimiser keeps them (in x87 registers they would be
+// wider, with results that change with inlining); UTF-16 wide literals; no strict
+// aliasing, because generated code views typed pairs through __kesl_ref_t; wrapping
+// integer arithmetic, the language's two's complement ints (abs of the most negative int
+// is itself). The release build optimises across modules at the link, which runs on
+// every core; the debug build compiles without optimisation and links plainly, the
+// quickest rebuild. libstdc++ and libm come last, after the runtime library.
 PRESET_TEXTS gcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, bool windows,
                         bool debug) {
   PRESET_TEXTS p;
   p.exec = "gcc";
-  p.options = "-m32 -fshort-wchar -fno-strict-aliasing -fwrapv";
+  p.options = "-m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv";
   p.options += debug ? " -O0 -g" : " -O2 -g -flto";
   if (!debug) p.link_options = "-flto=auto";
   p.include = "-I" + syntax.quote(t.runtime_dir);

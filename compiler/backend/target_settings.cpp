@@ -34,6 +34,7 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
                   << std::endl;
     return false;
   }
+  target.text_as_units = setting_value(target.section, "compiler", "") == "tcc";
   state.target_loaded = true;
   return true;
 }

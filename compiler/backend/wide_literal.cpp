@@ -52,7 +52,11 @@ char simple_escape(char c) {
 uint32_t read_utf8(const std::string& text, size_t* i) {
   auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
   unsigned char lead = byte(*i);
-  size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+  size_t length = lead < 0x80         ? 1
+                  : (lead >> 5) == 6  ? 2
+                  : (lead >> 4) == 14 ? 3
+                  : (lead >> 3) == 30 ? 4
+                                      : 0;
   if (length == 0 || *i + length > text.size()) {
     ++*i;
     return lead < 0x80 ? lead : kReplacement;
@@ -91,8 +95,9 @@ std::vector<uint16_t> wide_literal_units(const std::string& quoted) {
       append_code_point(read_number(text, &i, 16, kind == 'u' ? 4 : 8), &units);
     } else {
       size_t at = i - 1;
-      uint32_t c = static_cast<unsigned char>(kind) < 0x80 ? static_cast<uint32_t>(simple_escape(kind))
-                                                           : read_utf8(text, &at);
+      uint32_t c = static_cast<unsigned char>(kind) < 0x80
+                       ? static_cast<uint32_t>(simple_escape(kind))
+                       : read_utf8(text, &at);
       if (static_cast<unsigned char>(kind) >= 0x80) i = at;
       append_code_point(c, &units);
     }

@@ -137,7 +137,7 @@ TEST_F(BuildScriptTest, GccScriptRunsNinjaOnItsBuildFile) {
       "builddir = tmp\n"
       "launcher =\n"
       "cc = gcc\n"
-      "options = -m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -flto\n"
+      "options = -m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -flto\n"
       "include_dirs = -I'../kesl_runtime'\n"
       "link_options = -flto=auto -L'/opt/it'\\''s'\n"
       "libraries = '../build/lib/libkesl_runtime.a' '-lGL'\n"
@@ -168,14 +168,14 @@ TEST_F(BuildScriptTest, GccSettingsReachTheBuildFile) {
       {{{"compiler_launcher", "env CCACHE_PREFIX=distcc ccache"}},
        "\nlauncher = env CCACHE_PREFIX=distcc ccache\n"},
       {{{"options_add", "-DX"}},
-       "\noptions = -m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -flto -DX\n"},
+       "\noptions = -m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -flto -DX\n"},
       {{{"build", "release"}},
-       "\noptions = -m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -flto\n"},
+       "\noptions = -m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -flto\n"},
       {{{"build", "debug"}},
-       "\noptions = -m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O0 -g\n"},
+       "\noptions = -m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O0 -g\n"},
       {{{"build", "debug"}}, "\nlink_options =\n"},
       {{{"build", "debug"}, {"options_add", "-DX"}},
-       "\noptions = -m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O0 -g -DX\n"},
+       "\noptions = -m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O0 -g -DX\n"},
       {{{"options", "-m32 -O1"}, {"options_add", "-DX=$HOME"}},
        "\noptions = -m32 -O1 -DX=$$HOME\n"},
       {{{"exec", "clang"}}, "\ncc = clang\n"},
@@ -244,7 +244,7 @@ TEST_F(BuildScriptTest, GccLineBreaksAreRefused) {
   TARGET_SETTINGS t = target({{"compiler", "gcc"}, {"options_add", "-DA\n-DB"}});
   EXPECT_EQ(
       script(t, SCRIPT_POSIX_SH),
-      "ERROR: Line break in the build setting or path '-m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -flto -DA\n-DB'\n");
+      "ERROR: Line break in the build setting or path '-m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -flto -DA\n-DB'\n");
   t = target({{"compiler", "gcc"}}, "t\rmp");
   EXPECT_EQ(script(t, SCRIPT_POSIX_SH), "ERROR: Line break in the build setting or path 't\rmp'\n");
 }
