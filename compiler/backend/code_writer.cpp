@@ -8,6 +8,7 @@
 #include "backend/emit_automata.h"
 #include "backend/emit_events.h"
 #include "backend/prepare_code.h"
+#include "backend/wide_literal.h"
 
 namespace {
 
@@ -184,7 +185,9 @@ void CODE_WRITER::write(int i) {
     case OP_LITERAL:
       if (is_reference(ins.descriptor) && !is_null_literal(ins)) {
         const std::string& t = text(i);
-        g.line(t + ".ref = __kesl_alloc_string(L" + name_text(ins.name) + ");");
+        const std::string& written = name_text(ins.name);
+        g.line(t + ".ref = __kesl_alloc_string(" +
+               (g.emit.text_as_units ? unit_array_text(written) : "L" + written) + ");");
         g.line(t + ".ptr = (void*)(" + t + ".ref+2);");
       }
       break;
