@@ -276,7 +276,9 @@ def program_case(options, result):
     input_path = work / "input"
     with open(input_path if input_path.exists() else os.devnull, "rb") as stdin:
         program = run([str(work / "out" / "program")], work, stdin=stdin, env=env)
-    if options.line_directives:
+    # tcc 0.9.27 puts the C file's folder in front of every #line file name (tmp/main.kesl),
+    # so under tcc the places of a directive-carrying build are masked.
+    if options.line_directives or (options.mode == "tcc" and LINE_DIRECTIVES in settings):
         compare_places_masked(result, program)
         return
     result.compare_text("expected_output", normalise(program.stdout))
