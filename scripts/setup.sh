@@ -15,6 +15,9 @@ missing=""
 for p in $packages $debug_packages $editor_packages $game_packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
 done
+# The VS Code extension's tests run under node and install their packages with npm; a
+# machine whose node came with its own npm keeps it.
+command -v npm >/dev/null 2>&1 || missing="$missing nodejs npm"
 [ -z "$missing" ] && exit 0
 need_root
 export DEBIAN_FRONTEND=noninteractive

@@ -1,10 +1,8 @@
-// The one thread every check of the server runs on, with the compiler's large stack.
-//
-// A new thread per check (as the command line does once per run) would start each check
-// with a new malloc arena and new thread-local checker buffers, and leave freed memory
-// cached in the arenas of threads gone by. One long-lived thread keeps them: the checker's
-// per-thread state (its reused context, code buffer, walk buffer, depth guard and measured
-// stack floor) is reset at the start of each use and holds nothing between checks.
+// A thread that runs work with the compiler's large stack, handed to it one job at a
+// time by run(). The server starts one per checked model (see check_project): the model
+// is built and destroyed on it, and ending the thread gives back what its malloc cache
+// still holds. The checker's per-thread state (its reused context, code buffer, walk
+// buffer, depth guard and measured stack floor) lives and dies with the thread.
 #pragma once
 
 #include <condition_variable>

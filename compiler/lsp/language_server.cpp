@@ -276,7 +276,7 @@ void LANGUAGE_SERVER::recheck(const std::string& path, std::vector<JSON>& out) {
     plan = plan_for_source(path, workspace_root_, buffers);
   }
   std::string key = plan.project_file.empty() ? path : plan.project_file;
-  std::shared_ptr<CHECKED_PROJECT> checked = check_project(plan, buffers, check_thread_);
+  std::shared_ptr<CHECKED_PROJECT> checked = check_project(plan, buffers);
   PROJECT_STATE& state = projects_[key];
   state.latest = checked;
   for (const auto& [name, module] : checked->context->modules)
@@ -284,7 +284,7 @@ void LANGUAGE_SERVER::recheck(const std::string& path, std::vector<JSON>& out) {
   for (const auto& [name, file] : plan.module_files) project_of_file_[file] = key;
   if (!plan.project_file.empty()) project_of_file_[plan.project_file] = key;
   publish(state, *checked, out);
-  // The model just replaced leaves its memory in malloc's free lists; give it back, so
+  // The model just replaced has left its thread's arena empty; give the pages back, so
   // that a long editing session stays at the size of the models it holds.
   malloc_trim(0);
 }

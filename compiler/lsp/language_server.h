@@ -78,7 +78,6 @@ class LANGUAGE_SERVER {
 
   const std::string* buffer_of(const std::string& path) const;
 
-  CHECK_THREAD check_thread_;
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_requested_ = false;

@@ -135,8 +135,10 @@ std::vector<CHECK_DIAGNOSTIC> read_diagnostics(const std::string& output,
   return diagnostics;
 }
 
-std::unique_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
-                                               const BUFFER_LOOKUP& buffers, CHECK_THREAD& thread) {
+namespace {
+
+std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
+                                                       const BUFFER_LOOKUP& buffers) {
   auto checked = std::make_unique<CHECKED_PROJECT>();
   checked->plan = plan;
   checked->context = std::make_unique<COMPILER_CONTEXT>();
@@ -176,11 +178,25 @@ std::unique_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
     if (found == checked->texts.end()) return nullptr;
     return std::make_unique<TEXT_STREAM>(found->second.text());
   };
-  thread.run([&] { compile_project(context, stages); });
+  compile_project(context, stages);
 
   checked->output = output.str();
   std::vector<std::string> names;
   for (const auto& [name, module] : context.modules) names.push_back(name);
   checked->diagnostics = read_diagnostics(checked->output, names);
   return checked;
+}
+
+}  // namespace
+
+std::shared_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
+                                               const BUFFER_LOOKUP& buffers) {
+  auto thread = std::make_unique<CHECK_THREAD>();
+  std::unique_ptr<CHECKED_PROJECT> built;
+  thread->run([&] { built = build_checked_project(plan, buffers); });
+  CHECK_THREAD* owner = thread.release();
+  return std::shared_ptr<CHECKED_PROJECT>(built.release(), [owner](CHECKED_PROJECT* p) {
+    owner->run([p] { delete p; });
+    delete owner;
+  });
 }

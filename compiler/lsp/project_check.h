@@ -47,8 +47,15 @@ struct CHECKED_PROJECT {
   std::string module_of_file(const std::string& path) const;
 };
 
-std::unique_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
-                                               const BUFFER_LOOKUP& buffers, CHECK_THREAD& thread);
+// The model is built on a thread of its own, which waits while the model is in use and,
+// when the last reference goes, destroys the model and ends. Every allocation of a model
+// is so made and freed by one thread, from that thread's malloc arena: freed elsewhere,
+// its small blocks would sit in the other thread's cache and be handed out there to
+// objects that outlive it. The blocks a thread keeps cached are given back to the arena
+// when it ends, so the arena is left empty for the next thread to take. The last
+// reference must not go on the model's own thread.
+std::shared_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
+                                               const BUFFER_LOOKUP& buffers);
 
 // Splits compiler output into diagnostics of the named modules; exposed for tests.
 std::vector<CHECK_DIAGNOSTIC> read_diagnostics(const std::string& output,

@@ -2,7 +2,8 @@
 applied the way TextMate does for the subset they use (per line, the earliest match of the
 rule list wins, the first rule on a tie; begin/end rules carry over lines, with the end
 searched first inside them; captures name groups), with Python's re standing in for
-Oniguruma (the grammars use only syntax both read alike; "\\x{HH}" is written "\\xHH").
+Oniguruma (the grammars use only syntax both read alike; a code point "\\x{H..}" is
+written "\\UHHHHHHHH").
 The keyword sets of the TextMate and Vim grammars must be exactly the scanner's keywords.
 Usage: grammar_test.py SOURCE_DIR"""
 import json
@@ -16,7 +17,8 @@ SYNTAXES = os.path.join(TREE, "editors", "vscode", "syntaxes")
 
 
 def compile_regex(text):
-    return re.compile(re.sub(r"\\x\{([0-9A-Fa-f]{2})\}", r"\\x\1", text))
+    return re.compile(re.sub(r"\\x\{([0-9A-Fa-f]{1,6})\}",
+                             lambda m: "\\U%08X" % int(m.group(1), 16), text))
 
 
 class Grammar:
@@ -120,6 +122,8 @@ class KeslGrammar(unittest.TestCase):
             ("/*/ int", [("/*/", "comment.block.kesl"), ("int", "storage.type.kesl")]),
             ("/**/ if", [("/**/", "comment.block.kesl"), ("if", "keyword.control.kesl")]),
             ("auto Referee {", [("auto", "storage.type.declaration.kesl"), ("Referee", "entity.name.type.kesl")]),
+            ("auto \u0418\u0433\u0440\u043e\u043a {", [("auto", "storage.type.declaration.kesl"),
+                                ("\u0418\u0433\u0440\u043e\u043a", "entity.name.type.kesl")]),
             ("send Hit(1) to r;", [("send", "keyword.control.kesl"), ("1", "constant.numeric.kesl"),
                                    ("to", "keyword.control.kesl")]),
             ("steps = intx + returned;", []),
