@@ -37,15 +37,18 @@ class C_GENERATOR {
   COMPILER_CONTEXT& compiler;
   std::ostream& out;
   EMIT_CONTEXT& emit;
-  std::string indent;  // a run of tabs
+  std::string indent;  // a run of tabs, one per level up to MAX_INDENT_LEVELS
   // Set when the file carries #line directives; every line is written through it.
   LINE_DIRECTIVES* line_directives = nullptr;
 
   void line(std::string_view text) { write_line(indent, text); }
   void column0(std::string_view text) { write_line("", text); }
-  void more() { indent += '\t'; }
+  void more() {
+    if (++depth <= MAX_INDENT_LEVELS) indent += '\t';
+  }
   void less() {
-    if (!indent.empty()) indent.pop_back();
+    if (depth == 0) return;
+    if (depth-- <= MAX_INDENT_LEVELS) indent.pop_back();
   }
 
   // Structures, pair and table declaration of a struct or reference type, once per file.
@@ -57,6 +60,12 @@ class C_GENERATOR {
 
  private:
   void write_line(std::string_view indentation, std::string_view text);
+  // Lines nested deeper than this stay at its indentation: a tab per level would make the
+  // file grow with the square of the nesting depth. The programs people write stay far
+  // below it, so their C is indented level by level.
+  static constexpr int MAX_INDENT_LEVELS = 100;
+  int depth = 0;  // levels opened by more() and not yet closed
+
   void declare_pair(const TYPE_REF& key);
   void write_data_structure(const TYPE_REF& key);
   std::string parameter_name(const METHOD* method, size_t position) const;

@@ -69,13 +69,28 @@ void CODE_WRITER::write_all() {
   }
 }
 
+std::string CODE_WRITER::take_operand(int index, int position) const {
+  const INSTRUCTION_TEXT& operand = s.texts[at(index).operands[position]];
+  if (!operand.handed_on || operand.readers != 1) return operand.text;
+  operand.handed_on = false;
+  std::string taken = std::move(operand.text);
+  operand.text.clear();
+  return taken;
+}
+
+void CODE_WRITER::hand_on(int index, std::string text) const {
+  s.texts[index].text = std::move(text);
+  s.texts[index].handed_on = true;
+}
+
 std::vector<ARGUMENT> CODE_WRITER::arguments(int index, size_t first_operand) const {
   const INSTRUCTION& ins = at(index);
   std::vector<ARGUMENT> list;
   for (size_t k = 0; first_operand + k < ins.operands.size(); ++k) {
     int op = ins.operands[first_operand + k];
     int temporary = k < s.texts[index].temporaries.size() ? s.texts[index].temporaries[k] : -1;
-    list.push_back(ARGUMENT{text(op), at(op).descriptor, temporary});
+    list.push_back(
+        ARGUMENT{take_operand(index, int(first_operand + k)), at(op).descriptor, temporary});
   }
   return list;
 }
@@ -90,13 +105,13 @@ void CODE_WRITER::write(int i) {
   // Used expressions hand their text to their user; only their side lines are written.
   auto value = [&](const std::string& e) {
     if (ins.used)
-      s.texts[i].text = "(" + e + ")";
+      hand_on(i, "(" + e + ")");
     else
       g.line(e + ";");
   };
-  auto step = [&](const std::string& e) {
+  auto step = [&](std::string e) {
     if (ins.used)
-      s.texts[i].text = e;
+      hand_on(i, std::move(e));
     else
       g.line(e + ";");
   };
@@ -120,10 +135,10 @@ void CODE_WRITER::write(int i) {
     case OP_MEMBER: write_member(i); break;
     // Increments bind tighter than every operator text they are placed in, so they
     // need no parentheses.
-    case OP_PRE_INCREMENT: step("++" + operand_text(i, 0)); break;
-    case OP_PRE_DECREMENT: step("--" + operand_text(i, 0)); break;
-    case OP_POST_INCREMENT: step(operand_text(i, 0) + "++"); break;
-    case OP_POST_DECREMENT: step(operand_text(i, 0) + "--"); break;
+    case OP_PRE_INCREMENT: step("++" + take_operand(i, 0)); break;
+    case OP_PRE_DECREMENT: step("--" + take_operand(i, 0)); break;
+    case OP_POST_INCREMENT: step(take_operand(i, 0) + "++"); break;
+    case OP_POST_DECREMENT: step(take_operand(i, 0) + "--"); break;
     case OP_NEW_ARRAY: write_new_array(i); break;
     case OP_NEW_OBJECT: write_new_object(i); break;
     case OP_ARRAY_LENGTH: {
@@ -162,24 +177,23 @@ void CODE_WRITER::write(int i) {
     case OP_LESS_EQUAL:
     case OP_GREATER:
     case OP_GREATER_EQUAL:
-      value(operand_text(i, 0) + binary_operator(ins.opcode) + operand_text(i, 1));
+      value(take_operand(i, 0) + binary_operator(ins.opcode) + take_operand(i, 1));
       break;
     case OP_EQUAL:
     case OP_NOT_EQUAL: {
       auto side = [&](int position) {
         const INSTRUCTION& operand = at(ins.operands[position]);
         if (is_null_literal(operand)) return std::string("0");
-        return operand_text(i, position) + (is_reference(operand.descriptor) ? ".ref" : "");
+        return take_operand(i, position) + (is_reference(operand.descriptor) ? ".ref" : "");
       };
       value(side(0) + binary_operator(ins.opcode) + side(1));
       break;
     }
-    case OP_NEGATE: value("- " + operand_text(i, 0)); break;
-    case OP_NOT: value("! " + operand_text(i, 0)); break;
-    case OP_COMPLEMENT: value("~ " + operand_text(i, 0)); break;
+    case OP_NEGATE: value("- " + take_operand(i, 0)); break;
+    case OP_NOT: value("! " + take_operand(i, 0)); break;
+    case OP_COMPLEMENT: value("~ " + take_operand(i, 0)); break;
     case OP_CAST:
-      s.texts[i].text =
-          "(" + c_type_text(declaration_key(ins.descriptor)) + ")" + operand_text(i, 0);
+      hand_on(i, "(" + c_type_text(declaration_key(ins.descriptor)) + ")" + take_operand(i, 0));
       write_expression(i, text(i));
       break;
     case OP_LITERAL:
@@ -297,10 +311,10 @@ void CODE_WRITER::write_call(int index) {
   std::string call = function_c_name(ins.method) + "(" + prefix + args + ")";
   if (ins.opcode == OP_CONSTRUCT) {
     g.line(call + ";");
-  } else if (!it.text.empty()) {  // a reference or struct result in its owned temporary
+  } else if (it.result_stored) {  // a reference or struct result in its owned temporary
     g.line(it.text + " = " + call + ";");
   } else if (ins.used) {
-    it.text = call;
+    hand_on(index, std::move(call));
   } else {
     g.line(call + ";");
   }
@@ -315,10 +329,10 @@ void CODE_WRITER::write_member(int index) {
     g.line("__KESL_ASSERT_NULL_PTR(" + t + ");");
     expression = t + ".ptr->" + c_identifier(ins.name);
   } else {
-    expression = operand_text(index, 0) + "." + c_identifier(ins.name);
+    expression = take_operand(index, 0) + "." + c_identifier(ins.name);
   }
-  s.texts[index].text = expression;
   write_expression(index, expression);
+  hand_on(index, std::move(expression));
 }
 
 void CODE_WRITER::write_new_array(int index) {

@@ -46,6 +46,11 @@ class CODE_WRITER {
   const std::string& operand_text(int index, int position) const {
     return ::operand_text(s, index, position);
   }
+  // The operand's text for the one expression that reads it: moved out when the writing
+  // pass built it for this reader alone, copied otherwise.
+  std::string take_operand(int index, int position) const;
+  // Sets the text of a used value that its reader may take over.
+  void hand_on(int index, std::string text) const;
   std::vector<ARGUMENT> arguments(int index, size_t first_operand) const;
 
   C_GENERATOR& g;

@@ -24,11 +24,17 @@ struct INSTRUCTION_TEXT {
   // The C expression of the value, or a label name. Expression texts are completed by the
   // writing pass (a call's text holds its argument temporaries), hence mutable.
   mutable std::string text;
+  // The writing pass built `text` for the one instruction that reads it, which may take
+  // it over: an expression of N operators then holds one text of its current length
+  // rather than N texts of growing lengths. Built anew on every write of the list.
+  mutable bool handed_on = false;
+  int readers = 0;               // instructions that name this one as an operand
   std::vector<int> temporaries;  // numbers in allocation order (argument slots: -1 unused)
   std::vector<RELEASE> releases;
   int block = -1;                 // innermost open block; a block open records its own
   bool condition_stored = false;  // OP_IF: the condition went through a bool temporary
   bool owning = false;            // OP_COND_BEGIN: the result temporary holds its own count
+  bool result_stored = false;     // calls: the result goes to an owned temporary (the text)
 };
 
 struct BLOCK_INFO {

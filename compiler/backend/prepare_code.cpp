@@ -61,6 +61,7 @@ class PREPARER {
 
  private:
   void prepare(int index);
+  void count_readers(int index);
   void move_releases(int index);
   int allocate(int index, TYPE_REF type, bool owned);
   void call_arguments(int index, const METHOD* callee, size_t first_operand);
@@ -84,6 +85,7 @@ class PREPARER {
 void PREPARER::run() {
   s.texts.assign(s.code->size(), INSTRUCTION_TEXT{});
   for (int i = 0; i < static_cast<int>(s.code->size()); ++i) {
+    count_readers(i);
     prepare(i);
     if (!at(i).used) {
       // A statement root: its temporaries serve later statements again.
@@ -91,6 +93,14 @@ void PREPARER::run() {
       statement_temporaries.clear();
     }
   }
+}
+
+void PREPARER::count_readers(int index) {
+  const INSTRUCTION& ins = at(index);
+  // A parameter variable's operand is the parameter's position, a jump's its target.
+  if (ins.opcode == OP_VARIABLE || ins.opcode == OP_GOTO || ins.opcode == OP_RELAX) return;
+  for (int op : ins.operands)
+    if (op >= 0 && op < index) ++s.texts[op].readers;
 }
 
 void PREPARER::move_releases(int index) {
@@ -255,6 +265,7 @@ void PREPARER::prepare(int index) {
         it.text = temporary_name(allocate(index, built, true));
       } else if (is_reference(ins.method->result) || is_struct_value(ins.method->result)) {
         it.text = temporary_name(allocate(index, ins.method->result, true));
+        it.result_stored = true;
       }
       break;
     }

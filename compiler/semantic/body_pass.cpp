@@ -37,14 +37,14 @@ void keep_code(CODE& scratch, CODE& kept) {
 // instead of being allocated anew for each; all else starts over.
 CHECK_CONTEXT& body_context(COMPILER_CONTEXT& compiler, MODULE& module, CODE& code, bool emit) {
   thread_local CHECK_CONTEXT context;
-  std::vector<std::vector<LOCAL>> blocks = std::move(context.blocks);
+  OPEN_LOCALS locals = std::move(context.locals);
   std::vector<PENDING_JUMP> pending_jumps = std::move(context.pending_jumps);
   std::vector<std::vector<STEP_LABEL>> step_scopes = std::move(context.step_scopes);
   context = CHECK_CONTEXT{};
-  blocks.clear();
+  locals.clear();
   pending_jumps.clear();
   step_scopes.clear();
-  context.blocks = std::move(blocks);
+  context.locals = std::move(locals);
   context.pending_jumps = std::move(pending_jumps);
   context.step_scopes = std::move(step_scopes);
   context.compiler = &compiler;

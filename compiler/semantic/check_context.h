@@ -6,15 +6,9 @@
 
 #include "semantic/instruction.h"
 #include "semantic/model.h"
+#include "semantic/open_locals.h"
 
 struct COMPILER_CONTEXT;
-
-struct LOCAL {
-  NAME_ID name = NO_NAME;
-  TYPE_REF type;
-  int line = -1;
-  int index = -1;  // the declaring instruction
-};
 
 enum PENDING_JUMP_KIND : int {
   JUMP_TO_STEP = 1,  // goto / relax naming a step not yet seen
@@ -49,7 +43,7 @@ struct CHECK_CONTEXT {
   TYPE* type = nullptr;            // current type, or null
   NAMESPACE* qualifier = nullptr;  // restricts or directs lookup, or null
   METHOD* method = nullptr;        // current method, or null
-  std::vector<std::vector<LOCAL>> blocks;
+  OPEN_LOCALS locals;
   bool emit = false;  // append intermediate code while checking
   CODE* code = nullptr;
   std::vector<PENDING_JUMP> pending_jumps;

@@ -166,6 +166,7 @@ void create_out_actions(TYPE* owner, NODE* list, TYPE* event) {
 int complete_type(PASS2& pass, TYPE* type) {
   add_automaton_body(pass, type);
   std::reverse(type->fields.begin(), type->fields.end());
+  type->field_index.forget();
   int errors = classify_constructors(pass, type);
   add_implicit_constructor(pass, type);
   bool needs = needs_destruction(pass, type);

@@ -65,11 +65,8 @@ int declare_parameters(PASS2& pass, METHOD* m, NODE* chain) {
     if (pass.context.result.category != REF_TYPE || is_void(pass.compiler, pass.context.result))
       return report_error(pass.compiler, DIAG_KSL1011, m->line,
                           {{"number", std::to_string(position)}});
-    if (p->name != EMPTY_NAME) {
-      for (const PARAM& earlier : m->params)
-        if (earlier.name == p->name)
-          return report_error(pass.compiler, DIAG_KSL1016, p->line, {{"name", name_text(p->name)}});
-    }
+    if (p->name != EMPTY_NAME && parameter_position(*m, p->name) >= 0)
+      return report_error(pass.compiler, DIAG_KSL1016, p->line, {{"name", name_text(p->name)}});
     PARAM param;
     param.type = pass.context.result;
     param.type.by_reference = mode != PARAM_BY_VALUE;
@@ -78,6 +75,7 @@ int declare_parameters(PASS2& pass, METHOD* m, NODE* chain) {
     m->params.push_back(param);
   }
   std::reverse(m->params.begin(), m->params.end());
+  m->param_index.forget();
   return 0;
 }
 
@@ -91,7 +89,7 @@ METHOD* earlier_overload(PASS2& pass, const METHOD& m) {
     return nullptr;
   };
   if (context.type) {
-    if (METHOD* found = first_match(context.type->methods)) return found;
+    if (METHOD* found = first_match(type_methods(*context.type, m.name))) return found;
   }
   return context.qualifier ? first_match(namespace_functions(*context.qualifier, m.name)) : nullptr;
 }

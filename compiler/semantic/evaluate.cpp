@@ -13,7 +13,7 @@ namespace {
 
 // The recursion is as deep as the source nests. Two guards keep it from overflowing
 // the stack: the named depth limit, and the room left on this thread's stack, measured
-// at the outermost evaluation (a deep nest on a small stack stops early, cleanly).
+// once per thread (a deep nest on a small stack stops early, cleanly).
 constexpr size_t STACK_RESERVE = 256 * 1024;  // kept free for the handlers and reports
 
 struct DEPTH_STATE {
@@ -52,9 +52,11 @@ class DEPTH_GUARD {
   ~DEPTH_GUARD() { --depth_state.depth; }
   bool outermost() const { return depth_state.depth == 1; }
   bool exceeded() const {
-    char here;
-    return depth_state.depth > MAX_EVALUATION_DEPTH ||
-           (depth_state.stack_floor && &here < depth_state.stack_floor);
+    // The frame, not a local: under AddressSanitizer's use-after-return detection locals
+    // live on a separate heap stack, far from the thread's own.
+    auto* frame = static_cast<char*>(__builtin_frame_address(0));
+    return depth_state.depth > MAX_NESTING_DEPTH ||
+           (depth_state.stack_floor && frame < depth_state.stack_floor);
   }
 };
 

@@ -91,9 +91,15 @@ class SOURCE_ORDER {
   size_t last_;
 };
 
-// Nodes nested deeper than this end with one error line instead of exhausting the
-// stack. A source level costs one to three evaluations (a statement and its block), each
-// a few hundred bytes of stack: sources nested 100,000 deep fit, given a compile thread
-// with a large stack. On a smaller stack the room left is checked as well, so the
-// recursion stops cleanly before the stack ends.
-inline constexpr int MAX_EVALUATION_DEPTH = 500000;
+// Nesting deeper than this ends with one error line. Every statement, block and operand
+// is a level: `{ { } }` is two deep, `- - a` three; `if (b) ...` and `while (b) { ... }`
+// cost two levels each (the statement and its body).
+// The demo and the examples nest a dozen levels at most; long else-if chains and
+// generated sources go further, into the hundreds. Far beyond, the generated C stops
+// being useful: each level is one or two brace or parenthesis levels in C, gcc's time
+// grows with the square of the block depth (about 3.5 s at 4,000 levels), its own stack
+// overflows near 40,000 nested parentheses, and clang stops at 256 nested brackets
+// unless given -fbracket-depth. The checker's recursion, a few hundred bytes of stack
+// per level, stays small too; on a thread with too small a stack the room left is
+// checked as well.
+inline constexpr int MAX_NESTING_DEPTH = 4096;

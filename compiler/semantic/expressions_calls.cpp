@@ -114,7 +114,8 @@ void emit_out_call(CHECK_CONTEXT& context, NODE* node, const CALL& call) {
     METHOD wanted = call.signature;
     wanted.kind = METHOD_CONSTRUCTOR;
     wanted.name = event->name;
-    constructor = find_in_methods(event->methods, wanted, LOOKUP_QUALIFIED, nullptr);
+    constructor =
+        find_in_methods(type_methods(*event, event->name), wanted, LOOKUP_QUALIFIED, nullptr);
   }
   int created = emit(context, instruction(OP_NEW_OBJECT, node->line, value_ref(event),
                                           call.arguments, 0, constructor));

@@ -78,11 +78,12 @@ METHOD* user_assignment(const TYPE_REF& left, const TYPE_REF& right) {
   if (left.rank != 0 || (kind != TYPE_STRUCT && kind != TYPE_AUTO && kind != TYPE_EVENT))
     return nullptr;
   if (right.rank == left.rank && right.target == left.target) return nullptr;
-  const auto& methods = left.type()->methods;
+  static const NAME_ID assign = intern("=");
+  std::vector<METHOD*> methods = type_methods(*left.type(), assign);
   for (auto m = methods.rbegin(); m != methods.rend(); ++m) {
     const METHOD& candidate = **m;
-    if (candidate.kind == METHOD_OPERATOR && name_text(candidate.name) == "=" &&
-        candidate.params.size() == 1 && compatible(candidate.params[0].type, right))
+    if (candidate.kind == METHOD_OPERATOR && candidate.params.size() == 1 &&
+        compatible(candidate.params[0].type, right))
       return *m;
   }
   return nullptr;

@@ -35,39 +35,31 @@ TYPE_REF variable_ref(const TYPE_REF& declared) {
 
 bool find_variable(const LOOKUP_SCOPE& scope, NAME_ID name, LOOKUP_RESULT& r) {
   if (scope.method) {
-    const auto& params = scope.method->params;
-    for (size_t i = 0; i < params.size(); ++i) {
-      if (params[i].name != name) continue;
+    int i = parameter_position(*scope.method, name);
+    if (i >= 0) {
       r = {FOUND_PARAMETER,
-           variable_ref(params[i].type),
+           variable_ref(scope.method->params[i].type),
            {scope.method->module, scope.method->line},
-           int(i),
+           i,
            nullptr};
       return true;
     }
   }
-  if (scope.blocks) {
-    for (auto block = scope.blocks->rbegin(); block != scope.blocks->rend(); ++block) {
-      for (const LOCAL& local : *block) {
-        if (local.name != name) continue;
-        r = {FOUND_LOCAL,
-             variable_ref(local.type),
-             {scope.module, local.line},
-             local.index,
-             nullptr};
-        return true;
-      }
+  if (scope.locals) {
+    if (const LOCAL* local = scope.locals->find(name)) {
+      r = {FOUND_LOCAL,
+           variable_ref(local->type),
+           {scope.module, local->line},
+           local->index,
+           nullptr};
+      return true;
     }
   }
   if (scope.type) {
-    const auto& fields = scope.type->fields;
-    for (size_t i = fields.size(); i-- > 0;) {
-      if (fields[i].name != name) continue;
-      r = {FOUND_FIELD,
-           variable_ref(fields[i].type),
-           {scope.type->module, fields[i].line},
-           int(i),
-           scope.type};
+    int i = field_position(*scope.type, name);
+    if (i >= 0) {
+      const FIELD& field = scope.type->fields[i];
+      r = {FOUND_FIELD, variable_ref(field.type), {scope.type->module, field.line}, i, scope.type};
       return true;
     }
   }
@@ -101,9 +93,27 @@ std::vector<METHOD*> namespace_functions(NAMESPACE& ns, NAME_ID name) {
   return functions_named(ns, name);
 }
 
+std::vector<METHOD*> type_methods(TYPE& type, NAME_ID name) {
+  type.method_index.update(type.methods, [](const METHOD* m) { return m->name; });
+  std::vector<METHOD*> result;
+  for (int i = type.method_index.first(name); i >= 0; i = type.method_index.next(i))
+    result.push_back(type.methods[i]);
+  return result;
+}
+
+int field_position(TYPE& type, NAME_ID name) {
+  type.field_index.update(type.fields, [](const FIELD& f) { return f.name; });
+  return type.field_index.last(name);
+}
+
+int parameter_position(METHOD& method, NAME_ID name) {
+  method.param_index.update(method.params, [](const PARAM& p) { return p.name; });
+  return method.param_index.first(name);
+}
+
 LOOKUP_SCOPE scope_of(const CHECK_CONTEXT& context) {
   return LOOKUP_SCOPE{context.module, context.type, context.qualifier, context.method,
-                      &context.blocks};
+                      &context.locals};
 }
 
 NAMESPACE* search_namespace(const LOOKUP_SCOPE& scope, int flags) {
@@ -128,8 +138,8 @@ LOOKUP_RESULT lookup_in(const LOOKUP_SCOPE& scope, NAME_ID name, int flags) {
   LOOKUP_RESULT r;
   if (find_variable(scope, name, r)) return r;
   if (scope.type) {
-    for (METHOD* m : scope.type->methods)
-      if (m->name == name && m->kind != METHOD_CONSTRUCTOR) return function_result(m);
+    for (METHOD* m : type_methods(*scope.type, name))
+      if (m->kind != METHOD_CONSTRUCTOR) return function_result(m);
   }
   if (NAMESPACE* ns = search_namespace(scope, flags)) {
     update_index(*ns);
@@ -187,7 +197,8 @@ METHOD* find_function(COMPILER_CONTEXT&, const LOOKUP_SCOPE& scope, const METHOD
   *ambiguous = false;
   int search = flags & ~LOOKUP_LIST;
   if (scope.type) {
-    METHOD* m = find_in_methods(scope.type->methods, signature, search, ambiguous);
+    METHOD* m =
+        find_in_methods(type_methods(*scope.type, signature.name), signature, search, ambiguous);
     if (m || *ambiguous) return m;
   }
   NAMESPACE* ns = search_namespace(scope, flags);
@@ -203,9 +214,12 @@ void list_candidates(COMPILER_CONTEXT& compiler, const LOOKUP_SCOPE& scope, cons
                      int flags) {
   int list = (flags & ~LOOKUP_FIRST) | LOOKUP_LIST;
   // The type's list decides when it matched at all: find_function never went further.
-  if (scope.type && count_matches(scope.type->methods, signature, flags) > 0) {
-    find_in_methods(scope.type->methods, signature, list, nullptr, &compiler.diagnostics);
-    return;
+  if (scope.type) {
+    std::vector<METHOD*> methods = type_methods(*scope.type, signature.name);
+    if (count_matches(methods, signature, flags) > 0) {
+      find_in_methods(methods, signature, list, nullptr, &compiler.diagnostics);
+      return;
+    }
   }
   if (NAMESPACE* ns = search_namespace(scope, flags))
     find_in_methods(functions_named(*ns, signature.name), signature, list, nullptr,

@@ -49,7 +49,7 @@ struct LOOKUP_SCOPE {
   TYPE* type = nullptr;
   NAMESPACE* qualifier = nullptr;
   METHOD* method = nullptr;
-  const std::vector<std::vector<LOCAL>>* blocks = nullptr;
+  const OPEN_LOCALS* locals = nullptr;
 };
 
 LOOKUP_SCOPE scope_of(const CHECK_CONTEXT& context);
@@ -89,6 +89,12 @@ void list_candidates(CHECK_CONTEXT& context, const METHOD& signature, int flags)
 
 // The namespace's functions of that name, in list order.
 std::vector<METHOD*> namespace_functions(NAMESPACE& ns, NAME_ID name);
+// The type's methods of that name, in list order.
+std::vector<METHOD*> type_methods(TYPE& type, NAME_ID name);
+// The position of the last field of that name in the type's list, or -1.
+int field_position(TYPE& type, NAME_ID name);
+// The position of the first parameter of that name, or -1.
+int parameter_position(METHOD& method, NAME_ID name);
 
 // The namespace S that plain and qualified lookups search for functions and types.
 NAMESPACE* search_namespace(const LOOKUP_SCOPE& scope, int flags);

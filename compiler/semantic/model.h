@@ -12,6 +12,7 @@
 #include "semantic/node.h"
 #include "semantic/arena.h"
 #include "semantic/instruction.h"
+#include "semantic/name_index.h"
 #include "semantic/name_pool.h"
 #include "semantic/type_ref.h"
 
@@ -123,6 +124,9 @@ struct TYPE {
   int flags = 0;
   std::vector<FIELD> fields;
   std::vector<METHOD*> methods;
+  // By-name indexes over `fields` and `methods`, kept by the lookups (lookup.h). The
+  // field list is reversed once, when the type is completed; its index is forgotten then.
+  NAME_INDEX field_index, method_index;
   int size = 0;  // 0 = not computed, -1 = being computed
   RELAX_POINT_TABLE relax_points;
   int relax_stack_size = 0;
@@ -147,6 +151,7 @@ struct METHOD {
   void* owner = nullptr;  // NAMESPACE for METHOD_FUNCTION, TYPE otherwise
   TYPE_REF result;
   std::vector<PARAM> params;  // source order
+  NAME_INDEX param_index;     // kept by the lookups; forgotten when `params` is reordered
   NODE* body = nullptr;
   CODE code;
 

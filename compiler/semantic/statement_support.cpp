@@ -80,11 +80,11 @@ void NESTED_JUMPS::settle(int handled_kinds, int break_target, int continue_targ
 
 LOCAL_SCOPE::LOCAL_SCOPE(CHECK_CONTEXT& context, bool with_step_scope)
     : context_(context), with_step_scope_(with_step_scope) {
-  context.blocks.emplace_back();
+  context.locals.open_block();
   if (with_step_scope) context.step_scopes.emplace_back();
 }
 
 LOCAL_SCOPE::~LOCAL_SCOPE() {
-  context_.blocks.pop_back();
+  context_.locals.close_block();
   if (with_step_scope_) context_.step_scopes.pop_back();
 }

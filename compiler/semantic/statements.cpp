@@ -2,6 +2,7 @@
 // and the dispatch of every statement kind.
 #include "semantic/statements.h"
 
+#include "semantic/lookup.h"
 #include "semantic/statement_support.h"
 
 namespace {
@@ -22,18 +23,12 @@ int check_block(CHECK_CONTEXT& context, NODE* block) {
 // shadowed). The parameter has no line of its own, so it gets no note.
 int check_local_name(CHECK_CONTEXT& context, NODE* declarator) {
   const std::string& name = name_text(declarator->name);
-  if (context.method) {
-    for (const PARAM& param : context.method->params)
-      if (param.name == declarator->name)
-        return report_error(context, DIAG_KSL1016, declarator->line, {{"name", name}});
-  }
-  for (auto block = context.blocks.rbegin(); block != context.blocks.rend(); ++block) {
-    for (const LOCAL& local : *block) {
-      if (local.name != declarator->name) continue;
-      report_error(context, DIAG_KSL1016, declarator->line, {{"name", name}});
-      report_declaration_note(compiler_of(context), name, context.module, local.line);
-      return 1;
-    }
+  if (context.method && parameter_position(*context.method, declarator->name) >= 0)
+    return report_error(context, DIAG_KSL1016, declarator->line, {{"name", name}});
+  if (const LOCAL* local = context.locals.find(declarator->name)) {
+    report_error(context, DIAG_KSL1016, declarator->line, {{"name", name}});
+    report_declaration_note(compiler_of(context), name, context.module, local->line);
+    return 1;
   }
   return 0;
 }
@@ -79,8 +74,7 @@ int check_declarator(CHECK_CONTEXT& context, NODE* declarator, const TYPE_REF& d
   }
   if (errors || !usable) return errors;
   int index = emit(context, std::move(local));
-  if (context.blocks.empty()) context.blocks.emplace_back();
-  context.blocks.back().push_back(LOCAL{declarator->name, declared, declarator->line, index});
+  context.locals.declare(LOCAL{declarator->name, declared, declarator->line, index});
   return 0;
 }
 

@@ -1,5 +1,5 @@
-// Statements nested far deeper than any real program: the checker either checks them or
-// stops with one clear line, and never runs out of stack.
+// Statements nested to the limit and far deeper than any real program: the checker
+// checks the first and stops the others with one clear line, and never runs out of stack.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -8,14 +8,16 @@
 #include <string>
 
 #include "checked_source.h"
+#include "semantic/evaluate.h"
 #include "sanitized_build.h"
 
 namespace {
 
 // The driver's own thread may be given a large stack; a test runs the check on one.
 constexpr size_t LARGE_STACK = size_t(1) << 30;
-// Deep enough to need far more than a thread's usual stack. Under AddressSanitizer frames
-// are several times larger, so a sanitized build nests a quarter as deep.
+// Far past the limit, and deep enough to need far more than a thread's usual stack should
+// the checker recurse without looking. Under AddressSanitizer frames are several times
+// larger, so a sanitized build nests a quarter as deep.
 constexpr int DEEP_NEST = ADDRESS_SANITIZED ? 25000 : 100000;
 
 void run_with_stack(size_t bytes, const std::function<void()>& work) {
@@ -53,12 +55,23 @@ std::string nested_statements(int depth) {
 
 int line_count(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
 
-TEST(DeepNesting, DeeplyNestedBlocksCheckOnALargeStack) {
+TEST(DeepNesting, BlocksNestedToTheLimitCheckOnALargeStack) {
   run_with_stack(LARGE_STACK, [] {
-    CHECKED_SOURCE checked(nested_blocks(DEEP_NEST));
+    // The function's body is one level more.
+    CHECKED_SOURCE checked(nested_blocks(MAX_NESTING_DEPTH - 1));
     EXPECT_TRUE(checked.bodies_checked);
     EXPECT_EQ(checked.errors, 0);
     EXPECT_EQ(checked.output(), "");
+  });
+}
+
+TEST(DeepNesting, BlocksOneLevelPastTheLimitStopAtTheBlockPastIt) {
+  run_with_stack(LARGE_STACK, [] {
+    CHECKED_SOURCE checked(nested_blocks(MAX_NESTING_DEPTH));
+    EXPECT_EQ(checked.errors, 1);
+    // The function opens on line 1, the block one past the limit on the last `{` line.
+    EXPECT_EQ(checked.output(), "m.kesl(" + std::to_string(MAX_NESTING_DEPTH + 1) +
+                                    "): expression or statement nested too deeply\n");
   });
 }
 

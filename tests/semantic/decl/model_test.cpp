@@ -92,10 +92,12 @@ TEST_F(ModelTest, LookupOrder) {
       method("helper", METHOD_FUNCTION, compiler.global_namespace, ref(BUILTIN_VOID), 10);
   compiler.global_namespace->functions.push_back(helper);
 
-  std::vector<std::vector<LOCAL>> blocks(2);
-  blocks[0].push_back(LOCAL{intern("y"), ref(BUILTIN_INT), 11, 0});
-  blocks[1].push_back(LOCAL{intern("y"), ref(BUILTIN_STRING), 12, 5});
-  LOOKUP_SCOPE inside{module, player, nullptr, m, &blocks};
+  OPEN_LOCALS locals;
+  locals.open_block();
+  locals.declare(LOCAL{intern("y"), ref(BUILTIN_INT), 11, 0});
+  locals.open_block();
+  locals.declare(LOCAL{intern("y"), ref(BUILTIN_STRING), 12, 5});
+  LOOKUP_SCOPE inside{module, player, nullptr, m, &locals};
 
   LOOKUP_RESULT r = lookup_in(inside, intern("x"), 0);
   EXPECT_EQ(r.found, FOUND_PARAMETER);  // the parameter hides the field
@@ -105,6 +107,8 @@ TEST_F(ModelTest, LookupOrder) {
   EXPECT_EQ(r.found, FOUND_LOCAL);  // the innermost block first
   EXPECT_EQ(r.index, 5);
   EXPECT_EQ(r.where.line, 12);
+  locals.close_block();
+  EXPECT_EQ(lookup_in(inside, intern("y"), 0).where.line, 11);
   r = lookup_in(inside, intern("twice"), 0);
   EXPECT_EQ(r.found, FOUND_FIELD);  // fields from the last to the first
   EXPECT_EQ(descriptor_text(r.ref), "long");

@@ -11,13 +11,12 @@
 #include "compiled_source.h"
 #include "driver/large_stack.h"
 #include "semantic/evaluate.h"
-#include "sanitized_build.h"
 
 namespace {
 
-// Deep enough to need far more than a thread's usual stack. Under AddressSanitizer frames
-// are several times larger, so a sanitized build nests a quarter as deep.
-constexpr int DEEP_NEST = ADDRESS_SANITIZED ? 25000 : 100000;
+// The probes' size: far past the nesting limit, and deep enough to need far more than a
+// thread's usual stack should the checker recurse without looking.
+constexpr int FAR_PAST_THE_LIMIT = 100000;
 
 std::string repeat(const std::string& text, int times) {
   std::string out;
@@ -26,25 +25,41 @@ std::string repeat(const std::string& text, int times) {
   return out;
 }
 
+// A nest of `n` repeats is levels_per_repeat * n + levels_around deep.
 struct NEST {
   const char* what;
+  int levels_per_repeat;
+  int levels_around;
   std::function<std::string(int)> source;
+
+  int deepest_allowed() const { return (MAX_NESTING_DEPTH - levels_around) / levels_per_repeat; }
 };
 
 const NEST NESTS[] = {
-    {"left-deep sum", [](int n) { return "int f(int a) { return a" + repeat(" + a", n) + "; }"; }},
-    {"right-deep assignment",
+    // the body, the return, the innermost `a`
+    {"left-deep sum", 1, 3,
+     [](int n) { return "int f(int a) { return a" + repeat(" + a", n) + "; }"; }},
+    // the body, the innermost `1`
+    {"right-deep assignment", 1, 2,
      [](int n) { return "void f(int a) { " + repeat("a = ", n) + "1; }"; }},
-    {"prefix minus", [](int n) { return "int f(int a) { return " + repeat("- ", n) + "a; }"; }},
-    {"nested calls",
+    {"prefix minus", 1, 3,
+     [](int n) { return "int f(int a) { return " + repeat("- ", n) + "a; }"; }},
+    {"nested calls", 1, 3,
      [](int n) {
        return "int g(int a) { return a; } int f(int a) { return " + repeat("g(", n) + "a" +
               repeat(")", n) + "; }";
      }},
-    {"nested if", [](int n) { return "void f(bool b) { " + repeat("if (b) ", n) + "b = true; }"; }},
-    {"nested while blocks",
+    {"conditional chain", 1, 3,
+     [](int n) { return "int f(bool b) { return " + repeat("b ? 1 : ", n) + "0; }"; }},
+    // the body, the assignment and its `b`
+    {"nested if", 2, 3,
+     [](int n) { return "void f(bool b) { " + repeat("if (b) ", n) + "b = true; }"; }},
+    // the body
+    {"nested while blocks", 2, 1,
      [](int n) { return "void f(bool b) { " + repeat("while (b) { ", n) + repeat("}", n) + " }"; }},
 };
+
+const char* const TOO_DEEP = "m.kesl\nm.kesl(1): expression or statement nested too deeply\n";
 
 // Compiles on a thread with `stack_bytes` of stack, as the driver runs the compile.
 std::string compile_on_stack(const std::string& source, unsigned long stack_bytes, int* errors) {
@@ -60,32 +75,39 @@ std::string compile_on_stack(const std::string& source, unsigned long stack_byte
   return output;
 }
 
-TEST(Robustness, DeepNestsCheckOnTheCompilerStack) {
+TEST(Robustness, NestsAtTheLimitCheckAndOneLevelMoreEndsInOneLine) {
   for (const NEST& nest : NESTS) {
     SCOPED_TRACE(nest.what);
     int errors = -1;
-    EXPECT_EQ(compile_on_stack(nest.source(DEEP_NEST), COMPILER_STACK_BYTES, &errors), "m.kesl\n");
+    std::string source = nest.source(nest.deepest_allowed());
+    EXPECT_EQ(compile_on_stack(source, COMPILER_STACK_BYTES, &errors), "m.kesl\n");
     EXPECT_EQ(errors, 0);
+    source = nest.source(nest.deepest_allowed() + 1);
+    EXPECT_EQ(compile_on_stack(source, COMPILER_STACK_BYTES, &errors), TOO_DEEP);
+    EXPECT_EQ(errors, 1);
   }
 }
 
-TEST(Robustness, DeeperThanTheLimitEndsInOneLine) {
-  int errors = 0;
-  std::string output =
-      compile_on_stack(NESTS[0].source(MAX_EVALUATION_DEPTH + 10), COMPILER_STACK_BYTES, &errors);
-  EXPECT_EQ(output, "m.kesl\nm.kesl(1): expression or statement nested too deeply\n");
-  EXPECT_EQ(errors, 1);
+TEST(Robustness, FarDeeperThanTheLimitEndsInOneLine) {
+  for (const NEST& nest : NESTS) {
+    SCOPED_TRACE(nest.what);
+    int errors = 0;
+    std::string output =
+        compile_on_stack(nest.source(FAR_PAST_THE_LIMIT), COMPILER_STACK_BYTES, &errors);
+    EXPECT_EQ(output, TOO_DEEP);
+    EXPECT_EQ(errors, 1);
+  }
 }
 
-// A small stack runs out long before the limit: the checker stops cleanly instead.
+// A small stack runs out before the limit: the checker measures the room left and stops
+// cleanly instead. Under AddressSanitizer with use-after-return detection the locals live
+// on a separate heap stack, so the room must be read from the frames themselves.
 TEST(Robustness, SmallStackEndsInOneLineNotACrash) {
   for (const NEST& nest : NESTS) {
     SCOPED_TRACE(nest.what);
     int errors = 0;
-    std::string output = compile_on_stack(nest.source(100000), 2ul << 20, &errors);
-    EXPECT_EQ(output.rfind("m.kesl\nm.kesl", 0), 0u) << output;
-    EXPECT_NE(output.find("expression or statement nested too deeply\n"), std::string::npos);
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 2) << output;
+    EXPECT_EQ(compile_on_stack(nest.source(nest.deepest_allowed()), 320ul << 10, &errors),
+              TOO_DEEP);
     EXPECT_EQ(errors, 1);
   }
 }
