@@ -11,6 +11,9 @@ The kind of case follows from what the folder holds:
   on the project's own paths. kesl's output (both streams) must equal
   `expected_compile_output` with exit status 0, and the program's standard output must
   equal `expected_output` byte for byte, with exit status 0.
+- an example folder (it holds `<folder name>.kslproj`, under --source): built and run as a
+  `clone` case of that project and `out/<folder name>`, with `input` (if present) as
+  standard input; kesl's output is compared only when `expected_compile_output` exists.
 - `args` (kesl's arguments, one per line) or `project.kslproj`: a compiler case. kesl runs
   in a copy of the folder; its standard output and exit status must equal
   `expected_output` and `expected_exit`.
@@ -22,6 +25,14 @@ The kind of case follows from what the folder holds:
   normalised standard output with `expected_output` and on its exit status with
   `expected_exit` (0 when absent). --mode asan compiles the generated C under
   AddressSanitizer (--runtime-lib is then the runtime's sanitizer build).
+
+The lines of a `target_settings` file (in a program or generated-C case) are added to the
+project's target_c section, e.g. `line_directives = yes;`.
+
+--line-directives runs a program case with `line_directives = yes;` added: the C must still
+compile and the program behave the same, while the places its reports name are now kesl
+lines. The File and Line of assertion reports and the places of leak report lines are
+masked on both sides; the expected files are only read.
 
 Standard error of kesl (compiler cases) and of the program (program cases) must equal
 `expected_errors` after address masking, or be empty when that file is absent.
@@ -134,8 +145,6 @@ def normalise(output):
     """Leak reports list blocks by address, and addresses differ from run to run (and under
     the sanitizer): addresses are masked and each run of block lines is sorted."""
     text = mask_addresses(output)
-    if text and not text.endswith(b"\n"):
-        text += b"\n"  # compared as lines: a missing final line feed is no difference
     lines = text.split(b"\n")
     result, block = [], []
     for line in lines:
@@ -147,6 +156,22 @@ def normalise(output):
         result.append(line)
     result.extend(sorted(block))
     return b"\n".join(result)
+
+
+LINE_DIRECTIVES = "line_directives = yes;"
+
+
+def mask_places(text):
+    """The source places of assertion and leak reports, which line directives move."""
+    text = re.sub(rb"(?m)^File: .*$", b"File: FILE", text)
+    text = re.sub(rb"(?m)^Line: [0-9]+$", b"Line: N", text)
+    return re.sub(rb"(?m)^(0xADDR size=[0-9]+ refs=\S+\t).*\([0-9N]+\)$", rb"\1PLACE", text)
+
+
+def extra_target_settings(case_dir):
+    """The case's own target_c lines (file `target_settings`), or none."""
+    path = case_dir / "target_settings"
+    return path.read_text().splitlines() if path.exists() else []
 
 
 def fresh_copy(case_dir, work):
@@ -184,9 +209,10 @@ def generated_c_case(options, result):
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     shutil.copy(options.case_dir / "main.kesl", work)
+    settings = " ".join(extra_target_settings(options.case_dir))
     (work / "project.kslproj").write_text(
         f'project {{ name = golden; module = "main.kesl"; target_c {{ kesl_runtime = "{options.runtime_dir}"; '
-        'exec = "true"; } }\n')
+        f'exec = "true"; {settings} }} }}\n')
     if not compile_quietly(options.kesl, work):
         result.failed = True
         return
@@ -213,7 +239,7 @@ def compile_quietly(kesl, work, project="project.kslproj"):
     return True
 
 
-def program_project(sources, runtime_dir, library, mode):
+def program_project(sources, runtime_dir, library, mode, settings):
     options = f'options = "{ASAN_OPTIONS}";' if mode == "asan" else ""
     lines = ["project {", "  name = program;"]
     lines += [f'  module = "{source}";' for source in sources]
@@ -222,8 +248,9 @@ def program_project(sources, runtime_dir, library, mode):
               f'    kesl_runtime = "{runtime_dir}";',
               "    compiler = gcc;",
               f"    {options}",
-              f'    lib = "{library}";',
-              "  }",
+              f'    lib = "{library}";']
+    lines += [f"    {setting}" for setting in settings]
+    lines += ["  }",
               "}"]
     return "\n".join(lines) + "\n"
 
@@ -232,8 +259,11 @@ def program_case(options, result):
     work = options.work
     fresh_copy(options.case_dir, work)
     sources = sorted(path.name for path in work.glob("*.kesl"))
+    settings = extra_target_settings(options.case_dir)
+    if options.line_directives and LINE_DIRECTIVES not in settings:
+        settings.append(LINE_DIRECTIVES)
     (work / "project.kslproj").write_text(
-        program_project(sources, options.runtime_dir, options.runtime_lib, options.mode))
+        program_project(sources, options.runtime_dir, options.runtime_lib, options.mode, settings))
     if not compile_quietly(options.kesl, work):
         result.failed = True
         return
@@ -243,14 +273,50 @@ def program_case(options, result):
     input_path = work / "input"
     with open(input_path if input_path.exists() else os.devnull, "rb") as stdin:
         program = run([str(work / "out" / "program")], work, stdin=stdin, env=env)
+    if options.line_directives:
+        compare_places_masked(result, program)
+        return
     result.compare_text("expected_output", normalise(program.stdout))
     result.compare_status(shell_status(program.returncode), expected_status, always_written=False)
     result.compare_errors(program.stderr)
 
 
+def compare_places_masked(result, program):
+    """A program built with line directives against the case's expected files, the places
+    of its reports masked on both sides."""
+    def masked(text):
+        return normalise(mask_places(mask_addresses(text)))
+
+    case_dir = result.case_dir
+    result.update = False  # masked texts are never written back
+    expected_output = case_dir / "expected_output"
+    if masked(expected_output.read_bytes()) != masked(program.stdout):
+        show_diff("expected_output (places masked)", masked(expected_output.read_bytes()),
+                  masked(program.stdout))
+        result.failed = True
+    result.compare_status(shell_status(program.returncode), read_expected_status(case_dir, "0"),
+                          always_written=False)
+    expected_errors = case_dir / "expected_errors"
+    expected = masked(expected_errors.read_bytes()) if expected_errors.exists() else b""
+    if expected != (masked(program.stderr) if program.stderr else b""):
+        show_diff("expected_errors (places masked)", expected, masked(program.stderr))
+        result.failed = True
+
+
 def clone_case(options, result):
     project, program_path = (options.case_dir / "clone").read_text().split("\n")[:2]
-    project = Path(project)
+    build_in_clone(options, result, Path(project), program_path)
+
+
+def example_case(options, result):
+    name = options.case_dir.name
+    project = options.case_dir.resolve().relative_to(options.source.resolve()) / f"{name}.kslproj"
+    build_in_clone(options, result, project, f"out/{name}")
+
+
+def build_in_clone(options, result, project, program_path):
+    """Builds PROJECT (relative to --source) from its own folder in a copy laid out as a
+    clone and runs PROGRAM_PATH (relative to that folder)."""
     work = options.work
     shutil.rmtree(work, ignore_errors=True)
     (work / "build").mkdir(parents=True)
@@ -262,11 +328,15 @@ def clone_case(options, result):
     (work / "build" / "lib").symlink_to(options.libraries)
     kesl = subprocess.run([options.kesl, project.name], cwd=project_dir,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    result.compare_text("expected_compile_output", kesl.stdout)
+    if (options.case_dir / "clone").exists() or (options.case_dir / "expected_compile_output").exists():
+        result.compare_text("expected_compile_output", kesl.stdout)
     if kesl.returncode != 0:
-        result.fail(f"kesl exit status {shell_status(kesl.returncode)}")
+        result.fail(f"kesl exit status {shell_status(kesl.returncode)}:\n"
+                    + kesl.stdout.decode("utf-8", "replace"))
         return
-    program = run([str(project_dir / program_path)], project_dir)
+    input_path = options.case_dir / "input"
+    with open(input_path if input_path.exists() else os.devnull, "rb") as stdin:
+        program = run([str(project_dir / program_path)], project_dir, stdin=stdin)
     result.compare_text("expected_output", program.stdout)
     if program.returncode != 0:
         result.fail(f"program exit status {shell_status(program.returncode)}")
@@ -276,6 +346,8 @@ def clone_case(options, result):
 def case_kind(case_dir):
     if (case_dir / "clone").exists():
         return clone_case
+    if (case_dir / f"{case_dir.name}.kslproj").exists():
+        return example_case
     if (case_dir / "args").exists() or (case_dir / "project.kslproj").exists():
         return compiler_case
     if any(case_dir.glob("expected_*.c")):
@@ -291,6 +363,8 @@ def parse_options():
     parser.add_argument("--runtime-dir", help="kesl_runtime/ (header and language module)")
     parser.add_argument("--runtime-lib", help="runtime library programs link")
     parser.add_argument("--mode", choices=["plain", "asan"], default="plain")
+    parser.add_argument("--line-directives", action="store_true",
+                        help="program cases: build with line directives, report places masked")
     parser.add_argument("--source", type=Path, help="source tree a `clone` case copies from")
     parser.add_argument("--libraries", type=Path, help="build/lib/ a `clone` case links to")
     parser.add_argument("--update", action="store_true", default=os.environ.get("KESL_UPDATE") == "1",

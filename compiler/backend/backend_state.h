@@ -25,6 +25,9 @@ struct TARGET_SETTINGS {
   std::string temp_dir = "tmp";
   std::string output_dir = "out";
   std::string runtime_dir;  // holds kesl_runtime.h
+  // The module C files carry #line directives naming the .kesl sources, so that the C
+  // compiler, the runtime's reports and debuggers speak of kesl lines.
+  bool line_directives = false;
 };
 
 struct BACKEND_STATE {

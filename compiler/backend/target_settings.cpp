@@ -34,6 +34,13 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
                   << std::endl;
     return false;
   }
+  std::string line_directives = setting_value(target.section, "line_directives", "no");
+  if (line_directives != "yes" && line_directives != "no") {
+    context.out() << "ERROR: line_directives must be yes or no, not '" << line_directives << "'"
+                  << std::endl;
+    return false;
+  }
+  target.line_directives = line_directives == "yes";
   state.target_loaded = true;
   return true;
 }
