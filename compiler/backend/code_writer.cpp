@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "backend/c_literals.h"
 #include "backend/c_naming.h"
 #include "backend/emit_automata.h"
 #include "backend/emit_events.h"
@@ -168,7 +169,9 @@ void CODE_WRITER::write(int i) {
       auto side = [&](int position) {
         const INSTRUCTION& operand = at(ins.operands[position]);
         if (is_null_literal(operand)) return std::string("0");
-        return operand_text(i, position) + (is_reference(operand.descriptor) ? ".ref" : "");
+        // A size's descriptor is the measured type; its value is an int.
+        bool pair = is_reference(operand.descriptor) && operand.opcode != OP_SIZE_OF;
+        return operand_text(i, position) + (pair ? ".ref" : "");
       };
       value(side(0) + binary_operator(ins.opcode) + side(1));
       break;
@@ -184,7 +187,12 @@ void CODE_WRITER::write(int i) {
     case OP_LITERAL:
       if (is_reference(ins.descriptor) && !is_null_literal(ins)) {
         const std::string& t = text(i);
-        g.line(t + ".ref = __kesl_alloc_string(L" + name_text(ins.name) + ");");
+        C_WIDE_LITERAL literal = c_wide_literal(name_text(ins.name));
+        if (literal.holds_zero)
+          g.line(t + ".ref = __kesl_alloc_string_n(" + literal.text + ", " +
+                 std::to_string(literal.units) + ");");
+        else
+          g.line(t + ".ref = __kesl_alloc_string(" + literal.text + ");");
         g.line(t + ".ptr = (void*)(" + t + ".ref+2);");
       }
       break;

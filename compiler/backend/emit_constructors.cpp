@@ -53,7 +53,7 @@ void write_constructor(C_GENERATOR& g, const PREPARED_MODULE& prepared, const TY
         g.column0("\t" + self + "__kesl_relax_" + std::to_string(s.id) + " = 0;");
   }
   for (const auto& [name, event] : type->out_lists)
-    g.column0("\t" + self + "__kesl_out_" + name_text(name) + " = 0;");
+    g.column0("\t" + self + out_list_member(name) + " = 0;");
   for (auto f = type->fields.rbegin(); f != type->fields.rend(); ++f) {
     std::string target = self + field_name(*f);
     auto found = prepared.fields.find(&*f);
@@ -61,7 +61,10 @@ void write_constructor(C_GENERATOR& g, const PREPARED_MODULE& prepared, const TY
       default_init(g, f->type, target);
       continue;
     }
-    const FUNCTION_STATE& state = found->second;
+    // Every constructor writes the initialiser afresh: writing completes the expression
+    // texts of the state it writes from (a call becomes its own text), so each writes a
+    // copy of the prepared state.
+    const FUNCTION_STATE state = found->second;
     SOURCE_LINE_SCOPE at_field(g.line_directives, f->line);
     write_code(g, state);
     int last = static_cast<int>(state.code->size()) - 1;
@@ -83,7 +86,7 @@ void write_implicit_copy(C_GENERATOR& g, const TYPE* type, const METHOD* c) {
   g.line("{");
   g.more();
   for (const auto& [name, event] : type->out_lists)
-    g.column0("\t__kesl_this->__kesl_out_" + name_text(name) + " = 0;");
+    g.column0("\t__kesl_this->" + out_list_member(name) + " = 0;");
   for (const FIELD& f : type->fields)
     copy_value(g, f.type, "__kesl_this->" + field_name(f), "__kesl_src->" + field_name(f));
   write_relax_state(g, type, RELAX_COPY, "__kesl_src");
@@ -111,7 +114,7 @@ void write_implicit_destructor(C_GENERATOR& g, const TYPE* type, const METHOD* d
   g.line("{");
   g.more();
   for (const auto& [name, event] : type->out_lists)
-    g.column0("\t__kesl_release_out_list(&" + self + "__kesl_out_" + name_text(name) + ");");
+    g.column0("\t__kesl_release_out_list(&" + self + out_list_member(name) + ");");
   for (auto f = type->fields.rbegin(); f != type->fields.rend(); ++f)
     release_value(g, f->type, self + field_name(*f));
   write_relax_state(g, type, RELAX_DESTROY, "");

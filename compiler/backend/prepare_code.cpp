@@ -3,6 +3,7 @@
 // prototypes the code needs stand together after the include line.
 #include "backend/prepare_code.h"
 
+#include "backend/c_literals.h"
 #include "backend/c_naming.h"
 #include "backend/value_helpers.h"
 #include "semantic/compiler_context.h"
@@ -48,7 +49,7 @@ std::string literal_text(const INSTRUCTION& ins) {
   switch (ins.descriptor.type() ? ins.descriptor.type()->kind : TYPE_KIND{}) {
     case TYPE_NULL: return "";
     case TYPE_BOOL: return written == "true" ? "1" : "0";
-    case TYPE_CHAR: return "L" + written;
+    case TYPE_CHAR: return c_wide_literal(written).text;
     default: return written;
   }
 }
