@@ -4,7 +4,7 @@
 set -e
 need_root() { [ "$(id -u)" = 0 ] || { echo "setup.sh: run as root (installs Debian packages)"; exit 1; }; }
 
-packages="cmake ninja-build g++ gcc-multilib g++-multilib clang clang-format libgtest-dev ccache distcc"
+packages="cmake ninja-build g++ gcc-multilib g++-multilib clang clang-format libgtest-dev ccache distcc tcc"
 # The debugger session test of programs built with line directives.
 debug_packages="gdb"
 # The language server and its real-editor test.

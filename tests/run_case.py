@@ -24,7 +24,8 @@ The kind of case follows from what the folder holds:
   --runtime-lib, run with `input` (if present) as standard input, and compared on its
   normalised standard output with `expected_output` and on its exit status with
   `expected_exit` (0 when absent). --mode asan compiles the generated C under
-  AddressSanitizer (--runtime-lib is then the runtime's sanitizer build).
+  AddressSanitizer (--runtime-lib is then the runtime's sanitizer build); --mode tcc
+  builds with the tcc preset instead of gcc's.
 
 The lines of a `target_settings` file (in a program or generated-C case) are added to the
 project's target_c section, e.g. `line_directives = yes;`.
@@ -50,7 +51,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-ASAN_OPTIONS = "-m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O1 -g -fsanitize=address -fno-omit-frame-pointer"
+# Like the release build (optimised across modules at the link), under AddressSanitizer.
+ASAN_OPTIONS = "-m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O1 -g -flto -fsanitize=address -fno-omit-frame-pointer"
 
 
 class CASE_RESULT:
@@ -241,12 +243,13 @@ def compile_quietly(kesl, work, project="project.kslproj"):
 
 def program_project(sources, runtime_dir, library, mode, settings):
     options = f'options = "{ASAN_OPTIONS}";' if mode == "asan" else ""
+    compiler = "tcc" if mode == "tcc" else "gcc"
     lines = ["project {", "  name = program;"]
     lines += [f'  module = "{source}";' for source in sources]
     lines += [f'  module {{ name = "kesl_runtime.kesl"; source = "{runtime_dir}/kesl_runtime.kesl"; }}',
               "  target_c {",
               f'    kesl_runtime = "{runtime_dir}";',
-              "    compiler = gcc;",
+              f"    compiler = {compiler};",
               f"    {options}",
               f'    lib = "{library}";']
     lines += [f"    {setting}" for setting in settings]
@@ -273,7 +276,9 @@ def program_case(options, result):
     input_path = work / "input"
     with open(input_path if input_path.exists() else os.devnull, "rb") as stdin:
         program = run([str(work / "out" / "program")], work, stdin=stdin, env=env)
-    if options.line_directives:
+    # tcc 0.9.27 puts the C file's folder in front of every #line file name (tmp/main.kesl),
+    # so under tcc the places of a directive-carrying build are masked.
+    if options.line_directives or (options.mode == "tcc" and LINE_DIRECTIVES in settings):
         compare_places_masked(result, program)
         return
     result.compare_text("expected_output", normalise(program.stdout))
@@ -362,7 +367,7 @@ def parse_options():
     parser.add_argument("--work", required=True, type=Path, help="scratch folder, emptied first")
     parser.add_argument("--runtime-dir", help="kesl_runtime/ (header and language module)")
     parser.add_argument("--runtime-lib", help="runtime library programs link")
-    parser.add_argument("--mode", choices=["plain", "asan"], default="plain")
+    parser.add_argument("--mode", choices=["plain", "asan", "tcc"], default="plain")
     parser.add_argument("--line-directives", action="store_true",
                         help="program cases: build with line directives, report places masked")
     parser.add_argument("--source", type=Path, help="source tree a `clone` case copies from")

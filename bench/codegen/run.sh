@@ -9,7 +9,7 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 rounds=${2:-5}
-flags="-m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g"
+flags="-m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -23,7 +23,7 @@ calls 50000000 2000000"
 build_pair() { # build_pair NAME SUFFIX FROM TO
     sed "s/\b$3\b/$4/" "$here/$1.kesl" > "$work/$1$2.kesl"
     sed "s/\b$3\b/$4/" "$here/$1.c" > "$work/$1$2.c"
-    "$here/build_one.sh" "$build" "$work/$1$2.kesl" "$work" "$1$2"
+    "$here/build_one.sh" "$build" "$work/$1$2.kesl" "$work" "$1$2" "$flags"
     "$here/build_one.sh" "$build" "$work/$1$2.kesl" "$work" "$1$2_lto" "$flags -flto"
     gcc $flags -o "$work/$1$2_c" "$work/$1$2.c"
     for side in "" _lto; do
@@ -39,11 +39,18 @@ echo "$pairs" | while read -r name full short; do
 done
 
 # The game: its generated C rebuilt on this runtime, plain and with -flto.
-game_script=$build/game/KeslGameHeadless.tmp/build.sh
+# The game's Ninja file is copied with its own object folder, options and program.
+game_ninja=$build/game/KeslGameHeadless.tmp/build.ninja
 frames=1000
-sed "s|-o '[^']*KeslGameHeadless'|-o '$work/game'|" "$game_script" > "$work/game.sh"
-sed "s|-O2 -g|-O2 -g -flto|; s|-o '[^']*KeslGameHeadless'|-o '$work/game_lto'|" "$game_script" > "$work/game_lto.sh"
-sh "$work/game.sh" && sh "$work/game_lto.sh"
+game_build() { # game_build NAME OPTIONS LINK_OPTIONS
+    mkdir -p "$work/$1.tmp"
+    sed "s|^builddir = .*|builddir = $work/$1.tmp|; s|^options = .*|options = $2|;
+         s|^link_options = .*|link_options = $3|; s|^build [^ ]*KeslGameHeadless:|build $work/$1:|" \
+        "$game_ninja" > "$work/$1.ninja"
+    ninja --quiet -f "$work/$1.ninja" > /dev/null
+}
+game_build game "$flags -fno-lto" ""
+game_build game_lto "$flags -fno-lto -flto" "-flto=auto"
 gcc $flags -o "$work/game_c" "$here/../game/physics_by_hand.c" -lm
 awk 'BEGIN { printf "random"; for (k = 0; k < 100; k++) printf " %.9f %.9f 0 0 0.466666667 0.571428571", (25 + 42 * (k % 24)) / 1024, (300 + 42 * int(k / 24)) / 768; print "" }' > "$work/layout"
 game_input() { cat "$work/layout"; printf 'mouse down middle 1 1\nquiet\ntick 10 %s\nclose\n' "$1"; }

@@ -31,6 +31,7 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) 
   BACKEND_STATE& state = *context.backend;
   std::ostringstream out;
   EMIT_CONTEXT emit;
+  emit.text_as_units = state.target.text_as_units;
   C_GENERATOR generator(context, out, emit);
   std::string path = module_file_path(context, module);
   // _typeinfo.c holds only tables, so only module files carry directives.

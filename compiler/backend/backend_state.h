@@ -28,6 +28,7 @@ struct TARGET_SETTINGS {
   // The module C files carry #line directives naming the .kesl sources, so that the C
   // compiler, the runtime's reports and debuggers speak of kesl lines.
   bool line_directives = false;
+  bool text_as_units = false;  // the compiler's wchar_t is not UTF-16: literals become units
 };
 
 struct BACKEND_STATE {

@@ -24,6 +24,7 @@ struct EMIT_CONTEXT {
   int next_temporary = 0;
   int next_label = 0;
   int next_dummy = 0;
+  bool text_as_units = false;  // literals as UTF-16 unit arrays (a compiler without 16-bit wchar_t)
 };
 
 std::string temporary_name(int number);

@@ -9,6 +9,7 @@
 #include "backend/emit_automata.h"
 #include "backend/emit_events.h"
 #include "backend/prepare_code.h"
+#include "backend/wide_literal.h"
 
 namespace {
 
@@ -187,12 +188,16 @@ void CODE_WRITER::write(int i) {
     case OP_LITERAL:
       if (is_reference(ins.descriptor) && !is_null_literal(ins)) {
         const std::string& t = text(i);
+        // The same characters under either form: the unit array is read from the C
+        // wide literal, whose text is well-formed UTF-8 and escapes only.
         C_WIDE_LITERAL literal = c_wide_literal(name_text(ins.name));
+        std::string text =
+            g.emit.text_as_units ? unit_array_text(literal.text.substr(1)) : literal.text;
         if (literal.holds_zero)
-          g.line(t + ".ref = __kesl_alloc_string_n(" + literal.text + ", " +
-                 std::to_string(literal.units) + ");");
+          g.line(t + ".ref = __kesl_alloc_string_n(" + text + ", " + std::to_string(literal.units) +
+                 ");");
         else
-          g.line(t + ".ref = __kesl_alloc_string(" + literal.text + ");");
+          g.line(t + ".ref = __kesl_alloc_string(" + text + ");");
         g.line(t + ".ptr = (void*)(" + t + ".ref+2);");
       }
       break;

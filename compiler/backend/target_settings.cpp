@@ -41,6 +41,7 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
     return false;
   }
   target.line_directives = line_directives == "yes";
+  target.text_as_units = setting_value(target.section, "compiler", "") == "tcc";
   state.target_loaded = true;
   return true;
 }
