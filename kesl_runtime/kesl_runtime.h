@@ -87,6 +87,9 @@ __kesl_int*(__kesl_alloc)(__kesl_int size, void** type_info, const char* file, _
 __kesl_int*(__kesl_alloc_array)(__kesl_int count, __kesl_int element_size, void** type_info,
                                 const char* file, __kesl_int line);
 __kesl_int*(__kesl_alloc_string)(const __kesl_char* text, const char* file, __kesl_int line);
+/* A literal that holds zero units: its length is given, not found at the first zero. */
+__kesl_int*(__kesl_alloc_string_n)(const __kesl_char* text, __kesl_int length, const char* file,
+                                   __kesl_int line);
 void(__kesl_free)(__kesl_int* block, const char* file, __kesl_int line);
 
 /*
@@ -107,6 +110,8 @@ __kesl_int* __kesl_alloc_at(__kesl_int size, void** type_info, __kesl_alloc_site
 __kesl_int* __kesl_alloc_array_at(__kesl_int count, __kesl_int element_size, void** type_info,
                                   __kesl_alloc_site_t* site);
 __kesl_int* __kesl_alloc_string_at(const __kesl_char* text, __kesl_alloc_site_t* site);
+__kesl_int* __kesl_alloc_string_n_at(const __kesl_char* text, __kesl_int length,
+                                     __kesl_alloc_site_t* site);
 
 /* Runs the destructor of a block whose count reached 0, then frees it. */
 void __kesl_destroy(__kesl_int* block, void* ptr);
@@ -194,11 +199,15 @@ static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t tar
 #define __kesl_alloc_array(count, element_size, type_info) \
   __KESL_AT_SITE(__kesl_alloc_array_at((count), (element_size), (type_info), &__kesl_site))
 #define __kesl_alloc_string(text) __KESL_AT_SITE(__kesl_alloc_string_at((text), &__kesl_site))
+#define __kesl_alloc_string_n(text, length) \
+  __KESL_AT_SITE(__kesl_alloc_string_n_at((text), (length), &__kesl_site))
 #else
 #define __kesl_alloc(size, type_info) __kesl_alloc((size), (type_info), __FILE__, __LINE__)
 #define __kesl_alloc_array(count, element_size, type_info) \
   __kesl_alloc_array((count), (element_size), (type_info), __FILE__, __LINE__)
 #define __kesl_alloc_string(text) __kesl_alloc_string((text), __FILE__, __LINE__)
+#define __kesl_alloc_string_n(text, length) \
+  __kesl_alloc_string_n((text), (length), __FILE__, __LINE__)
 #endif
 #define __kesl_free(block) __kesl_free((block), __FILE__, __LINE__)
 

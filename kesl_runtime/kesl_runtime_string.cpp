@@ -113,6 +113,12 @@ void append_code_point(std::string& out, uint32_t code_point) {
 bool is_high_surrogate(__kesl_char unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(__kesl_char unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+__kesl_int units_before_zero(const __kesl_char* text) {
+  __kesl_int length = 0;
+  while (text[length] != 0) ++length;
+  return length;
+}
+
 }  // namespace
 
 std::string utf8_from_utf16(const __kesl_char* units, __kesl_int count) {
@@ -154,24 +160,32 @@ extern "C" {
 // program can observe through ref_count and the leak report. The site keeps
 // the place, and the pool recycles the block of the evaluation before, so a
 // literal costs the scan, the copy of its few units and a pooled allocation.
-__kesl_int* __kesl_alloc_string_at(const __kesl_char* text, __kesl_alloc_site_t* site) {
-  __kesl_int length = 0;
-  while (text[length] != 0) ++length;
+__kesl_int* __kesl_alloc_string_n_at(const __kesl_char* text, __kesl_int length,
+                                     __kesl_alloc_site_t* site) {
   auto* block = static_cast<__kesl_int*>(kesl::stat_alloc_at(kesl::text_string_size(length), site));
   block[kesl::kCountWord] = 1;
   block[kesl::kTypeInfoWord] =
       static_cast<__kesl_int>(reinterpret_cast<uintptr_t>(__kesl_ti_string));
   block[kesl::kLengthWord] = length;
-  std::memcpy(kesl::units_of(block), text, sizeof(__kesl_char) * (static_cast<size_t>(length) + 1));
+  std::memcpy(kesl::units_of(block), text, sizeof(__kesl_char) * static_cast<size_t>(length));
+  kesl::units_of(block)[length] = 0;
+  return block;
+}
+
+__kesl_int* __kesl_alloc_string_at(const __kesl_char* text, __kesl_alloc_site_t* site) {
+  return __kesl_alloc_string_n_at(text, kesl::units_before_zero(text), site);
+}
+
+__kesl_int*(__kesl_alloc_string_n)(const __kesl_char* text, __kesl_int length, const char* file,
+                                   __kesl_int line) {
+  __kesl_int* block = kesl::new_string_block(kesl::text_string_size(length), length, file, line);
+  std::memcpy(kesl::units_of(block), text, sizeof(__kesl_char) * static_cast<size_t>(length));
+  kesl::units_of(block)[length] = 0;
   return block;
 }
 
 __kesl_int*(__kesl_alloc_string)(const __kesl_char* text, const char* file, __kesl_int line) {
-  __kesl_int length = 0;
-  while (text[length] != 0) ++length;
-  __kesl_int* block = kesl::new_string_block(kesl::text_string_size(length), length, file, line);
-  std::memcpy(kesl::units_of(block), text, sizeof(__kesl_char) * (static_cast<size_t>(length) + 1));
-  return block;
+  return (__kesl_alloc_string_n)(text, kesl::units_before_zero(text), file, line);
 }
 
 void* __kesl__string___new(void) {

@@ -49,8 +49,10 @@ void print_string(__kesl_ref_t text, const char* end_of_line) {
 }
 
 void print_char(__kesl_char unit, const char* end_of_line) {
+  // Written by its length: the character U+0000 is one zero byte, not an empty text.
   std::string utf8 = utf8_from_utf16(&unit, 1);
-  std::printf("%s%s", utf8.c_str(), end_of_line);
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fputs(end_of_line, stdout);
 }
 
 bool debugger_attached() {

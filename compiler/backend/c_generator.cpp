@@ -86,8 +86,7 @@ void C_GENERATOR::write_data_structure(const TYPE_REF& key) {
       has_member = true;
     }
   }
-  for (const auto& [name, event] : t->out_lists)
-    column0("\tvoid * __kesl_out_" + name_text(name) + ";");
+  for (const auto& [name, event] : t->out_lists) column0("\tvoid * " + out_list_member(name) + ";");
   for (auto f = t->fields.rbegin(); f != t->fields.rend(); ++f)
     column0("\t" + c_type_text(f->type) + " " + c_identifier(f->name) + ";");
   if (!has_member) column0("\t__kesl_int __kesl_dummy_" + std::to_string(emit.next_dummy++) + ";");

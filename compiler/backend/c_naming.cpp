@@ -1,22 +1,26 @@
 #include "backend/c_naming.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <set>
 
-std::string escape_name(std::string_view name) {
-  std::string out;
-  out.reserve(name.size() + 4);
-  for (char c : name) {
-    out += c;
-    if (c == '_') out += '_';
-  }
-  return out;
-}
+#include "backend/c_identifier_characters.h"
+#include "backend/c_macro_names.h"
 
-std::string escape_name(NAME_ID name) { return escape_name(name_text(name)); }
+namespace {
+
+// "_0x" and two hex digits for a byte no C identifier holds. Names never begin with a
+// digit, so the form cannot be read as a separator followed by the start of a name.
+void append_escaped_byte(std::string& out, unsigned char byte) {
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02x", byte);
+  out += "_0x";
+  out += hex;
+}
 
 // C keywords and the names the generated code itself calls, which a local of the same
 // name would hide; the language's own keywords cannot be names and are not listed.
-static bool reserved_in_c(const std::string& text) {
+bool c_keyword(std::string_view text) {
   static const std::set<std::string, std::less<>> reserved = {
       "_Alignas",   "_Alignof",  "_Atomic",        "_Bool",         "_Complex", "_Generic",
       "_Imaginary", "_Noreturn", "_Static_assert", "_Thread_local", "asm",      "case",
@@ -26,14 +30,77 @@ static bool reserved_in_c(const std::string& text) {
   return reserved.count(text) != 0;
 }
 
+// Names C leaves to its implementation: gcc's own keywords (__attribute__, __int128,
+// _Float128), its predefined macros and the generated code's "__kesl_" names.
+bool reserved_identifier(std::string_view text) {
+  return text.size() >= 2 && text[0] == '_' &&
+         (text[1] == '_' || (text[1] >= 'A' && text[1] <= 'Z'));
+}
+
+bool c_macro(std::string_view text) {
+  std::span<const std::string_view> macros = c_macro_names();
+  return std::binary_search(macros.begin(), macros.end(), text);
+}
+
+// Whether gcc reads `text` as one identifier: allowed characters only, and a first one
+// that may begin an identifier.
+bool holds_as_c_identifier(std::string_view text, bool as_suffix) {
+  for (size_t i = 0; i < text.size();) {
+    UTF8_CHARACTER c = decode_utf8(text, i);
+    if (c.bytes == 0) return false;
+    if (!(i == 0 && !as_suffix ? c_identifier_initial(c.code_point)
+                               : c_identifier_character(c.code_point)))
+      return false;
+    i += c.bytes;
+  }
+  return true;
+}
+
+// A name that cannot be written as it is: it is reserved, a macro or not an identifier.
+bool needs_escaped_c_name(std::string_view text) {
+  return reserved_identifier(text) || c_macro(text) || !holds_as_c_identifier(text, false);
+}
+
+}  // namespace
+
+std::string escape_name(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 4);
+  for (size_t i = 0; i < name.size();) {
+    UTF8_CHARACTER c = decode_utf8(name, i);
+    if (c.bytes == 0 || !c_identifier_character(c.code_point)) {
+      for (size_t k = 0; k < std::max<size_t>(c.bytes, 1); ++k)
+        append_escaped_byte(out, static_cast<unsigned char>(name[i + k]));
+      i += std::max<size_t>(c.bytes, 1);
+      continue;
+    }
+    out.append(name.substr(i, c.bytes));
+    if (name[i] == '_') out += '_';
+    i += c.bytes;
+  }
+  return out;
+}
+
+std::string escape_name(NAME_ID name) { return escape_name(name_text(name)); }
+
 std::string c_identifier(NAME_ID name) {
   const std::string& text = name_text(name);
-  return reserved_in_c(text) ? "__kesl_kw_" + text : text;
+  if (c_keyword(text)) return "__kesl_kw_" + text;
+  if (needs_escaped_c_name(text)) return "__kesl_id_" + escape_name(text);
+  return text;
 }
 
 std::string data_tag(const TYPE* type) {
   std::string key = escape_name(type->name);
-  return reserved_in_c(key) ? "__kesl_kw_" + key : key;
+  if (c_keyword(key)) return "__kesl_kw_" + key;
+  if (needs_escaped_c_name(key)) return "__kesl_id_" + key;
+  return key;
+}
+
+std::string out_list_member(NAME_ID name) {
+  const std::string& text = name_text(name);
+  if (holds_as_c_identifier(text, true)) return "__kesl_out_" + text;
+  return "__kesl_outx_" + escape_name(text);
 }
 
 TYPE_REF type_ref_of(TYPE* type, int rank, bool by_reference) {

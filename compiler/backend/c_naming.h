@@ -10,7 +10,9 @@
 #include "semantic/model.h"
 
 // Doubles every underscore, so that the "_" and "___" separators of generated names
-// can never be produced by a user name.
+// can never be produced by a user name, and writes each byte a C identifier cannot hold
+// (a backquote, 0x7F, bytes that are not UTF-8, characters outside the extended ranges)
+// as "_0x" and two hex digits.
 std::string escape_name(std::string_view name);
 std::string escape_name(NAME_ID name);
 
@@ -28,10 +30,17 @@ std::string c_type_text(const TYPE_REF& type);
 // The tag of a reference type's pair structure: "__kesl_ref_Ball", "__kesl_array_int".
 std::string pair_tag(const TYPE_REF& type);
 // A field, parameter or local name as a C identifier: written as declared, except the
-// words C reserves, which become "__kesl_kw_" + name (`int union;` must still compile).
+// words C reserves, which become "__kesl_kw_" + name (`int union;` must still compile),
+// and the names that cannot stand as they are -- reserved identifiers ("__x", "_X"),
+// macros the generated C sees (NULL, linux, INT32_MAX), names holding characters no C
+// identifier holds -- which become "__kesl_id_" + escape_name(name). Distinct names
+// keep distinct C names: an unescaped name never begins with "__".
 std::string c_identifier(NAME_ID name);
-// The tag of a type's data structure: its escaped name, C's reserved words prefixed.
+// The tag of a type's data structure: its escaped name, prefixed as c_identifier does.
 std::string data_tag(const TYPE* type);
+// The member holding an out list: "__kesl_out_" + name, or "__kesl_outx_" + its escaped
+// form for a name holding characters no C identifier holds.
+std::string out_list_member(NAME_ID name);
 // The C identifier of a method ("__kesl__Ball___move___float").
 std::string function_c_name(const METHOD* method);
 

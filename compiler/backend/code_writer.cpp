@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "backend/c_literals.h"
 #include "backend/c_naming.h"
 #include "backend/emit_automata.h"
 #include "backend/emit_events.h"
@@ -184,7 +185,9 @@ void CODE_WRITER::write(int i) {
       auto side = [&](int position) {
         const INSTRUCTION& operand = at(ins.operands[position]);
         if (is_null_literal(operand)) return std::string("0");
-        return take_operand(i, position) + (is_reference(operand.descriptor) ? ".ref" : "");
+        // A size's descriptor is the measured type; its value is an int.
+        bool pair = is_reference(operand.descriptor) && operand.opcode != OP_SIZE_OF;
+        return take_operand(i, position) + (pair ? ".ref" : "");
       };
       value(side(0) + binary_operator(ins.opcode) + side(1));
       break;
@@ -199,9 +202,16 @@ void CODE_WRITER::write(int i) {
     case OP_LITERAL:
       if (is_reference(ins.descriptor) && !is_null_literal(ins)) {
         const std::string& t = text(i);
-        const std::string& written = name_text(ins.name);
-        g.line(t + ".ref = __kesl_alloc_string(" +
-               (g.emit.text_as_units ? unit_array_text(written) : "L" + written) + ");");
+        // The same characters under either form: the unit array is read from the C
+        // wide literal, whose text is well-formed UTF-8 and escapes only.
+        C_WIDE_LITERAL literal = c_wide_literal(name_text(ins.name));
+        std::string text =
+            g.emit.text_as_units ? unit_array_text(literal.text.substr(1)) : literal.text;
+        if (literal.holds_zero)
+          g.line(t + ".ref = __kesl_alloc_string_n(" + text + ", " + std::to_string(literal.units) +
+                 ");");
+        else
+          g.line(t + ".ref = __kesl_alloc_string(" + text + ");");
         g.line(t + ".ptr = (void*)(" + t + ".ref+2);");
       }
       break;

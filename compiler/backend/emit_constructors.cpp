@@ -53,7 +53,7 @@ void write_constructor(C_GENERATOR& g, const PREPARED_MODULE& prepared, const TY
         g.column0("\t" + self + "__kesl_relax_" + std::to_string(s.id) + " = 0;");
   }
   for (const auto& [name, event] : type->out_lists)
-    g.column0("\t" + self + "__kesl_out_" + name_text(name) + " = 0;");
+    g.column0("\t" + self + out_list_member(name) + " = 0;");
   for (auto f = type->fields.rbegin(); f != type->fields.rend(); ++f) {
     std::string target = self + field_name(*f);
     auto found = prepared.fields.find(&*f);
@@ -83,7 +83,7 @@ void write_implicit_copy(C_GENERATOR& g, const TYPE* type, const METHOD* c) {
   g.line("{");
   g.more();
   for (const auto& [name, event] : type->out_lists)
-    g.column0("\t__kesl_this->__kesl_out_" + name_text(name) + " = 0;");
+    g.column0("\t__kesl_this->" + out_list_member(name) + " = 0;");
   for (const FIELD& f : type->fields)
     copy_value(g, f.type, "__kesl_this->" + field_name(f), "__kesl_src->" + field_name(f));
   write_relax_state(g, type, RELAX_COPY, "__kesl_src");
@@ -111,7 +111,7 @@ void write_implicit_destructor(C_GENERATOR& g, const TYPE* type, const METHOD* d
   g.line("{");
   g.more();
   for (const auto& [name, event] : type->out_lists)
-    g.column0("\t__kesl_release_out_list(&" + self + "__kesl_out_" + name_text(name) + ");");
+    g.column0("\t__kesl_release_out_list(&" + self + out_list_member(name) + ");");
   for (auto f = type->fields.rbegin(); f != type->fields.rend(); ++f)
     release_value(g, f->type, self + field_name(*f));
   write_relax_state(g, type, RELAX_DESTROY, "");

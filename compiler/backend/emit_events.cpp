@@ -45,7 +45,7 @@ void write_out_call(C_GENERATOR& g, const FUNCTION_STATE& s, int index) {
   const INSTRUCTION& ins = instruction_at(s, index);
   const std::string& event = operand_text(s, index, 0);
   g.line("__KESL_INC_REF(" + event + ");");
-  g.line("__kesl_out_call(" + this_prefix(s.owner) + "__kesl_out_" + name_text(ins.name) + ", " +
+  g.line("__kesl_out_call(" + this_prefix(s.owner) + out_list_member(ins.name) + ", " +
          as_untyped(event) + ");");
 }
 
@@ -54,7 +54,7 @@ void write_subscription(C_GENERATOR& g, const FUNCTION_STATE& s, int index) {
   const INSTRUCTION& owner = instruction_at(s, ins.operands[0]);
   const std::string& x = operand_text(s, index, 0);
   const std::string& y = operand_text(s, index, 1);
-  std::string list = "__kesl_out_" + name_text(ins.name);
+  std::string list = out_list_member(ins.name);
   std::string field;
   if (owner.opcode == OP_THIS) {
     field = this_prefix(owner.descriptor.type()) + list;

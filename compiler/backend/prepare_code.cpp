@@ -3,6 +3,7 @@
 // prototypes the code needs stand together after the include line.
 #include "backend/prepare_code.h"
 
+#include "backend/c_literals.h"
 #include "backend/c_naming.h"
 #include "backend/value_helpers.h"
 #include "backend/wide_literal.h"
@@ -49,7 +50,10 @@ std::string literal_text(const INSTRUCTION& ins, bool text_as_units) {
   switch (ins.descriptor.type() ? ins.descriptor.type()->kind : TYPE_KIND{}) {
     case TYPE_NULL: return "";
     case TYPE_BOOL: return written == "true" ? "1" : "0";
-    case TYPE_CHAR: return text_as_units ? unit_text(written) : "L" + written;
+    case TYPE_CHAR: {
+      std::string wide = c_wide_literal(written).text;
+      return text_as_units ? unit_text(wide.substr(1)) : wide;
+    }
     default: return written;
   }
 }

@@ -58,6 +58,22 @@ static __kesl_int literal_units(struct __kesl_array_string args)
 	return 0;
 }
 
+/* A literal holding zero units keeps them all: its length is given, and a
+ * zero unit still follows the text. The leaked block shows the size. */
+static __kesl_int literal_with_zero_units(struct __kesl_array_string args)
+{
+	(void)args;
+	struct __kesl_ref_string s;
+#line 14 "strings.kesl.c"
+	s.ref = __kesl_alloc_string_n(L"a\000b\000", 4);
+	s.ptr = (void*)(s.ref + 2);
+	show("a, zero, b, zero", s);
+	for (__kesl_int i = 0; i < 4; ++i)
+		printf(" %04x", ((__kesl_char *)(s.ref+3))[i]);
+	printf("\n");
+	return 0;
+}
+
 /* A string released through its record: the destructor does nothing and
  * the block is freed, so nothing is left for the leak report. */
 static __kesl_int release_through_record(struct __kesl_array_string args)
@@ -79,6 +95,7 @@ const struct test_case test_cases[] = {
 	{"empty_literal_size", empty_literal_size},
 	{"new_string_size", new_string_size},
 	{"literal_units", literal_units},
+	{"literal_with_zero_units", literal_with_zero_units},
 	{"release_through_record", release_through_record},
 	{0, 0},
 };
