@@ -38,12 +38,16 @@ echo "$pairs" | while read -r name full short; do
     build_pair "$name" _short "$full" "$short"
 done
 
-# The game: its generated C rebuilt on this runtime, plain and with -flto.
-game_script=$build/game/KeslGameHeadless.tmp/build.sh
+# The game: its generated C rebuilt on this runtime, plain and with -flto,
+# linked with the libraries its own build links.
+game_tmp=$build/game/KeslGameHeadless.tmp
+game_libraries=$(sed -n 's/^libraries = //p' "$game_tmp/build.ninja")
 frames=1000
-sed "s|-o '[^']*KeslGameHeadless'|-o '$work/game'|" "$game_script" > "$work/game.sh"
-sed "s|-O2 -g|-O2 -g -flto|; s|-o '[^']*KeslGameHeadless'|-o '$work/game_lto'|" "$game_script" > "$work/game_lto.sh"
-sh "$work/game.sh" && sh "$work/game_lto.sh"
+build_game() { # build_game OUTPUT [OPTIONS]
+    eval "gcc $flags ${2:-} -I'$here/../../kesl_runtime' '$game_tmp'/*.c -o '$1' $game_libraries -lstdc++ -lm"
+}
+build_game "$work/game"
+build_game "$work/game_lto" -flto
 gcc $flags -o "$work/game_c" "$here/../game/physics_by_hand.c" -lm
 awk 'BEGIN { printf "random"; for (k = 0; k < 100; k++) printf " %.9f %.9f 0 0 0.466666667 0.571428571", (25 + 42 * (k % 24)) / 1024, (300 + 42 * int(k / 24)) / 768; print "" }' > "$work/layout"
 game_input() { cat "$work/layout"; printf 'mouse down middle 1 1\nquiet\ntick 10 %s\nclose\n' "$1"; }
