@@ -25,6 +25,9 @@ struct TARGET_SETTINGS {
   std::string temp_dir = "tmp";
   std::string output_dir = "out";
   std::string runtime_dir;  // holds kesl_runtime.h
+  // `codegen = fast;`: reference locals that need no count of their own go without
+  // (backend/borrowed_locals.h). The default writes every count.
+  bool fast_code = false;
 };
 
 struct BACKEND_STATE {

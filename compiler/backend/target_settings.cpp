@@ -34,6 +34,12 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
                   << std::endl;
     return false;
   }
+  std::string codegen = setting_value(target.section, "codegen", "standard");
+  if (codegen != "standard" && codegen != "fast") {
+    context.out() << "ERROR: variable 'codegen' should be 'standard' or 'fast'" << std::endl;
+    return false;
+  }
+  target.fast_code = codegen == "fast";
   state.target_loaded = true;
   return true;
 }
