@@ -17,14 +17,16 @@ The kind of case follows from what the folder holds:
 - `args` (kesl's arguments, one per line) or `project.kslproj`: a compiler case. kesl runs
   in a copy of the folder; its standard output and exit status must equal
   `expected_output` and `expected_exit`.
-- `expected_*.c` beside `main.kesl`: a generated-C case. main.kesl is compiled and each
+- `expected_*.c` beside `main.kesl`: a generated-C case. main.kesl is compiled (with the
+  project's `codegen` set to the content of the folder's `codegen` file, if any) and each
   expected_<file> must equal the generated tmp/<file>; every generated C file must also
   pass gcc -m32's checks, so no expected file freezes C that gcc rejects.
 - otherwise every *.kesl of the folder is a program: compiled with the gcc preset against
   --runtime-lib, run with `input` (if present) as standard input, and compared on its
   normalised standard output with `expected_output` and on its exit status with
   `expected_exit` (0 when absent). --mode asan compiles the generated C under
-  AddressSanitizer (--runtime-lib is then the runtime's sanitizer build).
+  AddressSanitizer (--runtime-lib is then the runtime's sanitizer build); --codegen fast
+  sets the project's `codegen = fast;`, which must not change what the program does.
 
 Standard error of kesl (compiler cases) and of the program (program cases) must equal
 `expected_errors` after address masking, or be empty when that file is absent.
@@ -185,9 +187,11 @@ def generated_c_case(options, result):
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     shutil.copy(options.case_dir / "main.kesl", work)
+    codegen_file = options.case_dir / "codegen"
+    codegen = f"codegen = {codegen_file.read_text().strip()}; " if codegen_file.exists() else ""
     (work / "project.kslproj").write_text(
         f'project {{ name = golden; module = "main.kesl"; target_c {{ kesl_runtime = "{options.runtime_dir}"; '
-        'exec = "true"; } }\n')
+        f'{codegen}exec = "true"; }} }}\n')
     if not compile_quietly(options.kesl, work):
         result.failed = True
         return
@@ -214,8 +218,10 @@ def compile_quietly(kesl, work, project="project.kslproj"):
     return True
 
 
-def program_project(sources, runtime_dir, library, mode):
+def program_project(sources, runtime_dir, library, mode, codegen="standard"):
     options = f'options = "{ASAN_OPTIONS}";' if mode == "asan" else ""
+    if codegen != "standard":
+        options += f" codegen = {codegen};"
     lines = ["project {", "  name = program;"]
     lines += [f'  module = "{source}";' for source in sources]
     lines += [f'  module {{ name = "kesl_runtime.kesl"; source = "{runtime_dir}/kesl_runtime.kesl"; }}',
@@ -234,7 +240,7 @@ def program_case(options, result):
     fresh_copy(options.case_dir, work)
     sources = sorted(path.name for path in work.glob("*.kesl"))
     (work / "project.kslproj").write_text(
-        program_project(sources, options.runtime_dir, options.runtime_lib, options.mode))
+        program_project(sources, options.runtime_dir, options.runtime_lib, options.mode, options.codegen))
     if not compile_quietly(options.kesl, work):
         result.failed = True
         return
@@ -309,6 +315,8 @@ def parse_options():
     parser.add_argument("--runtime-dir", help="kesl_runtime/ (header and language module)")
     parser.add_argument("--runtime-lib", help="runtime library programs link")
     parser.add_argument("--mode", choices=["plain", "asan"], default="plain")
+    parser.add_argument("--codegen", choices=["standard", "fast"], default="standard",
+                        help="the codegen setting of program cases")
     parser.add_argument("--source", type=Path, help="source tree a `clone` case copies from")
     parser.add_argument("--libraries", type=Path, help="build/lib/ a `clone` case links to")
     parser.add_argument("--update", action="store_true", default=os.environ.get("KESL_UPDATE") == "1",

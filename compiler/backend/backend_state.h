@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/borrowed_locals.h"
 #include "semantic/compiler_context.h"
 #include "semantic/model.h"
 
@@ -35,6 +36,7 @@ struct BACKEND_STATE {
   bool target_loaded = false;
   std::vector<std::string> generated_modules;  // module names, in writing order
   TYPE_KEY_SET type_info;
+  RELEASE_ANALYSIS releases;  // codegen = fast: which methods can release a count
 };
 
 // A new, empty state that the context may own.

@@ -74,9 +74,11 @@ class SCOPE_CHECK {
           if (d >= 0 && needs_release(code_[d].descriptor) && !borrowed_[d]) return true;
         return false;
       case OP_ASSIGN:
-        return ins.method != nullptr || !plain_value(declaration_key(code_[ins.operands[0]].descriptor));
+        return ins.method != nullptr ||
+               !plain_value(declaration_key(code_[ins.operands[0]].descriptor));
       case OP_CALL:
-      case OP_METHOD_CALL: return !analysis_.releases_nothing(ins.method) || needs_release(ins.method->result);
+      case OP_METHOD_CALL:
+        return !analysis_.releases_nothing(ins.method) || needs_release(ins.method->result);
       case OP_CONSTRUCT:
         return !analysis_.releases_nothing(ins.method) ||
                needs_release(type_ref_of(ins.method->owner_type()));
