@@ -1,5 +1,7 @@
 #include "backend/borrowed_locals.h"
 
+#include <algorithm>
+
 #include "backend/c_naming.h"
 
 namespace {
@@ -173,12 +175,91 @@ std::vector<int> scope_ends(const CODE& code) {
   return scope_end;
 }
 
+// Operands that are instructions whose value the instruction takes (a jump's label, a
+// variable's declaration or parameter index are none).
+bool takes_values(const INSTRUCTION& ins) {
+  return ins.opcode != OP_GOTO && ins.opcode != OP_VARIABLE && ins.opcode != OP_RELAX;
+}
+
+// Where the uses of a local end. A value's C text is placed in the text of the
+// instruction that takes it, up to the statement that is written (an instruction no
+// later one uses), and C may evaluate the parts of a statement in any order: a use
+// lasts until the end of its statement.
+class USES {
+ public:
+  explicit USES(const CODE& code) : code_(code), consumer_(code.size(), -1) {
+    for (int c = 0; c < static_cast<int>(code.size()); ++c)
+      if (takes_values(code[c]))
+        for (int op : code[c].operands)
+          if (op >= 0 && op < c) consumer_[op] = c;
+  }
+
+  int statement_of(int index) const {
+    while (code_[index].used && consumer_[index] > index) index = consumer_[index];
+    return index;
+  }
+
+  // The reads of local `declaration` in (declaration, end).
+  std::vector<int> reads(int declaration, int end) const {
+    std::vector<int> found;
+    for (int v = declaration + 1; v < end; ++v) {
+      const INSTRUCTION& ins = code_[v];
+      if (ins.opcode == OP_VARIABLE && !ins.method && !ins.operands.empty() &&
+          ins.operands[0] == declaration)
+        found.push_back(v);
+    }
+    return found;
+  }
+
+  // Whether `read` is a by-value argument of the call `call`: the call copies it, with
+  // a count of its own, before its callee runs.
+  bool copied_into(int read, int call) const {
+    const INSTRUCTION& c = code_[call];
+    if (consumer_[read] != call || !c.method) return false;
+    if (c.opcode != OP_CALL && c.opcode != OP_METHOD_CALL && c.opcode != OP_CONSTRUCT) return false;
+    size_t first = c.opcode == OP_METHOD_CALL ? 1 : 0;
+    for (size_t k = first; k < c.operands.size(); ++k)
+      if (c.operands[k] == read)
+        return k - first < c.method->params.size() &&
+               !c.method->params[k - first].type.by_reference;
+    return false;
+  }
+
+ private:
+  const CODE& code_;
+  std::vector<int> consumer_;  // the instruction that takes each value
+};
+
 bool holds_no_references(const METHOD* method) {
   for (const PARAM& p : method->params)
     if (!p.type.by_reference && !plain_value(p.type)) return false;
   const TYPE* result = method->result.type();
   return !result || (result->kind == TYPE_VOID && method->result.rank == 0) ||
          plain_value(method->result);
+}
+
+// Nothing may be released from the declaration to the end of the statement of the
+// last read, except by the call that statement makes if every read in it is one of
+// the call's by-value arguments. After that, releases do no harm unless a jump leads
+// back to before the last read.
+bool safe_to_borrow(const CODE& code, int declaration, int end, const SCOPE_CHECK& check,
+                    const USES& uses) {
+  std::vector<int> reads = uses.reads(declaration, end);
+  int last = declaration;
+  for (int read : reads) last = std::max(last, uses.statement_of(read));
+  bool handed_over = last != declaration;
+  for (int read : reads)
+    if (uses.statement_of(read) == last && !uses.copied_into(read, last)) handed_over = false;
+  for (int k = declaration + 1; k < last; ++k)
+    if (check.releases(k)) return false;
+  if (last != declaration && !handed_over && check.releases(last)) return false;
+  for (int k = last + 1; k < end; ++k) {
+    const INSTRUCTION& ins = code[k];
+    if (ins.opcode == OP_GOTO && !ins.operands.empty() && ins.operands[0] > declaration &&
+        ins.operands[0] <= last)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -219,15 +300,14 @@ std::vector<bool> borrowed_locals(const CODE& code, RELEASE_ANALYSIS& analysis) 
   std::vector<bool> borrowed(n, false);
   std::vector<int> scope_end = scope_ends(code);
   SCOPE_CHECK check(code, analysis, borrowed);
+  USES uses(code);
   // Inner and later locals first: a borrowed one releases nothing at its scope's end,
   // which may let the locals around it be borrowed too.
   for (int i = n; i-- > 0;) {
     const INSTRUCTION& ins = code[i];
     if (ins.opcode != OP_LOCAL || ins.method || ins.operands.size() != 1) continue;
     if (!borrowable_type(ins.descriptor) || !check.held_elsewhere(ins.operands[0])) continue;
-    bool quiet = true;
-    for (int k = i + 1; quiet && k < scope_end[i]; ++k) quiet = !check.releases(k);
-    borrowed[i] = quiet;
+    borrowed[i] = safe_to_borrow(code, i, scope_end[i], check, uses);
   }
   return borrowed;
 }
