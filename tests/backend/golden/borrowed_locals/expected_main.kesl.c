@@ -34,7 +34,7 @@ struct __kesl_array_Ball {
 	struct __kesl_ref_Ball* ptr;
 };
 extern void * __kesl_ti_Ball_a[];
-__kesl_float __kesl__root___float(__kesl_float x);
+__kesl_float __kesl__sqrt___float(__kesl_float x);
 struct Pair __kesl__sum___Pair___Pair(struct Pair p, struct Pair q);
 void __kesl__Ball___auto(struct __kesl_ref_Ball* __kesl_this);
 struct __kesl_array_string {
@@ -296,7 +296,7 @@ __kesl_label_2: ;
 			__kesl_tmp_30 = b;
 			__KESL_ASSERT_NULL_PTR(__kesl_tmp_30);
 			__kesl_tmp_24 = __kesl_tmp_30.ptr->size;
-			__kesl_tmp_23 = (__kesl_int)__kesl__root___float(__kesl_tmp_29);
+			__kesl_tmp_23 = (__kesl_int)__kesl__sqrt___float(__kesl_tmp_29);
 			__kesl__Pair___Pair___int___int(&__kesl_tmp_25, __kesl_tmp_24, __kesl_tmp_23);
 			__kesl_tmp_31 = p;
 			__kesl_tmp_32 = __kesl_tmp_25;
