@@ -4,13 +4,15 @@
 set -e
 need_root() { [ "$(id -u)" = 0 ] || { echo "setup.sh: run as root (installs Debian packages)"; exit 1; }; }
 
-packages="cmake ninja-build g++ gcc-multilib g++-multilib clang clang-format libgtest-dev ccache distcc"
+packages="cmake ninja-build g++ gcc-multilib g++-multilib clang clang-format libgtest-dev ccache distcc tcc"
+# The debugger session test of programs built with line directives.
+debug_packages="gdb"
 # The language server and its real-editor test.
 editor_packages="nlohmann-json3-dev neovim"
 game_packages="libsdl2-dev:i386 libgl-dev:i386 libgl1-mesa-dri:i386 xvfb xdotool imagemagick"
 
 missing=""
-for p in $packages $editor_packages $game_packages; do
+for p in $packages $debug_packages $editor_packages $game_packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0

@@ -17,16 +17,26 @@ The kind of case follows from what the folder holds:
 - `args` (kesl's arguments, one per line) or `project.kslproj`: a compiler case. kesl runs
   in a copy of the folder; its standard output and exit status must equal
   `expected_output` and `expected_exit`.
-- `expected_*.c` beside `main.kesl`: a generated-C case. main.kesl is compiled (with the
-  project's `codegen` set to the content of the folder's `codegen` file, if any) and each
+- `expected_*.c` beside `main.kesl`: a generated-C case. main.kesl is compiled and each
   expected_<file> must equal the generated tmp/<file>; every generated C file must also
   pass gcc -m32's checks, so no expected file freezes C that gcc rejects.
 - otherwise every *.kesl of the folder is a program: compiled with the gcc preset against
   --runtime-lib, run with `input` (if present) as standard input, and compared on its
   normalised standard output with `expected_output` and on its exit status with
   `expected_exit` (0 when absent). --mode asan compiles the generated C under
-  AddressSanitizer (--runtime-lib is then the runtime's sanitizer build); --codegen fast
-  sets the project's `codegen = fast;`, which must not change what the program does.
+  AddressSanitizer (--runtime-lib is then the runtime's sanitizer build); --mode tcc
+  builds with the tcc preset instead of gcc's.
+
+The lines of a `target_settings` file (in a program or generated-C case) are added to the
+project's target_c section, e.g. `line_directives = yes;`.
+
+--line-directives runs a program case with `line_directives = yes;` added: the C must still
+compile and the program behave the same, while the places its reports name are now kesl
+lines. The File and Line of assertion reports and the places of leak report lines are
+masked on both sides; the expected files are only read.
+
+--codegen fast runs a program case with `codegen = fast;` added, which must not change
+what the program does: the expected files are compared as they stand.
 
 Standard error of kesl (compiler cases) and of the program (program cases) must equal
 `expected_errors` after address masking, or be empty when that file is absent.
@@ -44,7 +54,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-ASAN_OPTIONS = "-m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O1 -g -fsanitize=address -fno-omit-frame-pointer"
+# Like the release build (optimised across modules at the link), under AddressSanitizer.
+ASAN_OPTIONS = "-m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O1 -g -flto -fsanitize=address -fno-omit-frame-pointer"
 
 
 class CASE_RESULT:
@@ -152,6 +163,22 @@ def normalise(output):
     return b"\n".join(result)
 
 
+LINE_DIRECTIVES = "line_directives = yes;"
+
+
+def mask_places(text):
+    """The source places of assertion and leak reports, which line directives move."""
+    text = re.sub(rb"(?m)^File: .*$", b"File: FILE", text)
+    text = re.sub(rb"(?m)^Line: [0-9]+$", b"Line: N", text)
+    return re.sub(rb"(?m)^(0xADDR size=[0-9]+ refs=\S+\t).*\([0-9N]+\)$", rb"\1PLACE", text)
+
+
+def extra_target_settings(case_dir):
+    """The case's own target_c lines (file `target_settings`), or none."""
+    path = case_dir / "target_settings"
+    return path.read_text().splitlines() if path.exists() else []
+
+
 def fresh_copy(case_dir, work):
     shutil.rmtree(work, ignore_errors=True)
     shutil.copytree(case_dir, work, symlinks=True)
@@ -187,11 +214,10 @@ def generated_c_case(options, result):
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     shutil.copy(options.case_dir / "main.kesl", work)
-    codegen_file = options.case_dir / "codegen"
-    codegen = f"codegen = {codegen_file.read_text().strip()}; " if codegen_file.exists() else ""
+    settings = " ".join(extra_target_settings(options.case_dir))
     (work / "project.kslproj").write_text(
         f'project {{ name = golden; module = "main.kesl"; target_c {{ kesl_runtime = "{options.runtime_dir}"; '
-        f'{codegen}exec = "true"; }} }}\n')
+        f'exec = "true"; {settings} }} }}\n')
     if not compile_quietly(options.kesl, work):
         result.failed = True
         return
@@ -218,19 +244,19 @@ def compile_quietly(kesl, work, project="project.kslproj"):
     return True
 
 
-def program_project(sources, runtime_dir, library, mode, codegen="standard"):
+def program_project(sources, runtime_dir, library, mode, settings):
     options = f'options = "{ASAN_OPTIONS}";' if mode == "asan" else ""
-    if codegen != "standard":
-        options += f" codegen = {codegen};"
+    compiler = "tcc" if mode == "tcc" else "gcc"
     lines = ["project {", "  name = program;"]
     lines += [f'  module = "{source}";' for source in sources]
     lines += [f'  module {{ name = "kesl_runtime.kesl"; source = "{runtime_dir}/kesl_runtime.kesl"; }}',
               "  target_c {",
               f'    kesl_runtime = "{runtime_dir}";',
-              "    compiler = gcc;",
+              f"    compiler = {compiler};",
               f"    {options}",
-              f'    lib = "{library}";',
-              "  }",
+              f'    lib = "{library}";']
+    lines += [f"    {setting}" for setting in settings]
+    lines += ["  }",
               "}"]
     return "\n".join(lines) + "\n"
 
@@ -239,8 +265,13 @@ def program_case(options, result):
     work = options.work
     fresh_copy(options.case_dir, work)
     sources = sorted(path.name for path in work.glob("*.kesl"))
+    settings = extra_target_settings(options.case_dir)
+    if options.line_directives and LINE_DIRECTIVES not in settings:
+        settings.append(LINE_DIRECTIVES)
+    if options.codegen != "standard":
+        settings.append(f"codegen = {options.codegen};")
     (work / "project.kslproj").write_text(
-        program_project(sources, options.runtime_dir, options.runtime_lib, options.mode, options.codegen))
+        program_project(sources, options.runtime_dir, options.runtime_lib, options.mode, settings))
     if not compile_quietly(options.kesl, work):
         result.failed = True
         return
@@ -250,9 +281,36 @@ def program_case(options, result):
     input_path = work / "input"
     with open(input_path if input_path.exists() else os.devnull, "rb") as stdin:
         program = run([str(work / "out" / "program")], work, stdin=stdin, env=env)
+    # tcc 0.9.27 puts the C file's folder in front of every #line file name (tmp/main.kesl),
+    # so under tcc the places of a directive-carrying build are masked.
+    if options.line_directives or (options.mode == "tcc" and LINE_DIRECTIVES in settings):
+        compare_places_masked(result, program)
+        return
     result.compare_text("expected_output", normalise(program.stdout))
     result.compare_status(shell_status(program.returncode), expected_status, always_written=False)
     result.compare_errors(program.stderr)
+
+
+def compare_places_masked(result, program):
+    """A program built with line directives against the case's expected files, the places
+    of its reports masked on both sides."""
+    def masked(text):
+        return normalise(mask_places(mask_addresses(text)))
+
+    case_dir = result.case_dir
+    result.update = False  # masked texts are never written back
+    expected_output = case_dir / "expected_output"
+    if masked(expected_output.read_bytes()) != masked(program.stdout):
+        show_diff("expected_output (places masked)", masked(expected_output.read_bytes()),
+                  masked(program.stdout))
+        result.failed = True
+    result.compare_status(shell_status(program.returncode), read_expected_status(case_dir, "0"),
+                          always_written=False)
+    expected_errors = case_dir / "expected_errors"
+    expected = masked(expected_errors.read_bytes()) if expected_errors.exists() else b""
+    if expected != (masked(program.stderr) if program.stderr else b""):
+        show_diff("expected_errors (places masked)", expected, masked(program.stderr))
+        result.failed = True
 
 
 def clone_case(options, result):
@@ -314,9 +372,11 @@ def parse_options():
     parser.add_argument("--work", required=True, type=Path, help="scratch folder, emptied first")
     parser.add_argument("--runtime-dir", help="kesl_runtime/ (header and language module)")
     parser.add_argument("--runtime-lib", help="runtime library programs link")
-    parser.add_argument("--mode", choices=["plain", "asan"], default="plain")
+    parser.add_argument("--mode", choices=["plain", "asan", "tcc"], default="plain")
+    parser.add_argument("--line-directives", action="store_true",
+                        help="program cases: build with line directives, report places masked")
     parser.add_argument("--codegen", choices=["standard", "fast"], default="standard",
-                        help="the codegen setting of program cases")
+                        help="program cases: the project's codegen setting")
     parser.add_argument("--source", type=Path, help="source tree a `clone` case copies from")
     parser.add_argument("--libraries", type=Path, help="build/lib/ a `clone` case links to")
     parser.add_argument("--update", action="store_true", default=os.environ.get("KESL_UPDATE") == "1",

@@ -10,7 +10,7 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 rounds=${2:-5}
-flags="-m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g"
+flags="-m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -1,5 +1,6 @@
 #include "backend/backend_stages.h"
 
+#include <optional>
 #include <sstream>
 
 #include "backend/generated_file.h"
@@ -30,9 +31,17 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) 
   BACKEND_STATE& state = *context.backend;
   std::ostringstream out;
   EMIT_CONTEXT emit;
+  emit.text_as_units = state.target.text_as_units;
   C_GENERATOR generator(context, out, emit);
+  std::string path = module_file_path(context, module);
+  // _typeinfo.c holds only tables, so only module files carry directives.
+  std::optional<LINE_DIRECTIVES> directives;
+  if (state.target.line_directives) {
+    directives.emplace(module.source_path, path);
+    generator.line_directives = &*directives;
+  }
   MODULE_WRITER(generator).write(module);
-  if (!store_output(module_file_path(context, module), out, file)) return false;
+  if (!store_output(path, out, file)) return false;
   state.type_info.insert(emit.declared_types.begin(), emit.declared_types.end());
   state.generated_modules.push_back(module.display_name);
   return true;

@@ -26,6 +26,10 @@ struct TARGET_SETTINGS {
   std::string temp_dir = "tmp";
   std::string output_dir = "out";
   std::string runtime_dir;  // holds kesl_runtime.h
+  // The module C files carry #line directives naming the .kesl sources, so that the C
+  // compiler, the runtime's reports and debuggers speak of kesl lines.
+  bool line_directives = false;
+  bool text_as_units = false;  // the compiler's wchar_t is not UTF-16: literals become units
   // `codegen = fast;`: reference locals that need no count of their own go without
   // (backend/borrowed_locals.h). The default writes every count.
   bool fast_code = false;

@@ -61,23 +61,53 @@ PRESET_TEXTS visual_studio_preset(const std::string& version, const TARGET_SETTI
   return p;
 }
 
-// gcc for the 32-bit target: UTF-16 wide literals; no strict aliasing, because generated
-// code views typed pairs through __kesl_ref_t; wrapping integer arithmetic, the
-// language's two's complement ints (abs of the most negative int is itself). libstdc++
-// and libm come last, after the runtime library that needs them.
-PRESET_TEXTS gcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, bool windows) {
-  PRESET_TEXTS p;
-  p.exec = "gcc";
-  p.options = "-m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g";
-  p.include = "-I" + syntax.quote(t.runtime_dir);
+// Where the link goes and what it needs after the inputs: the defined symbol that tells
+// the runtime's entry a window program has no arguments, and the library folders.
+void set_link(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, bool windows,
+              PRESET_TEXTS* p) {
   // The runtime's entry gives a window program an empty argument array when the link
   // defines this symbol.
-  if (windows) p.link_options = "-Wl,--defsym=__kesl_subsystem_windows=1";
-  for (const std::string& dir : values_of(t.section, "lib_path"))
-    p.link_options += (p.link_options.empty() ? "-L" : " -L") + syntax.quote(dir);
-  p.link = "-o " + syntax.quote(syntax.join(t.output_dir, t.program_name));
-  if (!p.link_options.empty()) p.link += " " + p.link_options;
+  auto add = [&](const std::string& option) {
+    p->link_options += (p->link_options.empty() ? "" : " ") + option;
+  };
+  if (windows) add("-Wl,--defsym=__kesl_subsystem_windows=1");
+  for (const std::string& dir : values_of(t.section, "lib_path")) add("-L" + syntax.quote(dir));
+  p->link = "-o " + syntax.quote(syntax.join(t.output_dir, t.program_name));
+  if (!p->link_options.empty()) p->link += " " + p->link_options;
+}
+
+// gcc for the 32-bit target: SSE arithmetic, so that float and double values are rounded
+// to their own width wherever the optimiser keeps them (in x87 registers they would be
+// wider, with results that change with inlining); UTF-16 wide literals; no strict
+// aliasing, because generated code views typed pairs through __kesl_ref_t; wrapping
+// integer arithmetic, the language's two's complement ints (abs of the most negative int
+// is itself). The release build optimises across modules at the link, which runs on
+// every core; the debug build compiles without optimisation and links plainly, the
+// quickest rebuild. libstdc++ and libm come last, after the runtime library.
+PRESET_TEXTS gcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, bool windows,
+                        bool debug) {
+  PRESET_TEXTS p;
+  p.exec = "gcc";
+  p.options = "-m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv";
+  p.options += debug ? " -O0 -g" : " -O2 -g -flto";
+  if (!debug) p.link_options = "-flto=auto";
+  p.include = "-I" + syntax.quote(t.runtime_dir);
+  set_link(t, syntax, windows, &p);
   p.system_libraries = " -lstdc++ -lm";
+  return p;
+}
+
+// tcc for the 32-bit target (Debian's i386-tcc), which has no 16-bit wchar_t: kesl writes
+// text literals as arrays of UTF-16 units for it. Its warnings about the generated
+// code's pointer conversions are silenced. The runtime library is gcc's C++, so the link
+// takes the libstdc++ that gcc's 32-bit driver names.
+PRESET_TEXTS tcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, bool windows) {
+  PRESET_TEXTS p;
+  p.exec = "i386-tcc";
+  p.options = "-g -w";
+  p.include = "-I" + syntax.quote(t.runtime_dir);
+  set_link(t, syntax, windows, &p);
+  p.system_libraries = " \"$(gcc -m32 -print-file-name=libstdc++.so)\" -lm";
   return p;
 }
 
@@ -95,7 +125,7 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The gcc preset's script: Ninja on the build file beside it, silent on success (even
+// The gcc and tcc presets' script: Ninja on the build file beside it, silent on success (even
 // when there is nothing to do); Ninja's report of a failed compile, with the compiler's
 // messages, goes to standard error, as gcc's own messages did.
 bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& modules,
@@ -157,11 +187,18 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   std::string subsystem_switch =
       subsystem == "console" ? "/SUBSYSTEM:CONSOLE" : "/SUBSYSTEM:WINDOWS";
   PRESET_TEXTS preset;
-  bool gcc = compiler == "gcc";
+  bool ninja = compiler == "gcc" || compiler == "tcc";
   if (compiler == "vc70" || compiler == "vc71" || compiler == "vc80") {
     preset = visual_studio_preset(compiler.substr(2), t, syntax, subsystem_switch);
-  } else if (gcc) {
-    preset = gcc_preset(t, syntax, subsystem == "windows");
+  } else if (compiler == "gcc") {
+    std::string build = setting_value(section, "build", "release");
+    if (build != "release" && build != "debug") {
+      errors << "ERROR: Unknown build type '" << build << "'" << std::endl;
+      return false;
+    }
+    preset = gcc_preset(t, syntax, subsystem == "windows", build == "debug");
+  } else if (compiler == "tcc") {
+    preset = tcc_preset(t, syntax, subsystem == "windows");
   } else if (!compiler.empty()) {
     errors << "ERROR: Unknown compiler type '" << compiler << "'" << std::endl;
     return false;
@@ -176,7 +213,7 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   script->path = syntax.join(t.temp_dir, batch_name);
   script->ninja_path.clear();
   script->ninja_text.clear();
-  if (gcc && form == SCRIPT_POSIX_SH)
+  if (ninja && form == SCRIPT_POSIX_SH)
     return make_ninja_build(t, modules, preset, exec, options, pre_exec, syntax, script, errors);
 
   auto file = [&](const std::string& name) {

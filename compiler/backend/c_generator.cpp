@@ -4,6 +4,17 @@
 
 std::string temporary_name(int number) { return "__kesl_tmp_" + std::to_string(number); }
 
+void C_GENERATOR::write_line(std::string_view indentation, std::string_view text) {
+  if (!line_directives) {
+    out << indentation << text << '\n';
+    return;
+  }
+  std::string whole;
+  whole.reserve(indentation.size() + text.size() + 1);
+  whole.append(indentation).append(text) += '\n';
+  line_directives->write(out, whole);
+}
+
 std::string this_prefix(const TYPE* owner) {
   return owner->kind == TYPE_STRUCT ? "__kesl_this->" : "__kesl_this->ptr->";
 }
@@ -14,6 +25,7 @@ std::string this_prefix(const TYPE* owner) {
 // other, also through a struct held by value (`struct P { A a; }` inside `auto A`).
 void C_GENERATOR::declare_type(const TYPE_REF& type) {
   if (!type.type()) return;
+  SOURCE_LINE_SCOPE file_scope(line_directives, 0);  // declarations belong to no kesl line
   bool reference = is_reference(type);
   if (!reference && !is_struct_value(type)) return;
   TYPE_REF key = declaration_key(type);
@@ -86,6 +98,7 @@ void C_GENERATOR::write_data_structure(const TYPE_REF& key) {
 
 void C_GENERATOR::declare_function(const METHOD* method) {
   if (!method) return;
+  SOURCE_LINE_SCOPE file_scope(line_directives, 0);
   if (method->kind != METHOD_FUNCTION) declare_type(type_ref_of(method->owner_type()));
   if (emit.declared_functions.count(method)) return;
   std::string text = prototype(method);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend/backend_state.h"
+#include "backend/line_directives.h"
 #include "semantic/model.h"
 
 struct COMPILER_CONTEXT;
@@ -23,6 +24,7 @@ struct EMIT_CONTEXT {
   int next_temporary = 0;
   int next_label = 0;
   int next_dummy = 0;
+  bool text_as_units = false;  // literals as UTF-16 unit arrays (a compiler without 16-bit wchar_t)
 };
 
 std::string temporary_name(int number);
@@ -36,9 +38,11 @@ class C_GENERATOR {
   std::ostream& out;
   EMIT_CONTEXT& emit;
   std::string indent;  // a run of tabs
+  // Set when the file carries #line directives; every line is written through it.
+  LINE_DIRECTIVES* line_directives = nullptr;
 
-  void line(std::string_view text) { out << indent << text << '\n'; }
-  void column0(std::string_view text) { out << text << '\n'; }
+  void line(std::string_view text) { write_line(indent, text); }
+  void column0(std::string_view text) { write_line("", text); }
   void more() { indent += '\t'; }
   void less() {
     if (!indent.empty()) indent.pop_back();
@@ -52,6 +56,7 @@ class C_GENERATOR {
   std::string prototype(const METHOD* method);
 
  private:
+  void write_line(std::string_view indentation, std::string_view text);
   void declare_pair(const TYPE_REF& key);
   void write_data_structure(const TYPE_REF& key);
   std::string parameter_name(const METHOD* method, size_t position) const;

@@ -8,6 +8,7 @@
 #include "backend/emit_automata.h"
 #include "backend/emit_events.h"
 #include "backend/prepare_code.h"
+#include "backend/wide_literal.h"
 
 namespace {
 
@@ -54,7 +55,12 @@ void write_code(C_GENERATOR& generator, const FUNCTION_STATE& state) {
 }
 
 void CODE_WRITER::write_all() {
+  // An instruction without a line of its own (the releases at a block's end) belongs to
+  // the statement before it, or to the construct being written when none came yet.
+  int line = g.line_directives ? g.line_directives->source_line() : 0;
   for (int i = 0; i < static_cast<int>(s.code->size()); ++i) {
+    if (at(i).line > 0) line = at(i).line;
+    SOURCE_LINE_SCOPE at_instruction(g.line_directives, line);
     write(i);
     const INSTRUCTION& ins = at(i);
     bool released_already =
@@ -179,7 +185,9 @@ void CODE_WRITER::write(int i) {
     case OP_LITERAL:
       if (is_reference(ins.descriptor) && !is_null_literal(ins)) {
         const std::string& t = text(i);
-        g.line(t + ".ref = __kesl_alloc_string(L" + name_text(ins.name) + ");");
+        const std::string& written = name_text(ins.name);
+        g.line(t + ".ref = __kesl_alloc_string(" +
+               (g.emit.text_as_units ? unit_array_text(written) : "L" + written) + ");");
         g.line(t + ".ptr = (void*)(" + t + ".ref+2);");
       }
       break;

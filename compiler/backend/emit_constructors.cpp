@@ -28,6 +28,7 @@ const RESERVED& reserved_for(const std::map<const TYPE*, RESERVED>& reservations
 void write_constructor(C_GENERATOR& g, const PREPARED_MODULE& prepared, const TYPE* type,
                        const METHOD* c) {
   std::string self = this_prefix(type);
+  SOURCE_LINE_SCOPE at_constructor(g.line_directives, c->body ? c->line : type->line);
   g.column0(g.prototype(c));
   g.line("{");
   g.more();
@@ -61,6 +62,7 @@ void write_constructor(C_GENERATOR& g, const PREPARED_MODULE& prepared, const TY
       continue;
     }
     const FUNCTION_STATE& state = found->second;
+    SOURCE_LINE_SCOPE at_field(g.line_directives, f->line);
     write_code(g, state);
     int last = static_cast<int>(state.code->size()) - 1;
     const INSTRUCTION& value = (*state.code)[last];
@@ -146,6 +148,8 @@ void write_implicit_assignment(C_GENERATOR& g, const PREPARED_MODULE& prepared, 
 
 void write_type_members(C_GENERATOR& g, const PREPARED_MODULE& prepared, const TYPE* type) {
   if ((type->flags & MOD_EXTERN) && type->kind != TYPE_STRUCT) return;  // native code supplies them
+  // Compiler-made members belong to the type's declaration.
+  SOURCE_LINE_SCOPE at_type(g.line_directives, type->line);
   for (auto m = type->methods.rbegin(); m != type->methods.rend(); ++m) {
     const METHOD* c = *m;
     if (c->kind != METHOD_CONSTRUCTOR || (c->flags & MOD_EXTERN)) continue;

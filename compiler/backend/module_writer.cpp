@@ -64,6 +64,7 @@ void MODULE_WRITER::prepare_method(const METHOD* m) {
 void MODULE_WRITER::write_method(const METHOD* m) {
   if (m->kind == METHOD_CONSTRUCTOR || !has_code(m) || (m->flags & MOD_EXTERN)) return;
   const FUNCTION_STATE& state = prepared_.methods.at(m);
+  SOURCE_LINE_SCOPE at_method(g.line_directives, m->line);
   g.column0(g.prototype(m));
   if (m->kind == METHOD_AUTO) write_automaton_prologue(g, state);
   bool relax_assignment = assigns_relax_state(m);

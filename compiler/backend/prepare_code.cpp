@@ -6,6 +6,7 @@
 #include "backend/backend_state.h"
 #include "backend/c_naming.h"
 #include "backend/value_helpers.h"
+#include "backend/wide_literal.h"
 #include "semantic/compiler_context.h"
 
 namespace {
@@ -44,12 +45,12 @@ bool is_lvalue(const INSTRUCTION& ins) {
   }
 }
 
-std::string literal_text(const INSTRUCTION& ins) {
+std::string literal_text(const INSTRUCTION& ins, bool text_as_units) {
   const std::string& written = name_text(ins.name);
   switch (ins.descriptor.type() ? ins.descriptor.type()->kind : TYPE_KIND{}) {
     case TYPE_NULL: return "";
     case TYPE_BOOL: return written == "true" ? "1" : "0";
-    case TYPE_CHAR: return "L" + written;
+    case TYPE_CHAR: return text_as_units ? unit_text(written) : "L" + written;
     default: return written;
   }
 }
@@ -289,7 +290,7 @@ void PREPARER::prepare(int index) {
       break;
     case OP_ASSIGN: prepare_assign(index); break;
     case OP_LITERAL:
-      it.text = literal_text(ins);
+      it.text = literal_text(ins, g.emit.text_as_units);
       if (is_reference(ins.descriptor) && !is_null_literal(ins))
         it.text = temporary_name(allocate(index, declaration_key(ins.descriptor), true));
       break;

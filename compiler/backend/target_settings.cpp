@@ -34,9 +34,17 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
                   << std::endl;
     return false;
   }
+  std::string line_directives = setting_value(target.section, "line_directives", "no");
+  if (line_directives != "yes" && line_directives != "no") {
+    context.out() << "ERROR: line_directives must be yes or no, not '" << line_directives << "'"
+                  << std::endl;
+    return false;
+  }
+  target.line_directives = line_directives == "yes";
+  target.text_as_units = setting_value(target.section, "compiler", "") == "tcc";
   std::string codegen = setting_value(target.section, "codegen", "standard");
   if (codegen != "standard" && codegen != "fast") {
-    context.out() << "ERROR: variable 'codegen' should be 'standard' or 'fast'" << std::endl;
+    context.out() << "ERROR: codegen must be standard or fast, not '" << codegen << "'" << std::endl;
     return false;
   }
   target.fast_code = codegen == "fast";

@@ -100,6 +100,7 @@ TEST_F(BuildScriptTest, SettingErrorsInTheirOrder) {
        "ERROR: Unknown compilation type 'double'\n"},
       {{{"subsystem", "gui"}, {"compiler", "y"}}, "ERROR: Unknown subsytem 'gui'\n"},
       {{{"compiler", "vc60"}}, "ERROR: Unknown compiler type 'vc60'\n"},
+      {{{"compiler", "gcc"}, {"build", "fast"}}, "ERROR: Unknown build type 'fast'\n"},
   };
   for (const ROW& row : rows) EXPECT_EQ(script(target(row.entries), SCRIPT_POSIX_SH), row.error);
 }
@@ -136,9 +137,9 @@ TEST_F(BuildScriptTest, GccScriptRunsNinjaOnItsBuildFile) {
       "builddir = tmp\n"
       "launcher =\n"
       "cc = gcc\n"
-      "options = -m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g\n"
+      "options = -m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -flto\n"
       "include_dirs = -I'../kesl_runtime'\n"
-      "link_options = -L'/opt/it'\\''s'\n"
+      "link_options = -flto=auto -L'/opt/it'\\''s'\n"
       "libraries = '../build/lib/libkesl_runtime.a' '-lGL'\n"
       "system_libraries = -lstdc++ -lm\n"
       "\n"
@@ -166,12 +167,22 @@ TEST_F(BuildScriptTest, GccSettingsReachTheBuildFile) {
       {{{"compiler_launcher", "ccache"}}, "\nlauncher = ccache\n"},
       {{{"compiler_launcher", "env CCACHE_PREFIX=distcc ccache"}},
        "\nlauncher = env CCACHE_PREFIX=distcc ccache\n"},
-      {{{"options_add", "-O0"}},
-       "\noptions = -m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -O0\n"},
+      {{{"options_add", "-DX"}},
+       "\noptions = -m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -flto -DX\n"},
+      {{{"build", "release"}},
+       "\noptions = -m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -flto\n"},
+      {{{"build", "debug"}},
+       "\noptions = -m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O0 -g\n"},
+      {{{"build", "debug"}}, "\nlink_options =\n"},
+      {{{"build", "debug"}, {"options_add", "-DX"}},
+       "\noptions = -m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O0 -g -DX\n"},
       {{{"options", "-m32 -O1"}, {"options_add", "-DX=$HOME"}},
        "\noptions = -m32 -O1 -DX=$$HOME\n"},
       {{{"exec", "clang"}}, "\ncc = clang\n"},
-      {{{"subsystem", "windows"}}, "\nlink_options = -Wl,--defsym=__kesl_subsystem_windows=1\n"},
+      {{{"subsystem", "windows"}},
+       "\nlink_options = -flto=auto -Wl,--defsym=__kesl_subsystem_windows=1\n"},
+      {{{"subsystem", "windows"}, {"build", "debug"}},
+       "\nlink_options = -Wl,--defsym=__kesl_subsystem_windows=1\n"},
       {{{"pre_exec", "true"}}, "\nbuild out/demo: link "},
   };
   for (const ROW& row : rows) {
@@ -183,6 +194,23 @@ TEST_F(BuildScriptTest, GccSettingsReachTheBuildFile) {
     ASSERT_TRUE(make_build_script(t, {"m"}, SCRIPT_POSIX_SH, &s, errors)) << errors.str();
     EXPECT_NE(s.ninja_text.find(row.line), std::string::npos) << row.line << "\n" << s.ninja_text;
   }
+}
+
+// The tcc preset runs the same Ninja build with i386-tcc, which needs gcc's 32-bit
+// libstdc++ for the runtime library; `build` belongs to the gcc preset alone.
+TEST_F(BuildScriptTest, TccPresetBuildsThroughNinja) {
+  TARGET_SETTINGS t =
+      target({{"compiler", "tcc"}, {"lib", "rt.a"}, {"lib_path", "/opt"}, {"build", "debug"}});
+  BUILD_SCRIPT s;
+  std::ostringstream errors;
+  ASSERT_TRUE(make_build_script(t, {"m"}, SCRIPT_POSIX_SH, &s, errors)) << errors.str();
+  EXPECT_EQ(s.text, "#!/bin/sh\n" + ninja_run("tmp/build.ninja"));
+  for (const char* line :
+       {"\ncc = i386-tcc\n", "\noptions = -g -w\n", "\nlink_options = -L'/opt'\n",
+        "\nlibraries = 'rt.a'\n",
+        "\nsystem_libraries = \"$$(gcc -m32 -print-file-name=libstdc++.so)\" -lm\n",
+        "\nbuild out/demo: link $builddir/m.o $builddir/_typeinfo.o\n"})
+    EXPECT_NE(s.ninja_text.find(line), std::string::npos) << line << "\n" << s.ninja_text;
 }
 
 TEST_F(BuildScriptTest, GccPreExecRunsBeforeNinja) {
@@ -216,7 +244,7 @@ TEST_F(BuildScriptTest, GccLineBreaksAreRefused) {
   TARGET_SETTINGS t = target({{"compiler", "gcc"}, {"options_add", "-DA\n-DB"}});
   EXPECT_EQ(
       script(t, SCRIPT_POSIX_SH),
-      "ERROR: Line break in the build setting or path '-m32 -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -DA\n-DB'\n");
+      "ERROR: Line break in the build setting or path '-m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O2 -g -flto -DA\n-DB'\n");
   t = target({{"compiler", "gcc"}}, "t\rmp");
   EXPECT_EQ(script(t, SCRIPT_POSIX_SH), "ERROR: Line break in the build setting or path 't\rmp'\n");
 }

@@ -1,8 +1,8 @@
 #!/bin/sh
 # distcc_build.sh KESL RUNTIME_DIR RUNTIME_LIBRARY WORK_DIR
 #
-# With `compiler_launcher = distcc;` the compiles go to the distcc servers named in
-# DISTCC_HOSTS. Two servers run on this machine (loopback only, stopped on exit); local
+# With `compiler_launcher = distcc;` the debug build's compiles go to the distcc servers
+# named in DISTCC_HOSTS. Two servers run on this machine (loopback only, stopped on exit); local
 # fallback is off, so the build can only succeed through them, and each server's log
 # must show compile jobs.
 set -u
@@ -38,9 +38,10 @@ for server in 1 2; do
   done
 done
 
-# Enough modules that both servers' slots are used.
+# Enough modules that both servers' slots are used. distcc keeps link-time optimised
+# compiles local, so the debug build is the one it distributes.
 project="$work/p"
-make_project "$project" 'compiler_launcher = distcc;'
+make_project "$project" 'compiler_launcher = distcc;' 'build = debug;'
 for n in 1 2 3 4 5 6 7 8 9 10 11 12; do
   printf 'int extra%d(int n) { return n + %d; }\n' "$n" "$n" > "$project/extra$n.kesl"
   sed -i "s/module = \"main.kesl\";/module = \"main.kesl\"; module = \"extra$n.kesl\";/" "$project/p.kslproj"

@@ -68,11 +68,24 @@ build "runtime header"
 expect_ran "runtime header" "$all"
 
 # A changed option changes every recorded command.
-sed -i 's/compiler = gcc;/compiler = gcc; options_add = "-O0";/' "$project/p.kslproj"
+sed -i 's/compiler = gcc;/compiler = gcc; options_add = "-DX";/' "$project/p.kslproj"
 build "added option"
 expect_ran "added option" "$all"
-grep -q -- '-g -O0$' "$project/tmp/build.ninja" || fail "options_add missing from build.ninja"
+grep -q -- '-g -flto -DX$' "$project/tmp/build.ninja" || fail "options_add missing from build.ninja"
 expect_program "$project" ./out/prog
+
+# The debug build: every object compiled again without optimisation, a plain link.
+sed -i 's/compiler = gcc;/compiler = gcc; build = debug;/' "$project/p.kslproj"
+build "debug build"
+expect_ran "debug build" "$all"
+grep -q -- '-O0 -g -DX$' "$project/tmp/build.ninja" || fail "debug options missing from build.ninja"
+expect_program "$project" ./out/prog
+printf 'int plus(int n) { return n + 2; }\n' > "$project/b.kesl"
+build "debug edit"
+expect_ran "debug edit" "out/prog tmp/b.kesl.o "
+printf 'int plus(int n) { return n + 1; }\n' > "$project/b.kesl"
+build "debug edited back"
+expect_ran "debug edited back" "out/prog tmp/b.kesl.o "
 
 # The runtime library changed: only the link runs again.
 cp "$runtime_library" "$work/libkesl_runtime.a"
