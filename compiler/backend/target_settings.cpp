@@ -44,7 +44,8 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
   target.text_as_units = setting_value(target.section, "compiler", "") == "tcc";
   std::string codegen = setting_value(target.section, "codegen", "standard");
   if (codegen != "standard" && codegen != "fast") {
-    context.out() << "ERROR: codegen must be standard or fast, not '" << codegen << "'" << std::endl;
+    context.out() << "ERROR: codegen must be standard or fast, not '" << codegen << "'"
+                  << std::endl;
     return false;
   }
   target.fast_code = codegen == "fast";
