@@ -23,6 +23,7 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
     return false;
   }
   state.generated_modules.clear();
+  state.releases = RELEASE_ANALYSIS{};  // its methods are those of this run's model
   target.program_name = setting_value(context.settings_root, "project/name", "");
   target.temp_dir = setting_value(target.section, "temp", "tmp");
   target.output_dir = setting_value(target.section, "output", "out");
