@@ -507,10 +507,10 @@ extern "C" void __kesl_destroy(__kesl_int* block, void* ptr) {
 // a post finds it full and is never shrunk, so a post is a store into memory
 // that the previous posts of the layer already used. A ring may move when it
 // grows, and the layer table when a new depth is reached, both possibly
-// during a delivery of this very layer; so the drain copies each entry out of
-// the ring before delivering it, and the copy is what stays in place while
-// handlers post into the same queue or open further layers: the procedure
-// gets the address of the copy's target pair.
+// during a delivery of this very layer; so the drain takes each entry out of
+// the ring before delivering it - the event into __kesl_cur_event, the
+// target pair into a local that stays in place while handlers post into the
+// same queue or open further layers: the procedure gets that local's address.
 // ---------------------------------------------------------------------------
 
 namespace kesl {
@@ -570,15 +570,17 @@ void drain(int layer) {
   // the ring or the table of layers.
   while (__kesl_post_layers.queued[layer] != 0) {
     POST_QUEUE& queue = __kesl_post_layers.queues[layer];
-    PENDING_EVENT entry = queue.ring[queue.head];
+    const PENDING_EVENT& entry = queue.ring[queue.head];
+    __kesl_cur_event = entry.event;  // the entry's count passes to the global
+    __kesl_ref_t target = entry.target;
+    __kesl_auto_proc_t procedure = entry.proc;
     queue.head = (queue.head + 1) & (queue.capacity - 1);
     --__kesl_post_layers.queued[layer];
-    __kesl_cur_event = entry.event;  // the entry's count passes to the global
-    DELIVERY_NOTE note(DELIVERY::kPost, entry.event, entry.target);
-    entry.proc(&entry.target);
+    DELIVERY_NOTE note(DELIVERY::kPost, __kesl_cur_event, target);
+    procedure(&target);
     release(__kesl_cur_event);  // nothing left if the handler took it over
     clear_current_event();
-    release(entry.target);
+    release(target);
   }
 }
 

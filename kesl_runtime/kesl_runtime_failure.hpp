@@ -28,14 +28,17 @@ enum class DELIVERY : uint8_t { kPost, kOutCall };
 
 // A delivery the runtime itself makes (a drained post, a synchronous out
 // call), noted for the failure context for as long as the object lives. The
-// notes form a chain through the stack, innermost first. The type records
-// are taken at once: the handler may release the event before it fails,
-// while the records are static data that always stay readable.
+// notes form a chain through the stack, innermost first. The event's type
+// record is taken at once: the handler may release the event before it
+// fails, while the record is static data that always stays readable. The
+// target is read only when a failure is reported: the caller's pair, which
+// must outlive the note, holds a count of it for the whole delivery, and a
+// drain then keeps one load per delivery off its loop.
 class DELIVERY_NOTE {
  public:
   DELIVERY_NOTE(DELIVERY how, const __kesl_ref_t& event, const __kesl_ref_t& target)
       : event_record_(record_of(event)),
-        target_record_(record_of(target)),
+        target_(&target),
         depth_(__kesl_post_layers.depth),
         how_(how),
         outer_(innermost_) {
@@ -47,7 +50,7 @@ class DELIVERY_NOTE {
 
   static const DELIVERY_NOTE* innermost() { return innermost_; }
   void** event_record() const { return event_record_; }
-  void** target_record() const { return target_record_; }
+  void** target_record() const { return record_of(*target_); }
   // The post-layer depth the delivery started at; deeper layers opened
   // since are sends (or sub-automaton runs) made inside it.
   __kesl_int depth() const { return depth_; }
@@ -59,7 +62,7 @@ class DELIVERY_NOTE {
   }
 
   void** event_record_;
-  void** target_record_;
+  const __kesl_ref_t* target_;
   __kesl_int depth_;
   DELIVERY how_;
   const DELIVERY_NOTE* outer_;

@@ -35,6 +35,9 @@ compile and the program behave the same, while the places its reports name are n
 lines. The File and Line of assertion reports and the places of leak report lines are
 masked on both sides; the expected files are only read.
 
+--codegen fast runs a program case with `codegen = fast;` added, which must not change
+what the program does: the expected files are compared as they stand.
+
 Standard error of kesl (compiler cases) and of the program (program cases) must equal
 `expected_errors` after address masking, or be empty when that file is absent.
 
@@ -265,6 +268,8 @@ def program_case(options, result):
     settings = extra_target_settings(options.case_dir)
     if options.line_directives and LINE_DIRECTIVES not in settings:
         settings.append(LINE_DIRECTIVES)
+    if options.codegen != "standard":
+        settings.append(f"codegen = {options.codegen};")
     (work / "project.kslproj").write_text(
         program_project(sources, options.runtime_dir, options.runtime_lib, options.mode, settings))
     if not compile_quietly(options.kesl, work):
@@ -370,6 +375,8 @@ def parse_options():
     parser.add_argument("--mode", choices=["plain", "asan", "tcc"], default="plain")
     parser.add_argument("--line-directives", action="store_true",
                         help="program cases: build with line directives, report places masked")
+    parser.add_argument("--codegen", choices=["standard", "fast"], default="standard",
+                        help="program cases: the project's codegen setting")
     parser.add_argument("--source", type=Path, help="source tree a `clone` case copies from")
     parser.add_argument("--libraries", type=Path, help="build/lib/ a `clone` case links to")
     parser.add_argument("--update", action="store_true", default=os.environ.get("KESL_UPDATE") == "1",

@@ -1,6 +1,7 @@
 #!/bin/sh
-# build_one.sh BUILD_DIR SOURCE.kesl OUT_DIR NAME [OPTIONS]: compiles one kesl
-# program with the gcc preset (OPTIONS replaces its flags) into OUT_DIR/NAME.
+# build_one.sh BUILD_DIR SOURCE.kesl OUT_DIR NAME [OPTIONS [CODEGEN]]: compiles one
+# kesl program with the gcc preset (OPTIONS, when not empty, replaces its flags) into
+# OUT_DIR/NAME; CODEGEN (standard or fast) is the project's codegen setting.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
@@ -8,6 +9,7 @@ source=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 out=$3
 name=$4
 options=${5:-}
+codegen=${6:-standard}
 mkdir -p "$out/$name.tmp"
 out=$(cd "$out" && pwd)
 project=$out/$name.tmp/project.kslproj
@@ -21,6 +23,7 @@ project=$out/$name.tmp/project.kslproj
   echo "    output = \"$out\";"
   echo "    kesl_runtime = \"$here/../../kesl_runtime\";"
   echo "    compiler = gcc;"
+  echo "    codegen = $codegen;"
   [ -n "$options" ] && echo "    options = \"$options\";"
   echo "    lib = \"$build/lib/libkesl_runtime.a\";"
   echo "  }"

@@ -1,10 +1,11 @@
 #!/bin/sh
 # run.sh [BUILD_DIR] [ROUNDS]: compiled kesl against the same work written by
-# hand in C. Each pair is built with the gcc preset's flags, the kesl side
-# also with -flto; the programs run interleaved for ROUNDS rounds (default 5)
-# and each line prints the median kesl / hand C time ratio with its spread
-# (lowest and highest round). Where valgrind is installed, the instruction
-# counts of a shortened run (callgrind) follow.
+# hand in C. Each kesl program is built four ways - the gcc preset's flags and
+# -flto, each with `codegen = standard;` and `codegen = fast;` - the hand C
+# with the preset's flags; the programs run interleaved for ROUNDS rounds
+# (default 5) and each line prints the median kesl / hand C time ratio of
+# every way with its spread (lowest and highest round). Where valgrind is
+# installed, the instruction counts of a shortened run (callgrind) follow.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
@@ -19,16 +20,22 @@ strings 4000000 200000
 sieve 2000000 200000
 structs 200000 10000
 calls 50000000 2000000"
+# The kesl builds: suffix, codegen setting, extra gcc flags.
+ways="- standard -
+_lto standard -flto
+_fast fast -
+_fast_lto fast -flto"
 
 build_pair() { # build_pair NAME SUFFIX FROM TO
     sed "s/\b$3\b/$4/" "$here/$1.kesl" > "$work/$1$2.kesl"
     sed "s/\b$3\b/$4/" "$here/$1.c" > "$work/$1$2.c"
-    "$here/build_one.sh" "$build" "$work/$1$2.kesl" "$work" "$1$2" "$flags"
-    "$here/build_one.sh" "$build" "$work/$1$2.kesl" "$work" "$1$2_lto" "$flags -flto"
     gcc $flags -o "$work/$1$2_c" "$work/$1$2.c"
-    for side in "" _lto; do
+    b=$("$work/$1$2_c")
+    echo "$ways" | while read -r side codegen extra; do
+        [ "$side" = - ] && side=
+        [ "$extra" = - ] && extra=
+        "$here/build_one.sh" "$build" "$work/$1$2.kesl" "$work" "$1$2$side" "$flags $extra" "$codegen"
         a=$("$work/$1$2$side")
-        b=$("$work/$1$2_c")
         [ "$a" = "$b" ] || { echo "$1$side: kesl printed '$a', hand C '$b'"; exit 1; }
     done
 }
@@ -38,19 +45,24 @@ echo "$pairs" | while read -r name full short; do
     build_pair "$name" _short "$full" "$short"
 done
 
-# The game: its generated C rebuilt on this runtime, plain and with -flto.
-# The game's Ninja file is copied with its own object folder, options and program.
-game_ninja=$build/game/KeslGameHeadless.tmp/build.ninja
+# The game: its generated C, written again with each codegen setting from the
+# project the build compiles, rebuilt on this runtime with the libraries its
+# own build links.
+game_project=$build/game/KeslGameHeadless.kslproj
+game_libraries=$(sed -n 's/^libraries = //p' "$build/game/KeslGameHeadless.tmp/build.ninja")
 frames=1000
-game_build() { # game_build NAME OPTIONS LINK_OPTIONS
-    mkdir -p "$work/$1.tmp"
-    sed "s|^builddir = .*|builddir = $work/$1.tmp|; s|^options = .*|options = $2|;
-         s|^link_options = .*|link_options = $3|; s|^build [^ ]*KeslGameHeadless:|build $work/$1:|" \
-        "$game_ninja" > "$work/$1.ninja"
-    ninja --quiet -f "$work/$1.ninja" > /dev/null
-}
-game_build game "$flags -fno-lto" ""
-game_build game_lto "$flags -fno-lto -flto" "-flto=auto"
+for codegen in standard fast; do
+    sed -e "s|temp = \"[^\"]*\"|temp = \"$work/game_$codegen.tmp\"|" \
+        -e "s|output = \"[^\"]*\"|output = \"$work/game_$codegen.out\"|" \
+        -e "s|compiler = gcc;|compiler = gcc; codegen = $codegen;|" "$game_project" > "$work/game_$codegen.kslproj"
+    (cd "$here/../../game" && "$build/bin/kesl" "$work/game_$codegen.kslproj" > "$work/game_$codegen.log") ||
+        { cat "$work/game_$codegen.log"; exit 1; }
+done
+echo "$ways" | while read -r side codegen extra; do
+    [ "$side" = - ] && side=
+    [ "$extra" = - ] && extra=
+    eval "gcc $flags $extra -I'$here/../../kesl_runtime' '$work/game_$codegen.tmp'/*.c -o '$work/game$side' $game_libraries -lstdc++ -lm"
+done
 gcc $flags -o "$work/game_c" "$here/../game/physics_by_hand.c" -lm
 awk 'BEGIN { printf "random"; for (k = 0; k < 100; k++) printf " %.9f %.9f 0 0 0.466666667 0.571428571", (25 + 42 * (k % 24)) / 1024, (300 + 42 * int(k / 24)) / 768; print "" }' > "$work/layout"
 game_input() { cat "$work/layout"; printf 'mouse down middle 1 1\nquiet\ntick 10 %s\nclose\n' "$1"; }
@@ -68,28 +80,31 @@ game_frame() { # game_frame PROGRAM: nanoseconds of the frames alone
     echo $(($(elapsed "$1" "$work/frames_n") - $(elapsed "$1" "$work/frames_0")))
 }
 
+# One line per program and round: name, the four kesl times, the hand C time.
 : > "$work/times"
 round=1
 while [ "$round" -le "$rounds" ]; do
     echo "$pairs" | while read -r name full short; do
-        c=$(elapsed "$work/${name}_c")
-        k=$(elapsed "$work/$name")
-        l=$(elapsed "$work/${name}_lto")
-        echo "$name $k $l $c" >> "$work/times"
+        line="$name"
+        for side in "" _lto _fast _fast_lto; do line="$line $(elapsed "$work/$name$side")"; done
+        echo "$line $(elapsed "$work/${name}_c")" >> "$work/times"
     done
+    line=game
+    for side in "" _lto _fast _fast_lto; do line="$line $(game_frame "$work/game$side")"; done
     c=$(awk -v us="$("$work/game_c" $frames)" -v n=$frames 'BEGIN { printf "%d", us * n * 1000 }')
-    echo "game $(game_frame "$work/game") $(game_frame "$work/game_lto") $c" >> "$work/times"
+    echo "$line $c" >> "$work/times"
     round=$((round + 1))
 done
 
 summary() { # summary NAME COLUMN: median, lowest and highest ratio of kesl to C
-    awk -v n="$1" -v col="$2" '$1 == n { print $col / $4 }' "$work/times" | sort -g |
+    awk -v n="$1" -v col="$2" '$1 == n { print $col / $6 }' "$work/times" | sort -g |
         awk '{ r[NR] = $1 } END { printf "%.2fx (%.2f-%.2f)", r[int((NR + 1) / 2)], r[1], r[NR] }'
 }
 echo "kesl / hand C time, median of $rounds interleaved rounds (lowest-highest):"
-printf '%-10s %-22s %s\n' program "-O2" "-O2 -flto (kesl side)"
+printf '%-10s %-19s %-19s %-19s %s\n' program "-O2" "-O2 -flto" "fast -O2" "fast -O2 -flto"
 for name in pingpong strings game sieve structs calls; do
-    printf '%-10s %-22s %s\n' "$name" "$(summary "$name" 2)" "$(summary "$name" 3)"
+    printf '%-10s %-19s %-19s %-19s %s\n' "$name" "$(summary "$name" 2)" "$(summary "$name" 3)" \
+        "$(summary "$name" 4)" "$(summary "$name" 5)"
 done
 
 command -v valgrind > /dev/null || { echo "valgrind not installed: no instruction counts"; exit 0; }
@@ -99,16 +114,24 @@ instructions() { # instructions INPUT PROGRAM [ARGUMENTS]
     (cd "$here/../../game" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" < "$input" 2>&1 > /dev/null) |
         awk '/Collected/ { print $4 }'
 }
-echo "instructions (callgrind, shortened runs): kesl, kesl -flto, hand C, kesl / hand C"
-report() { # report NAME KESL LTO C
-    printf '%-10s %12d %12d %12d  %.2fx (-flto %.2fx)\n' "$1" "$2" "$3" "$4" \
-        "$(awk -v a="$2" -v b="$4" 'BEGIN { print a / b }')" "$(awk -v a="$3" -v b="$4" 'BEGIN { print a / b }')"
+echo "instructions (callgrind, shortened runs), kesl / hand C:"
+printf '%-10s %12s  %-7s %-10s %-9s %s\n' program "hand C" "-O2" "-O2 -flto" "fast -O2" "fast -O2 -flto"
+report() { # report NAME C KESL LTO FAST FAST_LTO
+    printf '%-10s %12d  %-7s %-10s %-9s %s\n' "$1" "$2" \
+        "$(awk -v a="$3" -v b="$2" 'BEGIN { printf "%.2fx", a / b }')" \
+        "$(awk -v a="$4" -v b="$2" 'BEGIN { printf "%.2fx", a / b }')" \
+        "$(awk -v a="$5" -v b="$2" 'BEGIN { printf "%.2fx", a / b }')" \
+        "$(awk -v a="$6" -v b="$2" 'BEGIN { printf "%.2fx", a / b }')"
 }
 echo "$pairs" | while read -r name full short; do
-    report "$name" "$(instructions /dev/null "$work/${name}_short")" \
-        "$(instructions /dev/null "$work/${name}_short_lto")" "$(instructions /dev/null "$work/${name}_short_c")"
+    report "$name" "$(instructions /dev/null "$work/${name}_short_c")" \
+        "$(instructions /dev/null "$work/${name}_short")" "$(instructions /dev/null "$work/${name}_short_lto")" \
+        "$(instructions /dev/null "$work/${name}_short_fast")" "$(instructions /dev/null "$work/${name}_short_fast_lto")"
 done
-g0=$(instructions "$work/frames_0" "$work/game"); g1=$(instructions "$work/frames_short" "$work/game")
-l0=$(instructions "$work/frames_0" "$work/game_lto"); l1=$(instructions "$work/frames_short" "$work/game_lto")
-c0=$(instructions /dev/null "$work/game_c" 0); c1=$(instructions /dev/null "$work/game_c" 100)
-report "game" $((g1 - g0)) $((l1 - l0)) $((c1 - c0))
+frame_instructions() { # frame_instructions PROGRAM: instructions of 100 frames
+    echo $(($(instructions "$work/frames_short" "$1") - $(instructions "$work/frames_0" "$1")))
+}
+c0=$(instructions /dev/null "$work/game_c" 0)
+c1=$(instructions /dev/null "$work/game_c" 100)
+report "game" $((c1 - c0)) "$(frame_instructions "$work/game")" "$(frame_instructions "$work/game_lto")" \
+    "$(frame_instructions "$work/game_fast")" "$(frame_instructions "$work/game_fast_lto")"

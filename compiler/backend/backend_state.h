@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/borrowed_locals.h"
 #include "semantic/compiler_context.h"
 #include "semantic/model.h"
 
@@ -29,6 +30,9 @@ struct TARGET_SETTINGS {
   // compiler, the runtime's reports and debuggers speak of kesl lines.
   bool line_directives = false;
   bool text_as_units = false;  // the compiler's wchar_t is not UTF-16: literals become units
+  // `codegen = fast;`: reference locals that need no count of their own go without
+  // (backend/borrowed_locals.h). The default writes every count.
+  bool fast_code = false;
 };
 
 struct BACKEND_STATE {
@@ -36,6 +40,7 @@ struct BACKEND_STATE {
   bool target_loaded = false;
   std::vector<std::string> generated_modules;  // module names, in writing order
   TYPE_KEY_SET type_info;
+  RELEASE_ANALYSIS releases;  // codegen = fast: which methods can release a count
 };
 
 // A new, empty state that the context may own.

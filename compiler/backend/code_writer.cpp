@@ -249,7 +249,7 @@ void CODE_WRITER::write_block_open(int index) {
 void CODE_WRITER::write_block_close(int index) {
   const BLOCK_INFO& block = s.blocks[s.texts[index].block];
   for (auto local = block.locals.rbegin(); local != block.locals.rend(); ++local)
-    release_value(g, at(*local).descriptor, text(*local));
+    release_local(*local);
   if (!open_blocks.empty()) open_blocks.pop_back();
   if (open_blocks.empty()) {
     release_parameters();
@@ -274,8 +274,11 @@ void CODE_WRITER::release_parameters() {
 }
 
 void CODE_WRITER::release_declarations(std::span<const int> declarations) {
-  for (auto d = declarations.rbegin(); d != declarations.rend(); ++d)
-    release_value(g, at(*d).descriptor, text(*d));
+  for (auto d = declarations.rbegin(); d != declarations.rend(); ++d) release_local(*d);
+}
+
+void CODE_WRITER::release_local(int declaration) {
+  if (!is_borrowed(s, declaration)) release_value(g, at(declaration).descriptor, text(declaration));
 }
 
 void CODE_WRITER::write_local(int index) {
@@ -297,7 +300,7 @@ void CODE_WRITER::write_local(int index) {
       default_init(g, type, v);
     } else {
       g.line(v + " = " + operand_text(index, 0) + ";");
-      g.line("__KESL_INC_REF(" + v + ");");
+      if (!is_borrowed(s, index)) g.line("__KESL_INC_REF(" + v + ");");
     }
   } else {
     g.line(v + " = " + operand_text(index, 0) + ";");
@@ -471,7 +474,7 @@ void CODE_WRITER::release_locals_and_parameters(int index) {
   auto release_before = [&](int block) {
     const auto& locals = s.blocks[block].locals;
     for (auto d = locals.rbegin(); d != locals.rend(); ++d)
-      if (*d < index) release_value(g, at(*d).descriptor, text(*d));
+      if (*d < index) release_local(*d);
   };
   if (!open_blocks.empty()) {
     release_before(open_blocks.back());

@@ -37,6 +37,7 @@ class CODE_WRITER {
   void write_return(int index);
   void write_expression(int index, const std::string& expression);  // used or statement
   void release_declarations(std::span<const int> declarations);
+  void release_local(int declaration);  // nothing for a borrowed local
   void release_locals_and_parameters(int index);
   void release_parameters();
   void write_relax(int index);

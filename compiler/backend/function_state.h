@@ -58,7 +58,15 @@ struct FUNCTION_STATE {
   bool automaton = false;
   int subauto = -1;
   const RELAX_POINT_TABLE* relax_points = nullptr;
+
+  // `codegen = fast;`: per instruction, the OP_LOCALs that take no count of their own
+  // (backend/borrowed_locals.h). Empty otherwise.
+  std::vector<bool> borrowed;
 };
+
+inline bool is_borrowed(const FUNCTION_STATE& state, int index) {
+  return index >= 0 && index < static_cast<int>(state.borrowed.size()) && state.borrowed[index];
+}
 
 // Points the state at an instruction list; automaton methods also get their relax-point
 // table and subauto id.

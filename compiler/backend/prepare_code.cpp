@@ -3,6 +3,7 @@
 // prototypes the code needs stand together after the include line.
 #include "backend/prepare_code.h"
 
+#include "backend/backend_state.h"
 #include "backend/c_literals.h"
 #include "backend/c_naming.h"
 #include "backend/value_helpers.h"
@@ -376,5 +377,8 @@ bool is_null_literal(const INSTRUCTION& ins) {
 }
 
 void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
+  const BACKEND_STATE* backend = generator.compiler.backend.get();
+  if (backend && backend->target.fast_code)
+    state.borrowed = borrowed_locals(*state.code, generator.compiler.backend->releases);
   PREPARER(generator, state).run();
 }

@@ -23,6 +23,7 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
     return false;
   }
   state.generated_modules.clear();
+  state.releases = RELEASE_ANALYSIS{};  // its methods are those of this run's model
   target.program_name = setting_value(context.settings_root, "project/name", "");
   target.temp_dir = setting_value(target.section, "temp", "tmp");
   target.output_dir = setting_value(target.section, "output", "out");
@@ -42,6 +43,13 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
   }
   target.line_directives = line_directives == "yes";
   target.text_as_units = setting_value(target.section, "compiler", "") == "tcc";
+  std::string codegen = setting_value(target.section, "codegen", "standard");
+  if (codegen != "standard" && codegen != "fast") {
+    context.out() << "ERROR: codegen must be standard or fast, not '" << codegen << "'"
+                  << std::endl;
+    return false;
+  }
+  target.fast_code = codegen == "fast";
   state.target_loaded = true;
   return true;
 }

@@ -1,0 +1,28 @@
+// Borrowed locals, for the fast code of `codegen = fast;`: a reference local that is
+// initialised from storage someone else holds (a field, an array element, another
+// variable) and whose scope can release nothing may go without a count of its own.
+// Whatever holds its value keeps holding it until the local goes out of scope, so the
+// count it would take and give back changes nothing a program can see.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "semantic/model.h"
+
+// Per method: whether a call to it can release a count (memoised; recursion counts as
+// releasing). Extern functions whose parameters and result hold no references are
+// taken to release nothing; every other extern may.
+class RELEASE_ANALYSIS {
+ public:
+  bool releases_nothing(const METHOD* method);
+
+ private:
+  bool quiet_code(const CODE& code);  // no instruction of it can release
+  enum class STATE { kRunning, kReleases, kReleasesNothing };
+  std::map<const METHOD*, STATE> known_;
+};
+
+// For each instruction of `code`: true for the OP_LOCAL declarations that may be
+// borrowed. Strings are never borrowed: their counts can be read by the program.
+std::vector<bool> borrowed_locals(const CODE& code, RELEASE_ANALYSIS& analysis);
