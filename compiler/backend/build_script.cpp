@@ -95,6 +95,12 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A `lib` entry is a file (an archive, an object, a C source) or a linker option such as
+// -lGL: only an entry that names an existing file is a path, kept from reading as an option.
+std::string library_argument(const std::string& lib) {
+  return file_exists(lib) ? argument_path(lib) : lib;
+}
+
 // The gcc preset's script: Ninja on the build file beside it, silent on success (even
 // when there is nothing to do); Ninja's report of a failed compile, with the compiler's
 // messages, goes to standard error, as gcc's own messages did.
@@ -116,7 +122,7 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
   build.program = syntax.join(t.output_dir, t.program_name);
   build.link_options = preset.link_options;
   for (const std::string& lib : values_of(section, "lib")) {
-    build.libraries += (build.libraries.empty() ? "" : " ") + syntax.quote(lib);
+    build.libraries += (build.libraries.empty() ? "" : " ") + syntax.quote(library_argument(lib));
     if (file_exists(lib)) build.library_files.push_back(lib);
   }
   build.system_libraries = preset.system_libraries;
@@ -180,14 +186,15 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
     return make_ninja_build(t, modules, preset, exec, options, pre_exec, syntax, script, errors);
 
   auto file = [&](const std::string& name) {
-    std::string path = syntax.join(t.temp_dir, name);
-    return form == SCRIPT_WINDOWS_BATCH ? path : syntax.quote(path);
+    if (form == SCRIPT_WINDOWS_BATCH) return syntax.join(t.temp_dir, name);
+    return syntax.quote(syntax.join(argument_path(t.temp_dir), name));
   };
   std::string command = exec + " " + options + " " + preset.include;
   for (const std::string& module : modules) command += " " + file(module + ".c");
   command += " " + file("_typeinfo.c");
   command += " " + preset.link;
-  for (const std::string& lib : values_of(section, "lib")) command += " " + syntax.quote(lib);
+  for (const std::string& lib : values_of(section, "lib"))
+    command += " " + syntax.quote(form == SCRIPT_WINDOWS_BATCH ? lib : library_argument(lib));
   command += preset.system_libraries;
 
   if (form == SCRIPT_WINDOWS_BATCH) {
