@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "backend/generated_file.h"
 #include "backend/ninja_file.h"
@@ -208,9 +209,30 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   return true;
 }
 
+namespace {
+
+// The module whose source file the program would replace (a program named after its
+// source, built into the source's folder), or null. Both must exist to be one file, and
+// the source was read, so a program not yet built cannot clash.
+const MODULE* source_under_program(const COMPILER_CONTEXT& context, const std::string& program) {
+  std::error_code ignored;
+  for (const auto& [name, module] : context.modules)
+    if (std::filesystem::equivalent(program, module->source_path, ignored)) return module.get();
+  return nullptr;
+}
+
+}  // namespace
+
 bool run_build(COMPILER_CONTEXT& context) {
   if (!context.backend || !context.backend->target_loaded) return false;
   BACKEND_STATE& state = *context.backend;
+  std::string program = path_join(state.target.output_dir, state.target.program_name);
+  if (const MODULE* source = source_under_program(context, program)) {
+    context.out() << "ERROR: The program \"" << program
+                  << "\" would overwrite the source of module '" << source->display_name << "'"
+                  << std::endl;
+    return false;
+  }
   BUILD_SCRIPT script;
   if (!make_build_script(state.target, state.generated_modules, SCRIPT_POSIX_SH, &script,
                          context.out()))
