@@ -11,6 +11,9 @@ The kind of case follows from what the folder holds:
   on the project's own paths. kesl's output (both streams) must equal
   `expected_compile_output` with exit status 0, and the program's standard output must
   equal `expected_output` byte for byte, with exit status 0.
+- an example folder (it holds `<folder name>.kslproj`, under --source): built and run as a
+  `clone` case of that project and `out/<folder name>`, with `input` (if present) as
+  standard input; kesl's output is compared only when `expected_compile_output` exists.
 - `args` (kesl's arguments, one per line) or `project.kslproj`: a compiler case. kesl runs
   in a copy of the folder; its standard output and exit status must equal
   `expected_output` and `expected_exit`. A `prepare` file is a shell script run in the copy
@@ -138,8 +141,6 @@ def normalise(output):
     """Leak reports list blocks by address, and addresses differ from run to run (and under
     the sanitizer): addresses are masked and each run of block lines is sorted."""
     text = mask_addresses(output)
-    if text and not text.endswith(b"\n"):
-        text += b"\n"  # compared as lines: a missing final line feed is no difference
     lines = text.split(b"\n")
     result, block = [], []
     for line in lines:
@@ -261,7 +262,18 @@ def program_case(options, result):
 
 def clone_case(options, result):
     project, program_path = (options.case_dir / "clone").read_text().split("\n")[:2]
-    project = Path(project)
+    build_in_clone(options, result, Path(project), program_path)
+
+
+def example_case(options, result):
+    name = options.case_dir.name
+    project = options.case_dir.resolve().relative_to(options.source.resolve()) / f"{name}.kslproj"
+    build_in_clone(options, result, project, f"out/{name}")
+
+
+def build_in_clone(options, result, project, program_path):
+    """Builds PROJECT (relative to --source) from its own folder in a copy laid out as a
+    clone and runs PROGRAM_PATH (relative to that folder)."""
     work = options.work
     shutil.rmtree(work, ignore_errors=True)
     (work / "build").mkdir(parents=True)
@@ -273,11 +285,15 @@ def clone_case(options, result):
     (work / "build" / "lib").symlink_to(options.libraries)
     kesl = subprocess.run([options.kesl, project.name], cwd=project_dir,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    result.compare_text("expected_compile_output", kesl.stdout)
+    if (options.case_dir / "clone").exists() or (options.case_dir / "expected_compile_output").exists():
+        result.compare_text("expected_compile_output", kesl.stdout)
     if kesl.returncode != 0:
-        result.fail(f"kesl exit status {shell_status(kesl.returncode)}")
+        result.fail(f"kesl exit status {shell_status(kesl.returncode)}:\n"
+                    + kesl.stdout.decode("utf-8", "replace"))
         return
-    program = run([str(project_dir / program_path)], project_dir)
+    input_path = options.case_dir / "input"
+    with open(input_path if input_path.exists() else os.devnull, "rb") as stdin:
+        program = run([str(project_dir / program_path)], project_dir, stdin=stdin)
     result.compare_text("expected_output", program.stdout)
     if program.returncode != 0:
         result.fail(f"program exit status {shell_status(program.returncode)}")
@@ -287,6 +303,8 @@ def clone_case(options, result):
 def case_kind(case_dir):
     if (case_dir / "clone").exists():
         return clone_case
+    if (case_dir / f"{case_dir.name}.kslproj").exists():
+        return example_case
     if (case_dir / "args").exists() or (case_dir / "project.kslproj").exists():
         return compiler_case
     if any(case_dir.glob("expected_*.c")):

@@ -25,15 +25,6 @@ struct EMIT_CONTEXT {
   int next_dummy = 0;
 };
 
-// One argument of a call: the operand's C text and type, and the argument temporary a
-// by-value parameter copies it into (-1 for by-reference parameters that take the
-// operand's address directly).
-struct ARGUMENT {
-  std::string text;
-  TYPE_REF type;
-  int temporary = -1;
-};
-
 std::string temporary_name(int number);
 
 class C_GENERATOR {
@@ -59,21 +50,6 @@ class C_GENERATOR {
   void declare_function(const METHOD* method);
   // The prototype without terminator; declares the parameter and result types first.
   std::string prototype(const METHOD* method);
-
-  // Value helpers: whole lines at the current indentation.
-  void default_init(const TYPE_REF& type, const std::string& target);
-  void copy_value(const TYPE_REF& type, const std::string& target, const std::string& source);
-  // `op` is the struct's chosen or implicit "=" operator (null for plain copies); its
-  // argument is built from `source` with `argument_temporary` for a by-value parameter.
-  void assign_value(const TYPE_REF& type, const std::string& target, const std::string& source,
-                    const METHOD* op = nullptr, int argument_temporary = -1);
-  void release_value(const TYPE_REF& type, const std::string& target);
-  // The argument items joined by ", "; the copies into argument temporaries are written
-  // first, so each by-value argument carries a fresh count the callee releases.
-  std::string argument_list(const METHOD* callee, const std::vector<ARGUMENT>& arguments);
-
-  // The "=" operator used for a struct assignment: the chosen one, else the type's own.
-  static const METHOD* struct_assignment(const TYPE_REF& type, const METHOD* chosen);
 
  private:
   void declare_pair(const TYPE_REF& key);

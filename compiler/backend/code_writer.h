@@ -1,16 +1,14 @@
-// The two passes over an instruction list: `prepare_code` (temporaries, releases, labels,
-// the declarations the code needs) and `write_code` (the C statements). Automaton and
-// event instructions are written by emit_automata.cpp and emit_events.cpp.
+// The writing pass over a prepared instruction list: the C statements, reading only what
+// the preparation pass stored. Automaton and event instructions are written by
+// emit_automata.cpp and emit_events.cpp.
 #pragma once
 
 #include <span>
 
 #include "backend/c_generator.h"
 #include "backend/function_state.h"
+#include "backend/value_helpers.h"
 
-void setup_function_state(FUNCTION_STATE& state, const CODE& code, const METHOD* method,
-                          const TYPE* owner);
-void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state);
 void write_code(C_GENERATOR& generator, const FUNCTION_STATE& state);
 
 // Temporary declarations of a block, or of the code outside any block (field initialisers).
@@ -41,19 +39,12 @@ class CODE_WRITER {
   void release_declarations(std::span<const int> declarations);
   void release_locals_and_parameters(int index);
   void release_parameters();
-
-  // Automaton and event instructions.
   void write_relax(int index);
-  void write_send(int index);
-  void write_post(int index);
-  void write_out_call(int index);
-  void write_subscription(int index);
-  void write_on_event(int index);
 
-  const INSTRUCTION& at(int index) const { return (*s.code)[index]; }
+  const INSTRUCTION& at(int index) const { return instruction_at(s, index); }
   const std::string& text(int index) const { return s.texts[index].text; }
   const std::string& operand_text(int index, int position) const {
-    return text(at(index).operands[position]);
+    return ::operand_text(s, index, position);
   }
   std::vector<ARGUMENT> arguments(int index, size_t first_operand) const;
 
@@ -61,5 +52,3 @@ class CODE_WRITER {
   const FUNCTION_STATE& s;
   std::vector<int> open_blocks;
 };
-
-bool is_null_literal(const INSTRUCTION& instruction);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "backend/c_naming.h"
-#include "backend/code_writer.h"
+#include "backend/value_helpers.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ void for_each_relax_variable(const METHOD* method, const RELAX_POINT_TABLE& tabl
 constexpr int RELAX_ASSIGN_SAME_POINT = 3;
 
 bool assigns_by_copy(const TYPE_REF& t) {
-  const METHOD* op = C_GENERATOR::struct_assignment(t, nullptr);
+  const METHOD* op = struct_assignment(t, nullptr);
   return is_struct_value(t) && op && !op->params.empty() && !op->params[0].type.by_reference;
 }
 
@@ -128,15 +128,15 @@ void write_table_state(C_GENERATOR& g, const TYPE* type, const METHOD* method,
       std::string off = "+" + std::to_string(offset) + "))";
       std::string target = cast + thisr + stack + off;
       std::string source = cast + q + "->" + stack + off;
-      if (mode == RELAX_COPY) g.copy_value(t, target, source);
+      if (mode == RELAX_COPY) copy_value(g, t, target, source);
       if (mode == RELAX_ASSIGN) {
         int temporary = -1;
         if (temporaries)
           for (const RELAX_ASSIGN_TEMPORARY& r : *temporaries)
             if (r.method == method && r.declaration == d) temporary = r.number;
-        g.assign_value(t, target, source, nullptr, temporary);
+        assign_value(g, t, target, source, nullptr, temporary);
       }
-      if (mode == RELAX_DESTROY) g.release_value(t, target);
+      if (mode == RELAX_DESTROY) release_value(g, t, target);
       offset += value_size(t);
     }
     g.line("break;");
@@ -204,11 +204,7 @@ void declare_relax_assign_temporaries(C_GENERATOR& g, const RELAX_ASSIGN_TEMPORA
   }
 }
 
-void CODE_WRITER::write_relax(int index) {
-  const INSTRUCTION& ins = at(index);
-  release_declarations(ins.second);
-  int label = ins.operands[0];
-  int number = s.relax_points->at(label);
-  g.line(relax_word(s) + " = " + std::to_string(number) + ";");
+void write_relax_point(C_GENERATOR& g, const FUNCTION_STATE& s, int label) {
+  g.line(relax_word(s) + " = " + std::to_string(s.relax_points->at(label)) + ";");
   g.line("return ;");
 }

@@ -13,6 +13,9 @@
 bool automaton_has_frame(const FUNCTION_STATE& state);
 void write_automaton_prologue(C_GENERATOR& generator, const FUNCTION_STATE& state);
 void write_automaton_epilogue(C_GENERATOR& generator, const FUNCTION_STATE& state);
+// The relax statement's exit at relax point `label`, once its declarations are released:
+// the point's number goes into the relax word and the function returns.
+void write_relax_point(C_GENERATOR& generator, const FUNCTION_STATE& state, int label);
 
 enum RELAX_STATE_MODE : int { RELAX_COPY = 0, RELAX_ASSIGN = 1, RELAX_DESTROY = 2 };
 // Argument temporaries of the relax-state assignment, by (automaton method, declaration

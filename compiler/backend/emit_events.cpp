@@ -1,7 +1,8 @@
 // Event instructions. Every reference handed to the runtime is incremented first: the
 // runtime takes over one count of each reference argument.
+#include "backend/emit_events.h"
+
 #include "backend/c_naming.h"
-#include "backend/code_writer.h"
 
 namespace {
 
@@ -11,11 +12,12 @@ std::string as_untyped(const std::string& pair) { return "*(__kesl_ref_t*)&" + p
 
 // The current event is owned by whoever installed it; an event the running automaton
 // did not take over is given back before the send installs its own.
-void CODE_WRITER::write_send(int index) {
-  const INSTRUCTION& ins = at(index);
-  const std::string& event = operand_text(index, 0);
-  const std::string& target = operand_text(index, 1);
-  if (is_reference(at(ins.operands[1]).descriptor) && at(ins.operands[1]).opcode != OP_THIS)
+void write_send(C_GENERATOR& g, const FUNCTION_STATE& s, int index) {
+  const INSTRUCTION& ins = instruction_at(s, index);
+  const std::string& event = operand_text(s, index, 0);
+  const std::string& target = operand_text(s, index, 1);
+  if (is_reference(instruction_at(s, ins.operands[1]).descriptor) &&
+      instruction_at(s, ins.operands[1]).opcode != OP_THIS)
     g.line("__KESL_ASSERT_NULL_PTR(" + target + ");");
   g.line("__kesl_add_post_layer();");
   g.line("__KESL_DEC_REF(__kesl_cur_event);");
@@ -27,30 +29,31 @@ void CODE_WRITER::write_send(int index) {
   g.line("__kesl_remove_post_layer();");
 }
 
-void CODE_WRITER::write_post(int index) {
-  const INSTRUCTION& ins = at(index);
-  const std::string& event = operand_text(index, 0);
-  const std::string& target = operand_text(index, 1);
-  if (at(ins.operands[1]).opcode != OP_THIS) g.line("__KESL_ASSERT_NULL_PTR(" + target + ");");
+void write_post(C_GENERATOR& g, const FUNCTION_STATE& s, int index) {
+  const INSTRUCTION& ins = instruction_at(s, index);
+  const std::string& event = operand_text(s, index, 0);
+  const std::string& target = operand_text(s, index, 1);
+  if (instruction_at(s, ins.operands[1]).opcode != OP_THIS)
+    g.line("__KESL_ASSERT_NULL_PTR(" + target + ");");
   g.line("__KESL_INC_REF(" + event + ");");
   g.line("__KESL_INC_REF(" + target + ");");
   g.line("__kesl_post_event(" + as_untyped(event) + ", " + as_untyped(target) +
          ", (__kesl_auto_proc_t)" + function_c_name(ins.method) + ");");
 }
 
-void CODE_WRITER::write_out_call(int index) {
-  const INSTRUCTION& ins = at(index);
-  const std::string& event = operand_text(index, 0);
+void write_out_call(C_GENERATOR& g, const FUNCTION_STATE& s, int index) {
+  const INSTRUCTION& ins = instruction_at(s, index);
+  const std::string& event = operand_text(s, index, 0);
   g.line("__KESL_INC_REF(" + event + ");");
   g.line("__kesl_out_call(" + this_prefix(s.owner) + "__kesl_out_" + name_text(ins.name) + ", " +
          as_untyped(event) + ");");
 }
 
-void CODE_WRITER::write_subscription(int index) {
-  const INSTRUCTION& ins = at(index);
-  const INSTRUCTION& owner = at(ins.operands[0]);
-  const std::string& x = operand_text(index, 0);
-  const std::string& y = operand_text(index, 1);
+void write_subscription(C_GENERATOR& g, const FUNCTION_STATE& s, int index) {
+  const INSTRUCTION& ins = instruction_at(s, index);
+  const INSTRUCTION& owner = instruction_at(s, ins.operands[0]);
+  const std::string& x = operand_text(s, index, 0);
+  const std::string& y = operand_text(s, index, 1);
   std::string list = "__kesl_out_" + name_text(ins.name);
   std::string field;
   if (owner.opcode == OP_THIS) {
@@ -62,7 +65,7 @@ void CODE_WRITER::write_subscription(int index) {
     field = x + "." + list;
   }
   // A null subscriber would be run on no object by the next out call.
-  if (ins.opcode != OP_UNSUBSCRIBE && at(ins.operands[1]).opcode != OP_THIS)
+  if (ins.opcode != OP_UNSUBSCRIBE && instruction_at(s, ins.operands[1]).opcode != OP_THIS)
     g.line("__KESL_ASSERT_NULL_PTR(" + y + ");");
   g.line("__KESL_INC_REF(" + y + ");");
   if (ins.opcode == OP_UNSUBSCRIBE) {
@@ -74,8 +77,8 @@ void CODE_WRITER::write_subscription(int index) {
   }
 }
 
-void CODE_WRITER::write_on_event(int index) {
-  const TYPE* event = at(index).descriptor.type();
+void write_on_event(C_GENERATOR& g, const FUNCTION_STATE& s, int index) {
+  const TYPE* event = instruction_at(s, index).descriptor.type();
   if (!event || event->kind == TYPE_NULL)
     g.line("if (__kesl_cur_event.ref != 0)");
   else

@@ -54,5 +54,18 @@ struct FUNCTION_STATE {
   const RELAX_POINT_TABLE* relax_points = nullptr;
 };
 
+// Points the state at an instruction list; automaton methods also get their relax-point
+// table and subauto id.
+void setup_function_state(FUNCTION_STATE& state, const CODE& code, const METHOD* method,
+                          const TYPE* owner);
+
 // The relax word expression of an automaton method: R of the dispatch and the relax.
 std::string relax_word(const FUNCTION_STATE& state);
+
+inline const INSTRUCTION& instruction_at(const FUNCTION_STATE& state, int index) {
+  return (*state.code)[index];
+}
+// The C text of an instruction's operand.
+inline const std::string& operand_text(const FUNCTION_STATE& state, int index, int position) {
+  return state.texts[instruction_at(state, index).operands[position]].text;
+}

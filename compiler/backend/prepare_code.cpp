@@ -1,8 +1,10 @@
 // The preparation pass over one instruction list. It runs for every list of a file
 // before anything of the file's functions is written, so all structure declarations and
 // prototypes the code needs stand together after the include line.
+#include "backend/prepare_code.h"
+
 #include "backend/c_naming.h"
-#include "backend/code_writer.h"
+#include "backend/value_helpers.h"
 #include "semantic/compiler_context.h"
 
 namespace {
@@ -186,7 +188,7 @@ void PREPARER::prepare_assign(int index) {
   TYPE_REF target = declaration_key(at(ins.operands[0]).descriptor);
   bool null_right = is_null_literal(at(ins.operands[1]));
   g.declare_type(target);
-  if (const METHOD* op = C_GENERATOR::struct_assignment(target, ins.method)) {
+  if (const METHOD* op = struct_assignment(target, ins.method)) {
     g.declare_function(op);
     call_arguments(index, op, 1);
   } else {
@@ -355,25 +357,6 @@ void PREPARER::prepare(int index) {
 bool is_null_literal(const INSTRUCTION& ins) {
   return ins.opcode == OP_LITERAL && ins.descriptor.type() &&
          ins.descriptor.type()->kind == TYPE_NULL;
-}
-
-std::string relax_word(const FUNCTION_STATE& state) {
-  std::string word = this_prefix(state.owner) + "__kesl_relax";
-  if (state.subauto >= 0) word += "_" + std::to_string(state.subauto);
-  return word;
-}
-
-void setup_function_state(FUNCTION_STATE& state, const CODE& code, const METHOD* method,
-                          const TYPE* owner) {
-  state.code = &code;
-  state.method = method;
-  state.owner = owner;
-  if (method && method->kind == METHOD_AUTO) {
-    state.automaton = true;
-    const SUBAUTO* sub = find_subauto(method);
-    state.subauto = sub ? sub->id : -1;
-    state.relax_points = sub ? &sub->relax_points : &owner->relax_points;
-  }
 }
 
 void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {

@@ -5,6 +5,9 @@ The model follows the language's delivery rules:
   delivers the layer's queued posts first in, first out (posts made while the layer
   drains join the same queue) and closes the layer;
 - `post E(..) to x` queues a delivery in the current layer;
+- calling an out list delivers its event to each subscription in the order the
+  subscriptions were first made: at once for `+=` and `+= send`, as a post for `+= post`;
+  subscribing a target twice keeps the first subscription, `-=` removes it;
 - the first `on E` (or `otherwise`, which takes any event) that runs while the event is
   current takes it: its block sees it as `event`, and no later block does;
 - a body resumes where it relaxed: `relax;` at the start of its step, `relax step;` right
@@ -34,6 +37,17 @@ class Instance:
         self.step = 0
         self.segment = 0
         self.step_env = None
+        self.subscribers = []  # [target instance, synchronous] in subscription order
+
+    def subscribe(self, target, synchronous):
+        if all(node[0] is not target for node in self.subscribers):
+            self.subscribers.append([target, synchronous])
+
+    def unsubscribe(self, target):
+        for i, node in enumerate(self.subscribers):
+            if node[0] is target:
+                del self.subscribers[i]
+                return
 
 
 class World:
@@ -54,6 +68,13 @@ class World:
     def post(self, event, target):
         self.layers[-1].append((event, target))
 
+    def out_call(self, publisher, event):
+        for target, synchronous in list(publisher.subscribers):
+            if synchronous:
+                self.deliver(event, target)
+            else:
+                self.post(event, target)
+
     def deliver(self, event, target):
         self.current = event
         target.auto.run(target, self)
@@ -70,11 +91,15 @@ class Auto:
         self.steps = []  # (name, segments [(stmt run, chain run)], ending)
         self.source = []
         self.n0 = gen.rng.randint(-5, 5)
+        # An out list only where there are later automata to subscribe to it.
+        self.out_event = gen.rng.choice(events) if later and gen.rng.random() < 0.7 else None
 
     def build(self, Scope, Env):
         g, r = self.gen, self.gen.rng
         lines = [f"auto {self.name} {{", f"  int n = {self.n0};"]
         lines += [f"  {p.name} q{p.index};" for p in self.peers]
+        if self.out_event:
+            lines.append(f"  out {self.out_event} outs;")
         count = r.randint(1, 3)
         names = [f"st{k}" for k in range(count)]
         for k in range(count):
@@ -142,8 +167,12 @@ class Auto:
             peer = r.choice(self.peers)
             e = r.choice(self.events)
             v = g.expr_int(inner, 1, True)
-            how = r.choice(["send", "post"])
-            lines.append(f"{how} {e}({v[0]}) to q{peer.index};")
+            how = r.choice(["send", "post"] + (["out"] * 2 if self.out_event else []))
+            if how == "out":
+                e = self.out_event
+                lines.append(f"outs({v[0]});")
+            else:
+                lines.append(f"{how} {e}({v[0]}) to q{peer.index};")
             deliveries.append((how, e, v, peer))
 
         def run(env, world, stmts=stmts, deliveries=deliveries, tag=tag):
@@ -152,7 +181,9 @@ class Auto:
             for how, e, v, peer in deliveries:
                 target = env.box(f"q{peer.index}")[0]
                 event = Event(e, v[1](env))
-                if how == "send":
+                if how == "out":
+                    world.out_call(env.box("this")[0], event)
+                elif how == "send":
                     world.send(event, target)
                 else:
                     world.post(event, target)

@@ -346,6 +346,8 @@ class Program:
             kinds += ["call"]
         if self.instances:
             kinds += ["send"] * 3 + ["autocall"]
+            if self.subscriptions():
+                kinds += ["subscribe"] * 2 + ["unsubscribe"]
         kind = r.choice(kinds)
         d = r.randint(1, 3)
         if kind == "decl":
@@ -509,6 +511,20 @@ class Program:
             def run(env, name=name, e=e, v=v):
                 self.world.send(automata.Event(e, v[1](env)), env.box(name)[0])
             return ([f"send {e}({v[0]}) to {name};"], run)
+        if kind in ("subscribe", "unsubscribe"):
+            publisher, target = r.choice(self.subscriptions())
+            if kind == "subscribe":
+                mode = r.choice(["", "send ", "post "])
+                text = f"{publisher}.outs += {mode}{target};"
+
+                def run(env, p=publisher, t=target, sync=mode != "post "):
+                    env.box(p)[0].subscribe(env.box(t)[0], sync)
+            else:
+                text = f"{publisher}.outs -= {target};"
+
+                def run(env, p=publisher, t=target):
+                    env.box(p)[0].unsubscribe(env.box(t)[0])
+            return ([text], run)
         if kind == "autocall":
             name, auto = r.choice(self.instances)
 
@@ -517,6 +533,11 @@ class Program:
                 inst.auto.run(inst, self.world)
             return ([f"{name}.auto();"], run)
         raise AssertionError(kind)
+
+    def subscriptions(self):
+        """(publisher, subscriber) variable pairs: a later automaton on an earlier one's list."""
+        return [(p, t) for p, pa in self.instances if pa.out_event
+                for t, ta in self.instances if ta.index > pa.index]
 
     def make_automata(self):
         """Event types and automaton types; returns their source lines."""
@@ -546,9 +567,11 @@ class Program:
             def create(env, name=name, auto=auto):
                 fields = Env()
                 fields.declare("n", auto.n0)
+                instance = automata.Instance(auto, fields)
+                fields.declare("this", instance)
                 for p in auto.peers:
                     fields.declare(f"q{p.index}", None)
-                env.declare(name, automata.Instance(auto, fields))
+                env.declare(name, instance)
             runs.append(create)
         for auto in autos:
             for p in auto.peers:
@@ -558,6 +581,15 @@ class Program:
                     env.box(f"x{a}")[0].fields.box(f"q{b}")[0] = env.box(f"x{b}")[0]
                 runs.append(link)
         self.instances = [(f"x{a.index}", a) for a in autos]
+        # Out lists start with subscribers, so that out calls reach someone from the start.
+        for publisher, target in self.subscriptions():
+            if self.rng.random() < 0.7:
+                mode = self.rng.choice(["", "send ", "post "])
+                lines.append(f"{publisher}.outs += {mode}{target};")
+
+                def subscribe(env, p=publisher, t=target, sync=mode != "post "):
+                    env.box(p)[0].subscribe(env.box(t)[0], sync)
+                runs.append(subscribe)
         return lines, runs
 
     # -- functions

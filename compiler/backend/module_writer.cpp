@@ -1,7 +1,10 @@
+#include "backend/module_writer.h"
+
 #include "backend/c_naming.h"
 #include "backend/code_writer.h"
 #include "backend/emit_automata.h"
-#include "backend/module_writer.h"
+#include "backend/emit_constructors.h"
+#include "backend/prepare_code.h"
 
 namespace {
 
@@ -25,7 +28,7 @@ bool assigns_relax_state(const METHOD* m) {
 }  // namespace
 
 FUNCTION_STATE& MODULE_WRITER::state_of(const METHOD* method, const TYPE* owner) {
-  FUNCTION_STATE& state = methods_[method];
+  FUNCTION_STATE& state = prepared_.methods[method];
   if (!state.code) {
     setup_function_state(state, method->code, method, owner);
     prepare_code(g, state);
@@ -46,7 +49,7 @@ void MODULE_WRITER::prepare_member(const MODULE_MEMBER& member) {
 
 void MODULE_WRITER::write_member(const MODULE_MEMBER& member) {
   if (member.kind == MEMBER_METHOD) write_method(member.method());
-  if (member.kind == MEMBER_TYPE) write_type_members(member.type());
+  if (member.kind == MEMBER_TYPE) write_type_members(g, prepared_, member.type());
 }
 
 void MODULE_WRITER::prepare_method(const METHOD* m) {
@@ -60,7 +63,7 @@ void MODULE_WRITER::prepare_method(const METHOD* m) {
 
 void MODULE_WRITER::write_method(const METHOD* m) {
   if (m->kind == METHOD_CONSTRUCTOR || !has_code(m) || (m->flags & MOD_EXTERN)) return;
-  const FUNCTION_STATE& state = methods_.at(m);
+  const FUNCTION_STATE& state = prepared_.methods.at(m);
   g.column0(g.prototype(m));
   if (m->kind == METHOD_AUTO) write_automaton_prologue(g, state);
   bool relax_assignment = assigns_relax_state(m);
@@ -70,7 +73,7 @@ void MODULE_WRITER::write_method(const METHOD* m) {
     const PARAM& p = m->params.at(0);
     std::string name =
         p.name == EMPTY_NAME || p.name == NO_NAME ? "__kesl_dummy_arg_0" : c_identifier(p.name);
-    const RELAX_ASSIGN_TEMPORARIES& temps = relax_assign_temporaries_[m->owner_type()];
+    const RELAX_ASSIGN_TEMPORARIES& temps = prepared_.relax_assign_temporaries[m->owner_type()];
     declare_relax_assign_temporaries(g, temps);
     write_relax_state(g, m->owner_type(), RELAX_ASSIGN,
                       p.type.by_reference ? name : "(&" + name + ")", &temps);
@@ -97,7 +100,7 @@ void MODULE_WRITER::prepare_type(const TYPE* type) {
   if ((type->flags & MOD_EXTERN) && type->kind != TYPE_STRUCT) return;
   for (const FIELD& f : type->fields) {
     if (f.code.empty()) continue;
-    FUNCTION_STATE& state = fields_[&f];
+    FUNCTION_STATE& state = prepared_.fields[&f];
     setup_function_state(state, f.code, nullptr, type);
     prepare_code(g, state);
   }
@@ -107,7 +110,7 @@ void MODULE_WRITER::prepare_type(const TYPE* type) {
   // A field whose own "=" takes its value by copy needs an argument temporary in the
   // compiler-made operator.
   if (type->assignment && !type->assignment->body) {
-    std::vector<int>& temps = assignment_temporaries_[type];
+    std::vector<int>& temps = prepared_.assignment_temporaries[type];
     for (const FIELD& f : type->fields) {
       const METHOD* op = is_struct_value(f.type) ? f.type.type()->assignment : nullptr;
       bool by_value = op && !op->params.empty() && !op->params[0].type.by_reference;
@@ -117,7 +120,7 @@ void MODULE_WRITER::prepare_type(const TYPE* type) {
   // The relax-state assignment of the type's "=" operator (compiler-made or written)
   // copies by-value arguments of struct variables' own "=" operators into temporaries.
   if (type->assignment && (has_relax_state(type) || !type->subautos.empty()))
-    relax_assign_temporaries_[type] = reserve_relax_assign_temporaries(g, type);
+    prepared_.relax_assign_temporaries[type] = reserve_relax_assign_temporaries(g, type);
   // Relax-stack variables of struct types are copied and released by the type's
   // compiler-made members.
   auto relax_variables = [&](const METHOD* method, const RELAX_POINT_TABLE& table) {

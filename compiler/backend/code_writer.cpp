@@ -1,9 +1,13 @@
 // The writing pass: one C statement sequence per instruction, reading only what the
 // preparation pass stored.
+#include "backend/code_writer.h"
+
 #include <algorithm>
 
 #include "backend/c_naming.h"
-#include "backend/code_writer.h"
+#include "backend/emit_automata.h"
+#include "backend/emit_events.h"
+#include "backend/prepare_code.h"
 
 namespace {
 
@@ -41,7 +45,8 @@ void declare_temporaries(C_GENERATOR& g, const std::vector<TEMPORARY>& temporari
 
 void write_releases(C_GENERATOR& g, const FUNCTION_STATE& s, const std::vector<RELEASE>& releases) {
   for (auto r = releases.rbegin(); r != releases.rend(); ++r)
-    if (r->owned) g.release_value(s.temporary_types.at(r->temporary), temporary_name(r->temporary));
+    if (r->owned)
+      release_value(g, s.temporary_types.at(r->temporary), temporary_name(r->temporary));
 }
 
 void write_code(C_GENERATOR& generator, const FUNCTION_STATE& state) {
@@ -105,7 +110,7 @@ void CODE_WRITER::write(int i) {
     case OP_CALL:
     case OP_METHOD_CALL:
     case OP_CONSTRUCT: write_call(i); break;
-    case OP_OUT_CALL: write_out_call(i); break;
+    case OP_OUT_CALL: write_out_call(g, s, i); break;
     case OP_MEMBER: write_member(i); break;
     // Increments bind tighter than every operator text they are placed in, so they
     // need no parentheses.
@@ -180,7 +185,7 @@ void CODE_WRITER::write(int i) {
       break;
     case OP_IF: write_if(i); break;
     case OP_ELSE: g.line("else"); break;
-    case OP_ON_EVENT: write_on_event(i); break;
+    case OP_ON_EVENT: write_on_event(g, s, i); break;
     case OP_COND_BEGIN:
       g.line("if (" + operand_text(i, 0) + ") {");
       g.more();
@@ -188,11 +193,11 @@ void CODE_WRITER::write(int i) {
     case OP_COND_ELSE: write_cond_branch(i, false); break;
     case OP_COND_END: write_cond_branch(i, true); break;
     case OP_RETURN: write_return(i); break;
-    case OP_SEND: write_send(i); break;
-    case OP_POST: write_post(i); break;
+    case OP_SEND: write_send(g, s, i); break;
+    case OP_POST: write_post(g, s, i); break;
     case OP_SUBSCRIBE:
     case OP_SUBSCRIBE_QUEUED:
-    case OP_UNSUBSCRIBE: write_subscription(i); break;
+    case OP_UNSUBSCRIBE: write_subscription(g, s, i); break;
     default:  // variables, literals, this, the current event, size queries: text only
       break;
   }
@@ -212,7 +217,7 @@ void CODE_WRITER::write_block_open(int index) {
 void CODE_WRITER::write_block_close(int index) {
   const BLOCK_INFO& block = s.blocks[s.texts[index].block];
   for (auto local = block.locals.rbegin(); local != block.locals.rend(); ++local)
-    g.release_value(at(*local).descriptor, text(*local));
+    release_value(g, at(*local).descriptor, text(*local));
   if (!open_blocks.empty()) open_blocks.pop_back();
   if (open_blocks.empty()) {
     release_parameters();
@@ -220,7 +225,7 @@ void CODE_WRITER::write_block_close(int index) {
     // returns a default value, so its caller never takes over an undefined count.
     if (!s.texts[index].temporaries.empty()) {
       std::string result = temporary_name(s.texts[index].temporaries[0]);
-      g.default_init(s.method->result, result);
+      default_init(g, s.method->result, result);
       g.line("return " + result + ";");
     }
   }
@@ -232,13 +237,13 @@ void CODE_WRITER::release_parameters() {
   if (!s.method) return;
   for (size_t k = s.method->params.size(); k-- > 0;) {
     const PARAM& p = s.method->params[k];
-    if (!p.type.by_reference) g.release_value(p.type, parameter_text(s.method, k));
+    if (!p.type.by_reference) release_value(g, p.type, parameter_text(s.method, k));
   }
 }
 
 void CODE_WRITER::release_declarations(std::span<const int> declarations) {
   for (auto d = declarations.rbegin(); d != declarations.rend(); ++d)
-    g.release_value(at(*d).descriptor, text(*d));
+    release_value(g, at(*d).descriptor, text(*d));
 }
 
 void CODE_WRITER::write_local(int index) {
@@ -246,10 +251,10 @@ void CODE_WRITER::write_local(int index) {
   const std::string& v = text(index);
   const TYPE_REF& type = ins.descriptor;
   if (ins.method) {
-    std::string args = g.argument_list(ins.method, arguments(index, 0));
+    std::string args = argument_list(g, ins.method, arguments(index, 0));
     g.line(function_c_name(ins.method) + "(&" + v + (args.empty() ? "" : ", " + args) + ");");
   } else if (ins.operands.empty()) {
-    g.default_init(type, v);
+    default_init(g, type, v);
   } else if (is_struct_value(type) && type.type()->copy_constructor) {
     const METHOD* copy = type.type()->copy_constructor;
     bool by_reference = !copy->params.empty() && copy->params[0].type.by_reference;
@@ -257,7 +262,7 @@ void CODE_WRITER::write_local(int index) {
            operand_text(index, 0) + ");");
   } else if (is_reference(type)) {
     if (is_null_literal(at(ins.operands[0]))) {
-      g.default_init(type, v);
+      default_init(g, type, v);
     } else {
       g.line(v + " = " + operand_text(index, 0) + ";");
       g.line("__KESL_INC_REF(" + v + ");");
@@ -276,7 +281,7 @@ void CODE_WRITER::write_call(int index) {
   if (ins.opcode == OP_METHOD_CALL && is_reference(at(ins.operands[0]).descriptor) &&
       at(ins.operands[0]).opcode != OP_THIS)
     g.line("__KESL_ASSERT_NULL_PTR(" + operand_text(index, 0) + ");");
-  std::string args = g.argument_list(ins.method, arguments(index, first));
+  std::string args = argument_list(g, ins.method, arguments(index, first));
   std::string prefix;
   if (ins.opcode == OP_METHOD_CALL) prefix = "&" + operand_text(index, 0);
   if (ins.opcode == OP_CONSTRUCT) prefix = "&" + it.text;
@@ -327,7 +332,7 @@ void CODE_WRITER::write_new_array(int index) {
   g.line(a + ".ptr = (void*)(" + a + ".ref+3);");
   if (is_struct_value(element)) {
     g.line("while (--" + n + " >= 0) {");
-    g.default_init(element, a + ".ptr[" + n + "]");
+    default_init(g, element, a + ".ptr[" + n + "]");
     g.line("}");
   } else {
     g.line("memset(" + a + ".ptr, 0, " + size + "*" + n + ");");
@@ -338,7 +343,7 @@ void CODE_WRITER::write_new_object(int index) {
   const INSTRUCTION& ins = at(index);
   const std::string& t = text(index);
   const TYPE* type = ins.descriptor.type();
-  std::string args = g.argument_list(ins.method, arguments(index, 0));
+  std::string args = argument_list(g, ins.method, arguments(index, 0));
   std::string constructor = function_c_name(ins.method);
   if (type->flags & MOD_EXTERN) {
     g.line(t + ".ref = " + constructor + "(" + args + ");");
@@ -365,14 +370,14 @@ void CODE_WRITER::write_assign(int index) {
     d = "(*" + p + ")";
   }
   if (null_right) {
-    g.release_value(target, d);
-    g.default_init(target, d);
+    release_value(g, target, d);
+    default_init(g, target, d);
   } else if (reference) {
     std::string staged = temporary_name(temps[next]);
     g.line(staged + " = " + operand_text(index, 1) + ";");
-    g.assign_value(target, d, staged);
+    assign_value(g, target, d, staged);
   } else {
-    g.assign_value(target, d, operand_text(index, 1), ins.method, temps[0]);
+    assign_value(g, target, d, operand_text(index, 1), ins.method, temps[0]);
   }
   s.texts[index].text = d;
 }
@@ -406,7 +411,7 @@ void CODE_WRITER::write_cond_branch(int index, bool last) {
   auto found = s.branch_releases.find(index);
   if (found != s.branch_releases.end()) releases = found->second;
   if (is_null_literal(at(value))) {
-    g.default_init(type, t);
+    default_init(g, type, t);
   } else if (owning) {
     auto handed = std::find_if(releases.begin(), releases.end(), [&](const RELEASE& r) {
       return r.owned && temporary_name(r.temporary) == y;
@@ -415,7 +420,7 @@ void CODE_WRITER::write_cond_branch(int index, bool last) {
       g.line(t + " = " + y + ";");
       releases.erase(handed);
     } else {
-      g.copy_value(type, t, y);
+      copy_value(g, type, t, y);
     }
   } else {
     g.line(t + " = " + y + ";");
@@ -434,7 +439,7 @@ void CODE_WRITER::release_locals_and_parameters(int index) {
   auto release_before = [&](int block) {
     const auto& locals = s.blocks[block].locals;
     for (auto d = locals.rbegin(); d != locals.rend(); ++d)
-      if (*d < index) g.release_value(at(*d).descriptor, text(*d));
+      if (*d < index) release_value(g, at(*d).descriptor, text(*d));
   };
   if (!open_blocks.empty()) {
     release_before(open_blocks.back());
@@ -446,6 +451,11 @@ void CODE_WRITER::release_locals_and_parameters(int index) {
 // The value is stored first, then the statement's temporaries, the locals and the
 // parameters are released, and only then is the stored value returned: the value may
 // read any of them.
+void CODE_WRITER::write_relax(int index) {
+  release_declarations(at(index).second);
+  write_relax_point(g, s, at(index).operands[0]);
+}
+
 void CODE_WRITER::write_return(int index) {
   const INSTRUCTION& ins = at(index);
   const INSTRUCTION_TEXT& it = s.texts[index];
@@ -458,9 +468,9 @@ void CODE_WRITER::write_return(int index) {
     } else {
       result = temporary_name(it.temporaries[0]);
       if (is_null_literal(at(value)))
-        g.default_init(type, result);
+        default_init(g, type, result);
       else if (is_reference(type) || (is_struct_value(type) && type.type()->copy_constructor))
-        g.copy_value(type, result, text(value));
+        copy_value(g, type, result, text(value));
       else
         g.line(result + " = " + text(value) + ";");
     }
