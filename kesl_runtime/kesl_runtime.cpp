@@ -105,7 +105,7 @@ inline uint32_t home_slot(const RECORD_SET& set, uintptr_t key) {
 void* new_table(size_t bytes) {
   void* table = nullptr;
   size_t alignment = bytes >= kHugePage ? kHugePage : 64;
-  if (posix_memalign(&table, alignment, bytes) != 0) internal_error(KESL_HERE);
+  if (posix_memalign(&table, alignment, bytes) != 0) out_of_memory(KESL_HERE);
   if (bytes >= kHugePage) madvise(table, bytes, MADV_HUGEPAGE);  // a hint only; may be refused
   std::memset(table, 0, bytes);
   return table;
@@ -153,7 +153,7 @@ __attribute__((noinline)) void grow_places(PLACE_SET& set) {
   bigger.mask = (1u << bits) - 1;
   bigger.capacity = 1u << (bits - 1);
   bigger.places = static_cast<PLACE*>(std::realloc(set.places, sizeof(PLACE) * bigger.capacity));
-  if (bigger.places == nullptr) internal_error(KESL_HERE);
+  if (bigger.places == nullptr) out_of_memory(KESL_HERE);
   for (uint32_t i = 0; set.slots != nullptr && i <= set.mask; ++i) {
     const PLACE_SLOT& slot = set.slots[i];
     if (slot.number == 0) continue;
@@ -301,6 +301,11 @@ inline void prefetch(const void* address) {
 #endif
 }
 
+__attribute__((noinline, cold, noreturn)) void out_of_memory_at(uint32_t place) {
+  const PLACE& at = g_places.places[place];
+  out_of_memory(at.file, at.line);
+}
+
 // The whole of a tracked allocation and release, inlined into the entry
 // points of generated code so that each costs one call. Small blocks come
 // from the pool, whose slots are their own records; the rest from malloc,
@@ -310,9 +315,9 @@ __attribute__((always_inline)) inline void* track_alloc_at(__kesl_int size, uint
   if (__builtin_expect(block != nullptr, 1)) return block;
   block = std::malloc(static_cast<size_t>(size));
   // The runtime needs a valid block; running out of memory ends the program
-  // with a report instead of a crash further on.
-  if (__builtin_expect(block == nullptr || !insert_record(g_records, block, place), 0))
-    internal_error(KESL_HERE);
+  // with a report at the allocating place instead of a crash further on.
+  if (__builtin_expect(block == nullptr, 0)) out_of_memory_at(place);
+  if (__builtin_expect(!insert_record(g_records, block, place), 0)) internal_error(KESL_HERE);
   return block;
 }
 
@@ -456,7 +461,7 @@ __attribute__((noinline)) void wait_for_destruction(__kesl_int* block, void* ptr
     g_waiting_capacity = g_waiting_capacity == 0 ? 64 : 2 * g_waiting_capacity;
     g_waiting = static_cast<WAITING_BLOCK*>(
         std::realloc(g_waiting, sizeof(WAITING_BLOCK) * g_waiting_capacity));
-    if (g_waiting == nullptr) internal_error(KESL_HERE);
+    if (g_waiting == nullptr) out_of_memory(KESL_HERE);
   }
   g_waiting[g_waiting_count++] = WAITING_BLOCK{block, ptr};
 }
@@ -537,7 +542,7 @@ __attribute__((noinline)) void append_layer() {
         std::realloc(__kesl_post_layers.queues, sizeof(POST_QUEUE) * capacity));
     auto* queued = static_cast<__kesl_int*>(
         std::realloc(__kesl_post_layers.queued, sizeof(__kesl_int) * capacity));
-    if (queues == nullptr || queued == nullptr) internal_error(KESL_HERE);
+    if (queues == nullptr || queued == nullptr) out_of_memory(KESL_HERE);
     __kesl_post_layers.queues = queues;
     __kesl_post_layers.queued = queued;
     g_layer_capacity = capacity;
@@ -551,7 +556,7 @@ __attribute__((noinline)) void append_layer() {
 __attribute__((noinline)) void grow_ring(POST_QUEUE& queue, uint32_t length) {
   uint32_t capacity = queue.capacity == 0 ? kFirstRingCapacity : 2 * queue.capacity;
   auto* ring = static_cast<PENDING_EVENT*>(std::malloc(sizeof(PENDING_EVENT) * capacity));
-  if (ring == nullptr) internal_error(KESL_HERE);
+  if (ring == nullptr) out_of_memory(KESL_HERE);
   for (uint32_t i = 0; i < length; ++i)
     ring[i] = queue.ring[(queue.head + i) & (queue.capacity - 1)];
   std::free(queue.ring);

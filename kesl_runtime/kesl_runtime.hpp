@@ -71,6 +71,11 @@ std::string utf8_from_utf16(const __kesl_char* units, __kesl_int count);
 // the runtime's own sources.
 [[noreturn]] void internal_error(const char* file, __kesl_int line);
 
+// Ends the program with the assertion report "Out of memory": the system
+// allocator refused a block, at the allocating place of generated code or at
+// a place of the runtime's own sources for its tables.
+[[noreturn]] void out_of_memory(const char* file, __kesl_int line);
+
 // Releases one count of a reference, as __KESL_DEC_REF does.
 inline void release(const __kesl_ref_t& pair) {
   __kesl_int* block = pair.ref;

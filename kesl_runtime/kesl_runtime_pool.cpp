@@ -52,11 +52,11 @@ uint32_t g_chunk_capacity;
 
 void add_chunk(SIZE_CLASS& cls, uint32_t size_class) {
   void* chunk = nullptr;
-  if (posix_memalign(&chunk, kChunkBytes, kChunkBytes) != 0) internal_error(KESL_HERE);
+  if (posix_memalign(&chunk, kChunkBytes, kChunkBytes) != 0) out_of_memory(KESL_HERE);
   if (g_chunk_count == g_chunk_capacity) {
     g_chunk_capacity = g_chunk_capacity == 0 ? 64 : 2 * g_chunk_capacity;
     g_chunks = static_cast<char**>(std::realloc(g_chunks, sizeof(char*) * g_chunk_capacity));
-    if (g_chunks == nullptr) internal_error(KESL_HERE);
+    if (g_chunks == nullptr) out_of_memory(KESL_HERE);
   }
   g_chunks[g_chunk_count++] = static_cast<char*>(chunk);
   g_chunk_class[reinterpret_cast<uintptr_t>(chunk) >> kChunkBits] =

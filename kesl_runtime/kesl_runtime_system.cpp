@@ -33,6 +33,10 @@ void internal_error(const char* file, __kesl_int line) {
   __kesl_assert_failed("Internal error", file, line);
 }
 
+void out_of_memory(const char* file, __kesl_int line) {
+  __kesl_assert_failed("Out of memory", file, line);
+}
+
 namespace {
 
 // Releases a string argument the service has taken over and printed.

@@ -16,7 +16,9 @@ The kind of case follows from what the folder holds:
   standard input; kesl's output is compared only when `expected_compile_output` exists.
 - `args` (kesl's arguments, one per line) or `project.kslproj`: a compiler case. kesl runs
   in a copy of the folder; its standard output and exit status must equal
-  `expected_output` and `expected_exit`.
+  `expected_output` and `expected_exit`. A `prepare` file is a shell script run in the copy
+  first, for inputs a folder cannot hold (a FIFO, a huge sparse file). kesl must finish
+  within COMPILER_CASE_SECONDS: an input it reads for ever fails the case, not the run.
 - `expected_*.c` beside `main.kesl`: a generated-C case. main.kesl is compiled and each
   expected_<file> must equal the generated tmp/<file>; every generated C file must also
   pass gcc -m32's checks, so no expected file freezes C that gcc rejects.
@@ -53,6 +55,8 @@ import shutil
 import subprocess
 import sys
 from pathlib import Path
+
+COMPILER_CASE_SECONDS = 60
 
 # Like the release build (optimised across modules at the link), under AddressSanitizer.
 ASAN_OPTIONS = "-m32 -msse2 -mfpmath=sse -fshort-wchar -fno-strict-aliasing -fwrapv -O1 -g -flto -fsanitize=address -fno-omit-frame-pointer"
@@ -184,9 +188,9 @@ def fresh_copy(case_dir, work):
     shutil.copytree(case_dir, work, symlinks=True)
 
 
-def run(command, cwd, stdin=subprocess.DEVNULL, env=None):
+def run(command, cwd, stdin=subprocess.DEVNULL, env=None, timeout=None):
     return subprocess.run(command, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, env=env)
+                          stderr=subprocess.PIPE, env=env, timeout=timeout)
 
 
 def read_arguments(args_file):
@@ -201,8 +205,15 @@ def read_arguments(args_file):
 def compiler_case(options, result):
     work = options.work
     fresh_copy(options.case_dir, work)
+    if (work / "prepare").exists() and subprocess.run(["sh", "prepare"], cwd=work).returncode != 0:
+        result.fail("the prepare script failed")
+        return
     arguments = read_arguments(work / "args") if (work / "args").exists() else ["project.kslproj"]
-    kesl = run([options.kesl] + arguments, work)
+    try:
+        kesl = run([options.kesl] + arguments, work, timeout=COMPILER_CASE_SECONDS)
+    except subprocess.TimeoutExpired:
+        result.fail(f"kesl still ran after {COMPILER_CASE_SECONDS} s")
+        return
     result.compare_text("expected_output", kesl.stdout)
     result.compare_status(shell_status(kesl.returncode),
                           read_expected_status(options.case_dir, None), always_written=True)

@@ -5,6 +5,7 @@
 
 #include "backend/generated_file.h"
 #include "backend/module_writer.h"
+#include "backend/target_settings.h"
 #include "backend/type_info_writer.h"
 #include "semantic/compiler_context.h"
 
@@ -41,6 +42,10 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) 
     generator.line_directives = &*directives;
   }
   MODULE_WRITER(generator).write(module);
+  // A short-form module is named after its source path, so "m/m0.kesl" writes
+  // temp/m/m0.kesl.c: the folders under temp come first.
+  size_t folder_end = path.find_last_of("/\\");
+  if (folder_end != std::string::npos) create_directories(path.substr(0, folder_end));
   if (!store_output(path, out, file)) return false;
   state.type_info.insert(emit.declared_types.begin(), emit.declared_types.end());
   state.generated_modules.push_back(module.display_name);

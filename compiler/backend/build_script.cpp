@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "backend/generated_file.h"
 #include "backend/ninja_file.h"
@@ -125,6 +126,12 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A `lib` entry is a file (an archive, an object, a C source) or a linker option such as
+// -lGL: only an entry that names an existing file is a path, kept from reading as an option.
+std::string library_argument(const std::string& lib) {
+  return file_exists(lib) ? argument_path(lib) : lib;
+}
+
 // The gcc and tcc presets' script: Ninja on the build file beside it, silent on success (even
 // when there is nothing to do); Ninja's report of a failed compile, with the compiler's
 // messages, goes to standard error, as gcc's own messages did.
@@ -146,7 +153,7 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
   build.program = syntax.join(t.output_dir, t.program_name);
   build.link_options = preset.link_options;
   for (const std::string& lib : values_of(section, "lib")) {
-    build.libraries += (build.libraries.empty() ? "" : " ") + syntax.quote(lib);
+    build.libraries += (build.libraries.empty() ? "" : " ") + syntax.quote(library_argument(lib));
     if (file_exists(lib)) build.library_files.push_back(lib);
   }
   build.system_libraries = preset.system_libraries;
@@ -217,14 +224,15 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
     return make_ninja_build(t, modules, preset, exec, options, pre_exec, syntax, script, errors);
 
   auto file = [&](const std::string& name) {
-    std::string path = syntax.join(t.temp_dir, name);
-    return form == SCRIPT_WINDOWS_BATCH ? path : syntax.quote(path);
+    if (form == SCRIPT_WINDOWS_BATCH) return syntax.join(t.temp_dir, name);
+    return syntax.quote(syntax.join(argument_path(t.temp_dir), name));
   };
   std::string command = exec + " " + options + " " + preset.include;
   for (const std::string& module : modules) command += " " + file(module + ".c");
   command += " " + file("_typeinfo.c");
   command += " " + preset.link;
-  for (const std::string& lib : values_of(section, "lib")) command += " " + syntax.quote(lib);
+  for (const std::string& lib : values_of(section, "lib"))
+    command += " " + syntax.quote(form == SCRIPT_WINDOWS_BATCH ? lib : library_argument(lib));
   command += preset.system_libraries;
 
   if (form == SCRIPT_WINDOWS_BATCH) {
@@ -238,9 +246,30 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   return true;
 }
 
+namespace {
+
+// The module whose source file the program would replace (a program named after its
+// source, built into the source's folder), or null. Both must exist to be one file, and
+// the source was read, so a program not yet built cannot clash.
+const MODULE* source_under_program(const COMPILER_CONTEXT& context, const std::string& program) {
+  std::error_code ignored;
+  for (const auto& [name, module] : context.modules)
+    if (std::filesystem::equivalent(program, module->source_path, ignored)) return module.get();
+  return nullptr;
+}
+
+}  // namespace
+
 bool run_build(COMPILER_CONTEXT& context) {
   if (!context.backend || !context.backend->target_loaded) return false;
   BACKEND_STATE& state = *context.backend;
+  std::string program = path_join(state.target.output_dir, state.target.program_name);
+  if (const MODULE* source = source_under_program(context, program)) {
+    context.out() << "ERROR: The program \"" << program
+                  << "\" would overwrite the source of module '" << source->display_name << "'"
+                  << std::endl;
+    return false;
+  }
   BUILD_SCRIPT script;
   if (!make_build_script(state.target, state.generated_modules, SCRIPT_POSIX_SH, &script,
                          context.out()))

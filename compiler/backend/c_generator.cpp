@@ -55,12 +55,15 @@ void C_GENERATOR::declare_pair(const TYPE_REF& key) {
 void C_GENERATOR::write_data_structure(const TYPE_REF& key) {
   TYPE* t = key.type();
   // Struct fields must be complete before this structure; reference fields only need
-  // their pair, and their own structures follow this one.
-  std::vector<TYPE_REF> deferred;
+  // their pair. Their own structures wait until the outermost structure being written is
+  // complete: in `struct Held { Plain p; }` with `struct Plain { Named n; }` and
+  // `auto Named { Held h; }`, Named's structure needs Held's, which is still open when
+  // Plain's is done.
+  ++emit.open_structures;
   for (auto f = t->fields.rbegin(); f != t->fields.rend(); ++f) {
     if (is_reference(f->type)) {
       declare_pair(declaration_key(f->type));
-      deferred.push_back(f->type);
+      emit.waiting_structures.push_back(f->type);
     } else {
       declare_type(f->type);
     }
@@ -92,7 +95,12 @@ void C_GENERATOR::write_data_structure(const TYPE_REF& key) {
   if (!has_member) column0("\t__kesl_int __kesl_dummy_" + std::to_string(emit.next_dummy++) + ";");
   column0("};");
   if (t->destructor) declare_function(t->destructor);
-  for (const TYPE_REF& field_type : deferred) declare_type(field_type);
+  if (--emit.open_structures > 0) return;
+  while (!emit.waiting_structures.empty()) {
+    TYPE_REF next = emit.waiting_structures.front();
+    emit.waiting_structures.erase(emit.waiting_structures.begin());
+    declare_type(next);
+  }
 }
 
 void C_GENERATOR::declare_function(const METHOD* method) {

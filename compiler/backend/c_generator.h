@@ -20,6 +20,10 @@ struct COMPILER_CONTEXT;
 struct EMIT_CONTEXT {
   TYPE_KEY_SET declared_types;
   TYPE_KEY_SET declared_pairs;  // pair structures written, possibly ahead of their type
+  // Data structures being written, the outermost first held by value inside the next, and
+  // the reference field types whose structures wait until the outermost one is complete.
+  int open_structures = 0;
+  std::vector<TYPE_REF> waiting_structures;
   std::set<const METHOD*> declared_functions;
   int next_temporary = 0;
   int next_label = 0;

@@ -356,12 +356,14 @@ void CODE_WRITER::write_new_array(int index) {
   std::string size = std::to_string(value_size(element));
   g.line(n + " = " + operand_text(index, 0) + ";");
   // A negative count, or one whose block size does not fit a 32-bit int, would allocate
-  // a block smaller than its length word says: it stops the program like an index out
-  // of bounds instead of writing past the block.
+  // a block smaller than its length word says. A negative count is a bad size and stops
+  // the program like an index out of bounds; a count too large is a block no memory can
+  // hold, reported as running out of memory. One line, so the lines after keep their
+  // numbers.
   long long element_bytes = value_size(element);
   long long limit = element_bytes > 0 ? (0x7fffffffLL - 12) / element_bytes : 0x7fffffffLL;
-  g.line("if (" + n + " < 0 || " + n + " > " + std::to_string(limit) +
-         ") __kesl_assert_failed(\"Array out of bounds\", __FILE__, __LINE__);");
+  g.line("if (" + n + " < 0 || " + n + " > " + std::to_string(limit) + ") __kesl_assert_failed(" +
+         n + " < 0 ? \"Array out of bounds\" : \"Out of memory\", __FILE__, __LINE__);");
   g.line(a + ".ref = __kesl_alloc_array(" + n + ", " + size + ", __kesl_ti_" +
          type_key(declaration_key(ins.descriptor)) + ");");
   g.line(a + ".ptr = (void*)(" + a + ".ref+3);");

@@ -1,8 +1,9 @@
 #include "driver/compile_driver.h"
 
-#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "driver/input_file.h"
 #include "semantic/compiler_context.h"
 
 namespace {
@@ -24,9 +25,13 @@ void parse_and_declare(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages,
                        const std::string& name, MODULE& module, RUN_COUNTS& counts) {
   std::unique_ptr<std::istream> supplied =
       stages.open_source ? stages.open_source(module) : nullptr;
-  std::ifstream file;
-  if (!supplied && !open_for_reading(module.source_path, file)) {
-    report_without_line(context, DIAG_KSL1009, module.source_path);
+  INPUT_FILE file;
+  INPUT_OPEN opened = supplied ? INPUT_OPEN::OPENED : file.open(module.source_path);
+  if (opened != INPUT_OPEN::OPENED) {
+    context.diagnostics.set("number", std::to_string(MAX_INPUT_MEGABYTES));
+    report_without_line(context,
+                        opened == INPUT_OPEN::TOO_LARGE ? DIAG_FILE_TOO_LARGE : DIAG_KSL1009,
+                        module.source_path);
     ++counts.errors;
     return;
   }
@@ -130,13 +135,6 @@ void run_back_end(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages, RUN_C
 }
 
 }  // namespace
-
-bool open_for_reading(const std::string& path, std::ifstream& in) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) return false;
-  in.open(path, std::ios::in | std::ios::binary);
-  return in.is_open();
-}
 
 int compile_project(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages) {
   RUN_COUNTS counts;

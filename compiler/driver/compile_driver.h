@@ -11,10 +11,4 @@
 // driver adds them up and prints "N success, M errors".
 #pragma once
 
-#include <fstream>
-#include <string>
-
 #include "driver/stages.h"
-
-// Opens `path` for reading; a directory counts as unreadable (it opens, but reads fail).
-bool open_for_reading(const std::string& path, std::ifstream& in);

@@ -3,14 +3,15 @@
 //
 // Exit status: 0 for a clean compile, 1 when the report counts any error (a failed
 // compile must never look like success to make or a script), -1 for a wrong command
-// line and for a project file that cannot be opened or loaded.
-#include <fstream>
+// line and for a project file that cannot be opened (missing, not a regular file, too large)
+// or loaded.
 #include <iostream>
 #include <string>
 
 #include "backend/backend_stages.h"
 #include "driver/command_line.h"
 #include "driver/compile_driver.h"
+#include "driver/input_file.h"
 #include "semantic/compiler_context.h"
 #include "driver/large_stack.h"
 #include "driver/stages.h"
@@ -50,10 +51,16 @@ int main(int argc, char** argv) {
   }
   const std::string project_path = argv[1];
   if (print_information(project_path, std::cout)) return EXIT_CLEAN;
-  std::ifstream project;
-  if (!open_for_reading(project_path, project)) {
-    std::cout << "ERROR: failed to open file \"" << project_path << "\"" << std::endl;
-    return EXIT_NOT_STARTED;
+  INPUT_FILE project;
+  switch (project.open(project_path)) {
+    case INPUT_OPEN::OPENED: break;
+    case INPUT_OPEN::UNREADABLE:
+      std::cout << "ERROR: failed to open file \"" << project_path << "\"" << std::endl;
+      return EXIT_NOT_STARTED;
+    case INPUT_OPEN::TOO_LARGE:
+      std::cout << "ERROR: project file \"" << project_path << "\" is larger than "
+                << MAX_INPUT_MEGABYTES << " MB" << std::endl;
+      return EXIT_NOT_STARTED;
   }
   COMPILER_CONTEXT context;
   if (!load_project(context, project)) {

@@ -1,11 +1,11 @@
 #include "lsp/project_check.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <streambuf>
 
 #include "driver/compile_driver.h"
+#include "driver/input_file.h"
 #include "semantic/compiler_context.h"
 #include "driver/stages.h"
 #include "frontend/source_parser.h"
@@ -34,12 +34,7 @@ class TEXT_STREAM : public std::istream {
 };
 
 bool read_whole_file(const std::string& path, std::string* text) {
-  std::ifstream in;
-  if (!open_for_reading(path, in)) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  *text = all.str();
-  return true;
+  return read_input(path, text) == INPUT_OPEN::OPENED;
 }
 
 COMPILE_STAGES checking_stages(bool with_entry_point) {

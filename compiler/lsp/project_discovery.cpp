@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "semantic/compiler_context.h"
+#include "driver/input_file.h"
 #include "driver/stages.h"
 
 namespace fs = std::filesystem;
@@ -30,10 +30,9 @@ std::string resolve_module_path(const std::string& written, const fs::path& proj
 }
 
 std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  read_input(path.string(), &text);
+  return text;
 }
 
 std::vector<fs::path> project_files_in(const fs::path& folder) {

@@ -13,7 +13,7 @@ enum DIAGNOSTIC_INDEX : int {
 #undef DIAGNOSTIC
   DIAGNOSTIC_COUNT
 };
-static_assert(DIAGNOSTIC_COUNT == 72);
+static_assert(DIAGNOSTIC_COUNT == 73);
 static_assert(DIAG_KSL1001 == 2 && DIAG_KSL1067 == 68);
 
 // Row index of a KSL code number: DIAG_KSL1001 for 1001.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <unistd.h>
 
@@ -238,6 +239,41 @@ TEST_F(BuildScriptTest, GccPathsAreEscapedForNinjaAndTheShell) {
         "\nbuild $builddir/a$ b.o: cc " + temp_in_path + "/a$ b.c\n",
         std::string("\nbuild o$$(x)${pipe}y/demo: link $builddir/a$ b.o $builddir/_typeinfo.o\n")})
     EXPECT_NE(s.ninja_text.find(line), std::string::npos) << line << "\n" << s.ninja_text;
+}
+
+// A `lib` entry that names an existing file is a path: one that starts with '-' is made
+// absolute like the temp folder; any other entry (-lGL) is a linker option as written. The
+// script without a preset passes the same way the paths of its C files.
+TEST_F(BuildScriptTest, LeadingDashPathsNeverReadAsOptions) {
+  char folder[] = "/tmp/kesl_dash_paths_XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  char start[4096];
+  ASSERT_TRUE(getcwd(start, sizeof start));
+  ASSERT_EQ(chdir(folder), 0);
+  std::FILE* library = std::fopen("-lib.a", "w");
+  ASSERT_TRUE(library);
+  std::fclose(library);
+  const std::string here = folder;
+
+  TARGET_SETTINGS gcc = target({{"compiler", "gcc"}, {"lib", "-lib.a"}, {"lib", "-lGL"}}, "-t");
+  BUILD_SCRIPT s;
+  std::ostringstream errors;
+  EXPECT_TRUE(make_build_script(gcc, {"m"}, SCRIPT_POSIX_SH, &s, errors)) << errors.str();
+  EXPECT_NE(s.ninja_text.find("\nlibraries = '" + here + "/-lib.a' '-lGL'\n"), std::string::npos)
+      << s.ninja_text;
+  EXPECT_NE(s.ninja_text.find("demo: link $builddir/m.o $builddir/_typeinfo.o | -lib.a\n"),
+            std::string::npos)
+      << s.ninja_text;
+
+  TARGET_SETTINGS plain =
+      target({{"exec", "cc"}, {"options", "-O2"}, {"lib", "-lib.a"}, {"lib", "-lGL"}}, "-t");
+  EXPECT_EQ(script(plain, SCRIPT_POSIX_SH), "#!/bin/sh\ncc -O2  '" + here + "/-t/demo1.kesl.c' '" +
+                                                here + "/-t/kesl_runtime.kesl.c' '" + here +
+                                                "/-t/_typeinfo.c'  '" + here + "/-lib.a' '-lGL'\n");
+
+  std::remove("-lib.a");
+  EXPECT_EQ(chdir(start), 0);
+  rmdir(folder);
 }
 
 TEST_F(BuildScriptTest, GccLineBreaksAreRefused) {

@@ -3,7 +3,8 @@
 #
 # A failing compile is reported by kesl as before (the error line and one more error in
 # the count, gcc's messages on standard error), and a project whose directories hold
-# blanks, quotes, `$`, `|`, `:` and a leading '-' builds and runs.
+# blanks, quotes, `$`, `|`, `:` and a leading '-' builds and runs, as do an output folder and
+# a library whose names start with '-', and a module in a subfolder.
 set -u
 kesl=$1
 runtime_dir=$2
@@ -41,4 +42,20 @@ log="$project/-t m\$p/.ninja_log"
 cp -- "$log" "$work/ninja_log.before"
 (cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "leading '-', second build"
 cmp -s -- "$log" "$work/ninja_log.before" || fail "leading '-': the second build ran commands"
+# An output folder and a library that start with '-' reach gcc as paths, not options.
+project="$work/dash"
+make_project "$project" 'temp = "-t";' 'output = "-o";' 'lib = "-runtime.a";'
+cp -- "$runtime_library" "$project/-runtime.a"
+(cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "leading '-' output: $(cat "$project/kesl_output")"
+expect_program "$project" "./-o/prog"
+# A short-form module in a subfolder is named "sub/c.kesl": its C file and object go to
+# tmp/sub, which kesl and Ninja create.
+project="$work/subfolder"
+make_project "$project" 'temp = "t";'
+mkdir -p "$project/sub"
+mv "$project/b.kesl" "$project/sub/b.kesl"
+sed 's#module = "b.kesl";#module = "sub/b.kesl";#' "$project/p.kslproj" > "$project/moved.kslproj"
+(cd "$project" && "$kesl" moved.kslproj > kesl_output 2>&1) || fail "module in a subfolder: $(cat "$project/kesl_output")"
+expect_program "$project" "./out/prog"
+[ -f "$project/t/sub/b.kesl.c" ] || fail "module in a subfolder: no C file in t/sub"
 echo "failures and paths: all steps passed"

@@ -2,7 +2,7 @@
  * tracked allocator and its leak report. */
 #include <stdio.h>
 #include <stdlib.h>
-
+#include <sys/resource.h>
 #include "program.h"
 
 static __kesl_int refcount(struct __kesl_array_string args)
@@ -317,6 +317,33 @@ static __kesl_int leak_order(struct __kesl_array_string args)
 
 static __kesl_int leak_one_object(struct __kesl_array_string args);
 
+/* The system allocator refusing a block ends the program with "Out of memory"
+ * at the allocating place, apart from the runtime's own "Internal error".
+ * The address space is capped a little above what the process holds, so the
+ * request fails without any memory being touched. */
+static __kesl_int out_of_memory(struct __kesl_array_string args)
+{
+	(void)args;
+	long pages = 0;
+	FILE* statm = fopen("/proc/self/statm", "r");
+	if (statm == 0 || fscanf(statm, "%ld", &pages) != 1) {
+		printf("no /proc/self/statm\n");
+		return 1;
+	}
+	fclose(statm);
+	struct rlimit cap;
+	cap.rlim_cur = cap.rlim_max = (rlim_t)pages * 4096 + 64u * 1024 * 1024;
+	if (setrlimit(RLIMIT_AS, &cap) != 0) {
+		printf("setrlimit failed\n");
+		return 1;
+	}
+	printf("address space capped\n");
+	struct __kesl_array_Vec big;
+	big.ref = __kesl_alloc_array(100000000, sizeof(struct Vec), __kesl_ti_Vec_a);
+	printf("allocation returned %d\n", big.ref != 0);
+	return 0;
+}
+
 const struct test_case test_cases[] = {
 	{"refcount", refcount},
 	{"destructor_pair", destructor_pair},
@@ -324,6 +351,7 @@ const struct test_case test_cases[] = {
 	{"array_through_record", array_through_record},
 	{"double_free", double_free},
 	{"foreign_free", foreign_free},
+	{"out_of_memory", out_of_memory},
 	{"churn", churn},
 	{"many_live_blocks", many_live_blocks},
 	{"double_free_after_churn", double_free_after_churn},

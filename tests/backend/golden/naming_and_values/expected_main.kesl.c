@@ -83,7 +83,7 @@ __kesl_int __kesl__main___string_a(struct __kesl_array_string args)
 	struct __kesl_ref_Game__Ball* __kesl_tmp_10;
 	struct __kesl_ref_Game__Ball __kesl_tmp_11;
 	__kesl_tmp_0 = 2;
-	if (__kesl_tmp_0 < 0 || __kesl_tmp_0 > 268435454) __kesl_assert_failed("Array out of bounds", __FILE__, __LINE__);
+	if (__kesl_tmp_0 < 0 || __kesl_tmp_0 > 268435454) __kesl_assert_failed(__kesl_tmp_0 < 0 ? "Array out of bounds" : "Out of memory", __FILE__, __LINE__);
 	__kesl_tmp_1.ref = __kesl_alloc_array(__kesl_tmp_0, 8, __kesl_ti_int_a2);
 	__kesl_tmp_1.ptr = (void*)(__kesl_tmp_1.ref+3);
 	memset(__kesl_tmp_1.ptr, 0, 8*__kesl_tmp_0);
@@ -92,7 +92,7 @@ __kesl_int __kesl__main___string_a(struct __kesl_array_string args)
 	__KESL_DEC_REF(__kesl_tmp_1);
 	n = 3;
 	__kesl_tmp_0 = n;
-	if (__kesl_tmp_0 < 0 || __kesl_tmp_0 > 268435454) __kesl_assert_failed("Array out of bounds", __FILE__, __LINE__);
+	if (__kesl_tmp_0 < 0 || __kesl_tmp_0 > 268435454) __kesl_assert_failed(__kesl_tmp_0 < 0 ? "Array out of bounds" : "Out of memory", __FILE__, __LINE__);
 	__kesl_tmp_2.ref = __kesl_alloc_array(__kesl_tmp_0, 8, __kesl_ti_Game__Ball_a);
 	__kesl_tmp_2.ptr = (void*)(__kesl_tmp_2.ref+3);
 	memset(__kesl_tmp_2.ptr, 0, 8*__kesl_tmp_0);
@@ -100,7 +100,7 @@ __kesl_int __kesl__main___string_a(struct __kesl_array_string args)
 	__KESL_INC_REF(balls);
 	__KESL_DEC_REF(__kesl_tmp_2);
 	__kesl_tmp_0 = n;
-	if (__kesl_tmp_0 < 0 || __kesl_tmp_0 > 268435454) __kesl_assert_failed("Array out of bounds", __FILE__, __LINE__);
+	if (__kesl_tmp_0 < 0 || __kesl_tmp_0 > 268435454) __kesl_assert_failed(__kesl_tmp_0 < 0 ? "Array out of bounds" : "Out of memory", __FILE__, __LINE__);
 	__kesl_tmp_3.ref = __kesl_alloc_array(__kesl_tmp_0, 8, __kesl_ti_Held_a);
 	__kesl_tmp_3.ptr = (void*)(__kesl_tmp_3.ref+3);
 	while (--__kesl_tmp_0 >= 0) {
@@ -115,7 +115,7 @@ __kesl_int __kesl__main___string_a(struct __kesl_array_string args)
 	__kesl_tmp_0 = 0;
 	__KESL_ASSERT_ARRAY_INDEX(__kesl_tmp_1, __kesl_tmp_0);
 	__kesl_tmp_4 = 1;
-	if (__kesl_tmp_4 < 0 || __kesl_tmp_4 > 536870908) __kesl_assert_failed("Array out of bounds", __FILE__, __LINE__);
+	if (__kesl_tmp_4 < 0 || __kesl_tmp_4 > 536870908) __kesl_assert_failed(__kesl_tmp_4 < 0 ? "Array out of bounds" : "Out of memory", __FILE__, __LINE__);
 	__kesl_tmp_5.ref = __kesl_alloc_array(__kesl_tmp_4, 4, __kesl_ti_int_a);
 	__kesl_tmp_5.ptr = (void*)(__kesl_tmp_5.ref+3);
 	memset(__kesl_tmp_5.ptr, 0, 4*__kesl_tmp_4);
