@@ -85,7 +85,7 @@ __kesl_int __kesl__main___string_a(struct __kesl_array_string args)
 	__KESL_DEC_REF(__kesl_tmp_1);
 	__kesl_tmp_4 = 2;
 #line 23 "main.kesl"
-	if (__kesl_tmp_4 < 0 || __kesl_tmp_4 > 536870908) __kesl_assert_failed("Array out of bounds", __FILE__, __LINE__);
+	if (__kesl_tmp_4 < 0 || __kesl_tmp_4 > 536870908) __kesl_assert_failed(__kesl_tmp_4 < 0 ? "Array out of bounds" : "Out of memory", __FILE__, __LINE__);
 #line 23 "main.kesl"
 	__kesl_tmp_5.ref = __kesl_alloc_array(__kesl_tmp_4, 4, __kesl_ti_int_a);
 #line 23 "main.kesl"
