@@ -379,36 +379,43 @@ JSON LANGUAGE_SERVER::location(const CHECKED_PROJECT& project, const std::string
           {"range", range_json(text->second, offset, offset + length)}};
 }
 
-JSON LANGUAGE_SERVER::definition(const JSON& params) {
+struct LANGUAGE_SERVER::CURSOR_NAME {
+  PLACE place;
+  SCANNED_TOKEN token;
+  SYMBOL_TARGET target;
+};
+
+std::optional<LANGUAGE_SERVER::CURSOR_NAME> LANGUAGE_SERVER::name_at_cursor(const JSON& params) {
   const TEXT_POSITION cursor = position_member(params);
   PLACE place = place_of(params, false);
-  if (!place.project || place.module.empty()) return nullptr;
+  if (!place.project || place.module.empty()) return std::nullopt;
   const TEXT_DOCUMENT& text = place.document->text;
   std::optional<SCANNED_TOKEN> token =
       identifier_at(scan_tokens(text.text()), text.offset_at(cursor));
-  if (!token) return nullptr;
+  if (!token) return std::nullopt;
   int line = text.position_at(token->offset).line + 1;
   std::optional<SYMBOL_TARGET> target =
       resolve_name(*place.project, place.module, line, token->text);
-  if (!target || target->module.empty() || target->line <= 0) return nullptr;
-  size_t at = declaration_offset(*place.project, target->module, target->line, target->name);
-  return location(*place.project, target->module, at, target->name.size());
+  if (!target) return std::nullopt;
+  return CURSOR_NAME{std::move(place), std::move(*token), std::move(*target)};
+}
+
+JSON LANGUAGE_SERVER::definition(const JSON& params) {
+  std::optional<CURSOR_NAME> name = name_at_cursor(params);
+  if (!name || name->target.module.empty() || name->target.line <= 0) return nullptr;
+  const SYMBOL_TARGET& target = name->target;
+  const CHECKED_PROJECT& project = *name->place.project;
+  size_t at = declaration_offset(project, target.module, target.line, target.name);
+  return location(project, target.module, at, target.name.size());
 }
 
 JSON LANGUAGE_SERVER::hover(const JSON& params) {
-  const TEXT_POSITION cursor = position_member(params);
-  PLACE place = place_of(params, false);
-  if (!place.project || place.module.empty()) return nullptr;
-  const TEXT_DOCUMENT& text = place.document->text;
-  std::optional<SCANNED_TOKEN> token =
-      identifier_at(scan_tokens(text.text()), text.offset_at(cursor));
-  if (!token) return nullptr;
-  int line = text.position_at(token->offset).line + 1;
-  std::optional<SYMBOL_TARGET> target =
-      resolve_name(*place.project, place.module, line, token->text);
-  if (!target) return nullptr;
-  return {{"contents", {{"kind", "plaintext"}, {"value", target->description}}},
-          {"range", range_json(text, token->offset, token->offset + token->text.size())}};
+  std::optional<CURSOR_NAME> name = name_at_cursor(params);
+  if (!name) return nullptr;
+  const SCANNED_TOKEN& token = name->token;
+  return {{"contents", {{"kind", "plaintext"}, {"value", name->target.description}}},
+          {"range",
+           range_json(name->place.document->text, token.offset, token.offset + token.text.size())}};
 }
 
 JSON LANGUAGE_SERVER::document_symbols(const JSON& params) {

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +74,9 @@ class LANGUAGE_SERVER {
     const DOCUMENT* document = nullptr;
   };
   PLACE place_of(const JSON& params, bool need_checked_module);
+  // The identifier under a request's cursor and what it names, defined in the .cpp.
+  struct CURSOR_NAME;
+  std::optional<CURSOR_NAME> name_at_cursor(const JSON& params);
   JSON location(const CHECKED_PROJECT& project, const std::string& module, size_t offset,
                 size_t length);
 
