@@ -18,10 +18,15 @@ class RELEASE_ANALYSIS {
   bool releases_nothing(const METHOD* method);
 
  private:
-  bool quiet_code(const CODE& code);  // no instruction of it can release
+  // No instruction of it can release; its borrowed locals give back nothing.
+  bool quiet_code(const CODE& code);
   enum class STATE { kRunning, kReleases, kReleasesNothing };
   std::map<const METHOD*, STATE> known_;
 };
+
+// Autos, events and arrays declared by the program; built-in reference types (the
+// string) are left alone.
+bool borrowable_type(const TYPE_REF& type);
 
 // For each instruction of `code`: true for the OP_LOCAL declarations that may be
 // borrowed. Strings are never borrowed: their counts can be read by the program.

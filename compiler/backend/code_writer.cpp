@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "backend/borrowing_entry.h"
 #include "backend/c_literals.h"
 #include "backend/c_naming.h"
 #include "backend/emit_automata.h"
@@ -269,7 +270,8 @@ void CODE_WRITER::release_parameters() {
   if (!s.method) return;
   for (size_t k = s.method->params.size(); k-- > 0;) {
     const PARAM& p = s.method->params[k];
-    if (!p.type.by_reference) release_value(g, p.type, parameter_text(s.method, k));
+    if (p.type.by_reference || (s.borrowing_entry && borrows_parameter(p))) continue;
+    release_value(g, p.type, parameter_text(s.method, k));
   }
 }
 
@@ -316,12 +318,14 @@ void CODE_WRITER::write_call(int index) {
   if (ins.opcode == OP_METHOD_CALL && is_reference(at(ins.operands[0]).descriptor) &&
       at(ins.operands[0]).opcode != OP_THIS)
     g.line("__KESL_ASSERT_NULL_PTR(" + operand_text(index, 0) + ");");
-  std::string args = argument_list(g, ins.method, arguments(index, first));
+  bool borrowing = ins.opcode != OP_CONSTRUCT && has_borrowing_entry(g, ins.method);
+  std::string args = argument_list(g, ins.method, arguments(index, first), borrowing);
   std::string prefix;
   if (ins.opcode == OP_METHOD_CALL) prefix = "&" + operand_text(index, 0);
   if (ins.opcode == OP_CONSTRUCT) prefix = "&" + it.text;
   if (!prefix.empty() && !args.empty()) prefix += ", ";
-  std::string call = function_c_name(ins.method) + "(" + prefix + args + ")";
+  std::string name = borrowing ? borrowing_entry_name(ins.method) : function_c_name(ins.method);
+  std::string call = name + "(" + prefix + args + ")";
   if (ins.opcode == OP_CONSTRUCT) {
     g.line(call + ";");
   } else if (it.result_stored) {  // a reference or struct result in its owned temporary

@@ -1,0 +1,63 @@
+#include "backend/borrowing_entry.h"
+
+#include "backend/backend_state.h"
+#include "backend/borrowed_locals.h"
+#include "backend/c_naming.h"
+#include "backend/value_helpers.h"
+#include "semantic/compiler_context.h"
+
+namespace {
+
+bool borrows_any_parameter(const METHOD* method) {
+  for (const PARAM& p : method->params)
+    if (borrows_parameter(p)) return true;
+  return false;
+}
+
+bool returns_nothing(const METHOD* method) {
+  const TYPE* result = method->result.type();
+  return !result || (result->kind == TYPE_VOID && method->result.rank == 0);
+}
+
+}  // namespace
+
+bool borrows_parameter(const PARAM& param) { return borrowable_type(param.type); }
+
+bool has_borrowing_entry(C_GENERATOR& generator, const METHOD* method) {
+  BACKEND_STATE* backend = generator.compiler.backend.get();
+  if (!backend || !backend->target.fast_code || !method || !method->body) return false;
+  if (!generator.emit.module || method->module != generator.emit.module) return false;
+  if (method->kind != METHOD_FUNCTION && method->kind != METHOD_MEMBER) return false;
+  if (method->flags & MOD_EXTERN) return false;
+  return borrows_any_parameter(method) && backend->releases.releases_nothing(method);
+}
+
+std::string borrowing_entry_name(const METHOD* method) {
+  return "__kesl_borrowing" + function_c_name(method);
+}
+
+void write_counted_entry(C_GENERATOR& g, const METHOD* method) {
+  g.column0(g.prototype(method));
+  g.line("{");
+  g.more();
+  std::string arguments;
+  if (method->kind != METHOD_FUNCTION && !(method->flags & MOD_STATIC)) arguments = "__kesl_this";
+  for (size_t k = 0; k < method->params.size(); ++k) {
+    if (!arguments.empty()) arguments += ", ";
+    arguments += g.parameter_name(method, k);
+  }
+  std::string call = borrowing_entry_name(method) + "(" + arguments + ")";
+  std::string result;
+  if (returns_nothing(method)) {
+    g.line(call + ";");
+  } else {
+    result = temporary_name(g.emit.next_temporary++);
+    g.line(c_type_text(method->result) + " " + result + " = " + call + ";");
+  }
+  for (size_t k = method->params.size(); k-- > 0;)
+    if (borrows_parameter(method->params[k]))
+      release_value(g, method->params[k].type, g.parameter_name(method, k));
+  if (!result.empty()) g.line("return " + result + ";");
+  g.less();
+  g.line("}");
+}
