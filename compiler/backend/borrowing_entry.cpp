@@ -19,6 +19,12 @@ bool returns_nothing(const METHOD* method) {
   return !result || (result->kind == TYPE_VOID && method->result.rank == 0);
 }
 
+// Methods of autos and events: `this` points at a pair.
+bool this_is_a_pair(const METHOD* method) {
+  if (method->kind == METHOD_FUNCTION || (method->flags & MOD_STATIC)) return false;
+  return method->owner_type()->kind != TYPE_STRUCT;
+}
+
 }  // namespace
 
 bool borrows_parameter(const PARAM& param) { return borrowable_type(param.type); }
@@ -34,6 +40,25 @@ bool has_borrowing_entry(C_GENERATOR& generator, const METHOD* method) {
 
 std::string borrowing_entry_name(const METHOD* method) {
   return "__kesl_borrowing" + function_c_name(method);
+}
+
+void open_borrowing_entry(C_GENERATOR& g, const METHOD* method) {
+  if (!this_is_a_pair(method)) {
+    g.column0("static " + g.prototype(method, borrowing_entry_name(method)));
+    return;
+  }
+  g.column0("static " + g.prototype(method, borrowing_entry_name(method), "__kesl_this_at"));
+  g.line("{");
+  g.more();
+  std::string pair = c_type_text(type_ref_of(method->owner_type()));
+  g.line(pair + " __kesl_this_pair = *__kesl_this_at;");
+  g.line(pair + "* const __kesl_this = &__kesl_this_pair;");
+}
+
+void close_borrowing_entry(C_GENERATOR& g, const METHOD* method) {
+  if (!this_is_a_pair(method)) return;
+  g.less();
+  g.line("}");
 }
 
 void write_counted_entry(C_GENERATOR& g, const METHOD* method) {

@@ -25,6 +25,13 @@ bool has_borrowing_entry(C_GENERATOR& generator, const METHOD* method);
 // generated name begins with.
 std::string borrowing_entry_name(const METHOD* method);
 
+// The head and the end of the borrowing entry's definition, around the method's code.
+// An auto's or event's method works on a copy of the pair `this` points at: nothing the
+// method runs stores a reference, so that pair keeps its value, and a local copy lets the
+// C compiler keep it in registers across the stores of the body.
+void open_borrowing_entry(C_GENERATOR& generator, const METHOD* method);
+void close_borrowing_entry(C_GENERATOR& generator, const METHOD* method);
+
 // The counted entry under the method's own name: calls the borrowing entry, gives back
 // the counts of the borrowed parameters and returns the result.
 void write_counted_entry(C_GENERATOR& generator, const METHOD* method);

@@ -139,7 +139,8 @@ void C_GENERATOR::declare_borrowing_entry(const METHOD* method) {
   column0(text);
 }
 
-std::string C_GENERATOR::prototype(const METHOD* method, const std::string& name) {
+std::string C_GENERATOR::prototype(const METHOD* method, const std::string& name,
+                                   const std::string& this_name) {
   for (auto p = method->params.rbegin(); p != method->params.rend(); ++p) declare_type(p->type);
   declare_type(method->result);
   bool builtin_constructor = is_builtin_constructor(method);
@@ -148,7 +149,7 @@ std::string C_GENERATOR::prototype(const METHOD* method, const std::string& name
   bool has_this =
       method->kind != METHOD_FUNCTION && !(method->flags & MOD_STATIC) && !builtin_constructor;
   if (has_this) {
-    text += c_type_text(type_ref_of(method->owner_type(), 0, true)) + " __kesl_this";
+    text += c_type_text(type_ref_of(method->owner_type(), 0, true)) + " " + this_name;
     if (!method->params.empty()) text += ", ";
   }
   for (size_t i = 0; i < method->params.size(); ++i) {

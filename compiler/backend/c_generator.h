@@ -64,8 +64,9 @@ class C_GENERATOR {
   // The static prototype of a method's borrowing entry (borrowing_entry.h), once per file.
   void declare_borrowing_entry(const METHOD* method);
   // The prototype without terminator; declares the parameter and result types first.
-  // `name` replaces the method's C name when given.
-  std::string prototype(const METHOD* method, const std::string& name = "");
+  // `name` replaces the method's C name when given, `this_name` the name of `this`.
+  std::string prototype(const METHOD* method, const std::string& name = "",
+                        const std::string& this_name = "__kesl_this");
   std::string parameter_name(const METHOD* method, size_t position) const;
 
  private:

@@ -70,7 +70,7 @@ void MODULE_WRITER::write_method(const METHOD* m) {
   state.borrowing_entry = g.emit.declared_borrowing_entries.count(m) > 0;
   SOURCE_LINE_SCOPE at_method(g.line_directives, m->line);
   if (state.borrowing_entry)
-    g.column0("static " + g.prototype(m, borrowing_entry_name(m)));
+    open_borrowing_entry(g, m);
   else
     g.column0(g.prototype(m));
   if (m->kind == METHOD_AUTO) write_automaton_prologue(g, state);
@@ -92,7 +92,10 @@ void MODULE_WRITER::write_method(const METHOD* m) {
     g.line("}");
   }
   if (m->kind == METHOD_AUTO) write_automaton_epilogue(g, state);
-  if (state.borrowing_entry) write_counted_entry(g, m);
+  if (state.borrowing_entry) {
+    close_borrowing_entry(g, m);
+    write_counted_entry(g, m);
+  }
 }
 
 void MODULE_WRITER::prepare_type(const TYPE* type) {
