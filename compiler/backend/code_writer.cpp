@@ -11,6 +11,7 @@
 #include "backend/emit_events.h"
 #include "backend/prepare_code.h"
 #include "backend/wide_literal.h"
+#include "semantic/compiler_context.h"
 
 namespace {
 
@@ -31,6 +32,10 @@ const char* binary_operator(OPCODE opcode) {
     case OP_NOT_EQUAL: return " != ";
     default: return nullptr;
   }
+}
+
+bool fast_code(const C_GENERATOR& g) {
+  return g.compiler.backend && g.compiler.backend->target.fast_code;
 }
 
 std::string parameter_text(const METHOD* method, size_t position) {
@@ -188,7 +193,10 @@ void CODE_WRITER::write(int i) {
         if (is_null_literal(operand)) return std::string("0");
         // A size's descriptor is the measured type; its value is an int.
         bool pair = is_reference(operand.descriptor) && operand.opcode != OP_SIZE_OF;
-        return take_operand(i, position) + (pair ? ".ref" : "");
+        // Either word of a pair tells references apart. The fast code compares the
+        // data word, which the null checks and the member reads that follow also
+        // read, so the C compiler tests and loads it once.
+        return take_operand(i, position) + (pair ? (fast_code(g) ? ".ptr" : ".ref") : "");
       };
       value(side(0) + binary_operator(ins.opcode) + side(1));
       break;
