@@ -262,6 +262,21 @@ bool borrowable_type(const TYPE_REF& type) {
   return t->module != nullptr && (t->kind == TYPE_AUTO || t->kind == TYPE_EVENT);
 }
 
+bool operands_release_nothing(const CODE& code, int call, RELEASE_ANALYSIS& analysis) {
+  std::vector<bool> none(code.size(), false);
+  SCOPE_CHECK check(code, analysis, none);
+  std::vector<int> pending(code[call].operands.begin(), code[call].operands.end());
+  while (!pending.empty()) {
+    int index = pending.back();
+    pending.pop_back();
+    if (index < 0 || index >= call) continue;
+    if (check.releases(index)) return false;
+    if (takes_values(code[index]))
+      pending.insert(pending.end(), code[index].operands.begin(), code[index].operands.end());
+  }
+  return true;
+}
+
 bool RELEASE_ANALYSIS::releases_nothing(const METHOD* method) {
   if (!method) return false;
   auto [it, inserted] = known_.try_emplace(method, STATE::kRunning);

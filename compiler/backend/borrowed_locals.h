@@ -28,6 +28,11 @@ class RELEASE_ANALYSIS {
 // string) are left alone.
 bool borrowable_type(const TYPE_REF& type);
 
+// Whether computing the operands of the call at `call` can release nothing. Parts of
+// them are written inside the call's C expression, after the copies of the by-value
+// arguments: a borrowing call (backend/borrowing_entry.h) copies those without a count.
+bool operands_release_nothing(const CODE& code, int call, RELEASE_ANALYSIS& analysis);
+
 // For each instruction of `code`: true for the OP_LOCAL declarations that may be
 // borrowed. Strings are never borrowed: their counts can be read by the program.
 std::vector<bool> borrowed_locals(const CODE& code, RELEASE_ANALYSIS& analysis);

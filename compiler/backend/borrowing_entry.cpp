@@ -38,6 +38,13 @@ bool has_borrowing_entry(C_GENERATOR& generator, const METHOD* method) {
   return borrows_any_parameter(method) && backend->releases.releases_nothing(method);
 }
 
+bool calls_borrowing_entry(C_GENERATOR& generator, const CODE& code, int index) {
+  const INSTRUCTION& call = code[index];
+  if (call.opcode != OP_CALL && call.opcode != OP_METHOD_CALL) return false;
+  if (!has_borrowing_entry(generator, call.method)) return false;
+  return operands_release_nothing(code, index, generator.compiler.backend->releases);
+}
+
 std::string borrowing_entry_name(const METHOD* method) {
   return "__kesl_borrowing" + function_c_name(method);
 }

@@ -21,6 +21,11 @@ bool borrows_parameter(const PARAM& param);
 // method's body is written into this file, it borrows a parameter and releases nothing.
 bool has_borrowing_entry(C_GENERATOR& generator, const METHOD* method);
 
+// Whether the call at `index` of `code` goes to its callee's borrowing entry: the callee
+// has one and computing the call's operands releases nothing, so what the arguments were
+// read from still holds them when the callee starts.
+bool calls_borrowing_entry(C_GENERATOR& generator, const CODE& code, int index);
+
 // The C name of the borrowing entry: the method's C name behind a prefix no other
 // generated name begins with.
 std::string borrowing_entry_name(const METHOD* method);

@@ -326,7 +326,7 @@ void CODE_WRITER::write_call(int index) {
   if (ins.opcode == OP_METHOD_CALL && is_reference(at(ins.operands[0]).descriptor) &&
       at(ins.operands[0]).opcode != OP_THIS)
     g.line("__KESL_ASSERT_NULL_PTR(" + operand_text(index, 0) + ");");
-  bool borrowing = ins.opcode != OP_CONSTRUCT && has_borrowing_entry(g, ins.method);
+  bool borrowing = calls_borrowing_entry(g, *s.code, index);
   std::string args = argument_list(g, ins.method, arguments(index, first), borrowing);
   std::string prefix;
   if (ins.opcode == OP_METHOD_CALL) prefix = "&" + operand_text(index, 0);
