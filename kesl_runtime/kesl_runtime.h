@@ -240,25 +240,15 @@ static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t tar
 
 /* i < 0 || i >= length in one unsigned compare: a negative index of at most
  * 32 bits turns into one above every length. Wider indices keep both tests
- * (sizeof is a constant, so only one form is compiled). An array index the
- * C compiler knows to be at least 0 (one a loop counts up from 0) is only
- * compared with the length, which a loop condition on the same length then
- * answers: the unsigned form would hide that relation. */
+ * (sizeof is a constant, so only one form is compiled). */
 #define __KESL_OUTSIDE(i, length)                                              \
   (sizeof(i) <= sizeof(__kesl_int) ? (__kesl_uint)(i) >= (__kesl_uint)(length) \
                                    : ((i) < 0 || (i) >= (length)))
 
-#if defined(__GNUC__)
-#define __KESL_ARRAY_OUTSIDE(i, length) \
-  (__builtin_constant_p((i) >= 0) && (i) >= 0 ? (i) >= (length) : __KESL_OUTSIDE((i), (length)))
-#else
-#define __KESL_ARRAY_OUTSIDE(i, length) __KESL_OUTSIDE((i), (length))
-#endif
-
 #define __KESL_ASSERT_ARRAY_INDEX(a, i)                                \
   do {                                                                 \
     __KESL_ASSERT_NULL_PTR(a);                                         \
-    if (__KESL_ARRAY_OUTSIDE((i), (a).ref[2]))                         \
+    if (__KESL_OUTSIDE((i), (a).ref[2]))                               \
       __kesl_assert_failed("Array out of bounds", __FILE__, __LINE__); \
   } while (0)
 
