@@ -101,9 +101,9 @@ void move_to_relax_stack(CODE& code, const std::vector<int>& relaxes) {
   }
 }
 
-// Where a jump's visible declarations and its target's part. Both lists are paths from
-// the root of one tree, so they agree up to the innermost declaration they share: the
-// target's chain is walked only down to the jump's path.
+// Where the declarations visible at a jump and those visible at its target part ways.
+// Both lists are paths from the root of one tree, so they agree up to the innermost
+// declaration they share: the target's chain is walked only until it meets the jump's.
 struct JUMP_SCOPES {
   size_t shared = 0;        // how many declarations both lists start with
   int first_unshared = -1;  // the target's declaration after those, -1 when there is none
