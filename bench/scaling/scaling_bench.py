@@ -14,6 +14,8 @@ with the square of it doubles the per-line cost at each step.
 The shapes:
 - nest: functions whose statements nest (if, while and for blocks in turn) as deep as
   the nesting limit allows at 8N;
+- loops: functions of for loops nested as deep as nest's statements, each loop with its
+  own counter and a break, so that labels deep inside see many locals;
 - chain: functions returning a sum, a prefix minus and a conditional chain, as long as
   the limit allows at 8N, one operand per line;
 - fields: a struct of N fields, each assigned once;
@@ -65,6 +67,18 @@ def nest_function(index, depth):
     return lines
 
 
+def loops_function(index, depth):
+    """Loops nested `depth` deep, each with its own counter and a break: a label and a
+    local at every level, each label seeing the counters of all the loops around it."""
+    lines = [f"int loops{index}(int a, bool b) {{"]
+    for level in range(depth):
+        lines.append(f"for (int i{level} = 0; i{level} < a; i{level}++) {{ if (b) break;")
+    lines.append("a = a + 1;")
+    lines += ["}"] * depth
+    lines += ["return a;", "}"]
+    return lines
+
+
 def chain_function(index, length):
     """One operand per line: a sum, a prefix minus or a conditional chain of `length`."""
     form = index % 3
@@ -81,6 +95,14 @@ def nest_source(size, limit, functions):
     lines = []
     for index in range(functions):
         lines += nest_function(index, depth)
+    return lines
+
+
+def loops_source(size, limit, functions):
+    depth = min(size, (limit - 4) // 2)  # as deep as nest's statements
+    lines = []
+    for index in range(functions):
+        lines += loops_function(index, depth)
     return lines
 
 
@@ -112,6 +134,7 @@ def locals_source(size, limit, functions):
 # shape -> (source writer, full N, quick N, functions per source)
 SHAPES = {
     "nest": (nest_source, 256, 256, 24),
+    "loops": (loops_source, 256, 256, 24),
     "chain": (chain_source, 512, 512, 24),
     "fields": (fields_source, 10000, 1000, 1),
     "parameters": (parameters_source, 10000, 1000, 1),

@@ -9,8 +9,32 @@
 #include "backend/type_info_writer.h"
 #include "semantic/compiler_context.h"
 
+// The type-information file's name in the temporary directory, without extension.
+constexpr const char* TYPE_INFO_STEM = "_typeinfo";
+
+std::string module_file_stem(const std::string& module_name) {
+  static const std::string RESERVED = "__kesl_";
+  if (module_name == TYPE_INFO_STEM) return RESERVED + TYPE_INFO_STEM;
+  std::string stem;
+  size_t start = 0;
+  for (;;) {
+    size_t end = module_name.find('/', start);
+    std::string component = module_name.substr(start, end - start);
+    if (component == "..")
+      component = RESERVED + "up";
+    else if (component.empty() && start == 0 && end != std::string::npos)
+      component = RESERVED + "root";
+    else if (component.starts_with(RESERVED))
+      component = RESERVED + component;
+    stem += component;
+    if (end == std::string::npos) return stem;
+    stem += '/';
+    start = end + 1;
+  }
+}
+
 std::string module_file_path(const COMPILER_CONTEXT& context, const MODULE& module) {
-  return path_join(context.backend->target.temp_dir, module.display_name + ".c");
+  return path_join(context.backend->target.temp_dir, module_file_stem(module.display_name) + ".c");
 }
 
 // Puts a generated file's text in place (untouched when it already holds that text, so
@@ -48,7 +72,7 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) 
   if (folder_end != std::string::npos) create_directories(path.substr(0, folder_end));
   if (!store_output(path, out, file)) return false;
   state.type_info.insert(emit.declared_types.begin(), emit.declared_types.end());
-  state.generated_modules.push_back(module.display_name);
+  state.generated_modules.push_back(module_file_stem(module.display_name));
   return true;
 }
 
@@ -59,5 +83,6 @@ bool write_type_info(COMPILER_CONTEXT& context, std::string* file) {
   EMIT_CONTEXT emit;
   C_GENERATOR generator(context, out, emit);
   write_type_info_text(generator, state.type_info);
-  return store_output(path_join(state.target.temp_dir, "_typeinfo.c"), out, file);
+  return store_output(path_join(state.target.temp_dir, std::string(TYPE_INFO_STEM) + ".c"), out,
+                      file);
 }

@@ -14,5 +14,14 @@ struct MODULE;
 bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file);
 bool write_type_info(COMPILER_CONTEXT& context, std::string* file);
 
-// The C file of a module: temporary directory, module name, ".c".
+// Where a module's generated files go under the temporary directory, without extension:
+// the module's name ("m/m0.kesl" writes temp/m/m0.kesl.c), except that nothing may land
+// outside that directory and no two modules may share a file. A ".." component becomes
+// "__kesl_up" and a leading "/" a first component "__kesl_root"; a component that already
+// starts with that reserved "__kesl_" gets it once more, so every stem leads back to one
+// name. A module named "_typeinfo" is "__kesl__typeinfo": _typeinfo.c is the type
+// information's.
+std::string module_file_stem(const std::string& module_name);
+
+// The C file of a module: temporary directory, module file stem, ".c".
 std::string module_file_path(const COMPILER_CONTEXT& context, const MODULE& module);

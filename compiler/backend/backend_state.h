@@ -38,7 +38,7 @@ struct TARGET_SETTINGS {
 struct BACKEND_STATE {
   TARGET_SETTINGS target;
   bool target_loaded = false;
-  std::vector<std::string> generated_modules;  // module names, in writing order
+  std::vector<std::string> generated_modules;  // module_file_stem of each, in writing order
   TYPE_KEY_SET type_info;
   RELEASE_ANALYSIS releases;  // codegen = fast: which methods can release a count
 };

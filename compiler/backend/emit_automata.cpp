@@ -4,6 +4,7 @@
 
 #include "backend/c_naming.h"
 #include "backend/value_helpers.h"
+#include "semantic/visible_declarations.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ template <typename VISIT>
 void for_each_relax_variable(const METHOD* method, const RELAX_POINT_TABLE& table, VISIT visit) {
   std::vector<int> seen;
   for (const auto& [label, number] : table)
-    for (int d : method->code[label].second) {
+    for (int d : visible_declarations(method->code, label)) {
       if (std::find(seen.begin(), seen.end(), d) != seen.end()) continue;
       seen.push_back(d);
       visit(d, method->code[d].descriptor);
@@ -120,7 +121,7 @@ void write_table_state(C_GENERATOR& g, const TYPE* type, const METHOD* method,
     g.more();
     int offset = 0;
     std::vector<int> seen;
-    for (int d : method->code[label].second) {
+    for (int d : visible_declarations(method->code, label)) {
       if (std::find(seen.begin(), seen.end(), d) != seen.end()) continue;
       seen.push_back(d);
       const TYPE_REF& t = method->code[d].descriptor;

@@ -6,6 +6,7 @@
 #include "backend/emit_automata.h"
 #include "backend/emit_constructors.h"
 #include "backend/prepare_code.h"
+#include "semantic/visible_declarations.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ void MODULE_WRITER::prepare_type(const TYPE* type) {
   // compiler-made members.
   auto relax_variables = [&](const METHOD* method, const RELAX_POINT_TABLE& table) {
     for (const auto& [label, number] : table)
-      for (int d : method->code[label].second) {
+      for (int d : visible_declarations(method->code, label)) {
         const TYPE_REF& vt = method->code[d].descriptor;
         if (!is_struct_value(vt)) continue;
         g.declare_function(vt.type()->copy_constructor);

@@ -26,7 +26,8 @@ void parse_and_declare(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages,
   std::unique_ptr<std::istream> supplied =
       stages.open_source ? stages.open_source(module) : nullptr;
   INPUT_FILE file;
-  INPUT_OPEN opened = supplied ? INPUT_OPEN::OPENED : file.open(module.source_path);
+  INPUT_OPEN opened =
+      supplied ? INPUT_OPEN::OPENED : file.open(module.source_path, stages.read_source);
   if (opened != INPUT_OPEN::OPENED) {
     context.diagnostics.set("number", std::to_string(MAX_INPUT_MEGABYTES));
     report_without_line(context,

@@ -6,11 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 
 namespace {
-
-constexpr size_t READ_CHUNK = 64 * 1024;
 
 // O_NONBLOCK makes opening a FIFO return at once; it is cleared again before reading.
 int open_without_blocking(const std::string& path) {
@@ -21,66 +18,81 @@ int open_without_blocking(const std::string& path) {
   return descriptor;
 }
 
-INPUT_OPEN check_regular(int descriptor) {
+// The file's size through *size when it is a regular file within the limit.
+INPUT_OPEN check_regular(int descriptor, std::uint64_t* size) {
   struct stat status;
   if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return INPUT_OPEN::UNREADABLE;
-  if (static_cast<std::uint64_t>(status.st_size) > MAX_INPUT_BYTES) return INPUT_OPEN::TOO_LARGE;
+  *size = static_cast<std::uint64_t>(status.st_size);
+  if (*size > MAX_INPUT_BYTES) return INPUT_OPEN::TOO_LARGE;
   int flags = fcntl(descriptor, F_GETFL);
   if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
     return INPUT_OPEN::UNREADABLE;
   return INPUT_OPEN::OPENED;
 }
 
+// Reads to the end of the file. The room is the checked size and one byte, so the end
+// shows without a second allocation; a file that grew since is read on, up to one byte
+// over the limit, which refuses it.
+INPUT_OPEN read_to_end(int descriptor, std::uint64_t size, const READ_FUNCTION& read,
+                       std::vector<char>* text) {
+  constexpr size_t GROWTH = 64 * 1024;
+  const size_t most = static_cast<size_t>(MAX_INPUT_BYTES) + 1;
+  text->resize(static_cast<size_t>(size) + 1);
+  size_t filled = 0;
+  for (;;) {
+    if (filled == text->size()) {
+      if (filled == most) return INPUT_OPEN::TOO_LARGE;
+      text->resize(std::min(filled + GROWTH, most));
+    }
+    ssize_t got;
+    do {
+      got = read ? read(descriptor, text->data() + filled, text->size() - filled)
+                 : ::read(descriptor, text->data() + filled, text->size() - filled);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return INPUT_OPEN::UNREADABLE;
+    if (got == 0) break;
+    filled += std::min(static_cast<size_t>(got), text->size() - filled);
+  }
+  text->resize(filled);
+  return INPUT_OPEN::OPENED;
+}
+
 }  // namespace
 
-INPUT_FILE_BUFFER::~INPUT_FILE_BUFFER() { close(); }
-
 void INPUT_FILE_BUFFER::close() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-  descriptor_ = -1;
+  open_ = false;
+  text_.clear();
+  text_.shrink_to_fit();
   setg(nullptr, nullptr, nullptr);
 }
 
-INPUT_OPEN INPUT_FILE_BUFFER::open(const std::string& path) {
+INPUT_OPEN INPUT_FILE_BUFFER::open(const std::string& path, const READ_FUNCTION& read) {
   close();
   int descriptor = open_without_blocking(path);
   if (descriptor < 0) return INPUT_OPEN::UNREADABLE;
-  INPUT_OPEN result = check_regular(descriptor);
+  std::uint64_t size = 0;
+  INPUT_OPEN result = check_regular(descriptor, &size);
+  if (result == INPUT_OPEN::OPENED) result = read_to_end(descriptor, size, read, &text_);
+  ::close(descriptor);
   if (result != INPUT_OPEN::OPENED) {
-    ::close(descriptor);
+    close();
     return result;
   }
-  descriptor_ = descriptor;
-  remaining_ = MAX_INPUT_BYTES;
-  buffer_.resize(READ_CHUNK);
+  open_ = true;
+  setg(text_.data(), text_.data(), text_.data() + text_.size());
   return result;
 }
 
-INPUT_FILE_BUFFER::int_type INPUT_FILE_BUFFER::underflow() {
-  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  if (descriptor_ < 0 || remaining_ == 0) return traits_type::eof();
-  size_t wanted = static_cast<size_t>(std::min<std::uint64_t>(buffer_.size(), remaining_));
-  ssize_t got;
-  do {
-    got = ::read(descriptor_, buffer_.data(), wanted);
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) return traits_type::eof();  // a read error ends the input like its end
-  remaining_ -= static_cast<std::uint64_t>(got);
-  setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
-  return traits_type::to_int_type(*gptr());
-}
-
-INPUT_OPEN INPUT_FILE::open(const std::string& path) {
+INPUT_OPEN INPUT_FILE::open(const std::string& path, const READ_FUNCTION& read) {
   clear();
-  INPUT_OPEN result = buffer_.open(path);
+  INPUT_OPEN result = buffer_.open(path, read);
   if (result != INPUT_OPEN::OPENED) setstate(std::ios::failbit);
   return result;
 }
 
 INPUT_OPEN read_input(const std::string& path, std::string* text) {
-  INPUT_FILE in;
-  INPUT_OPEN result = in.open(path);
-  if (result != INPUT_OPEN::OPENED) return result;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  INPUT_FILE_BUFFER file;
+  INPUT_OPEN result = file.open(path);
+  if (result == INPUT_OPEN::OPENED) text->assign(file.text().begin(), file.text().end());
   return result;
 }

@@ -1,5 +1,9 @@
 // The files a compile reads: the project file and the module sources.
 //
+// A file is read whole when it is opened, so a read that fails part way (a failing disk,
+// a file on a vanished network share) is an open failure, reported as one before anything
+// of the file is used, rather than an early end that would compile a truncated source.
+//
 // Only regular files are read. A device such as /dev/zero or /dev/urandom never ends (its
 // NUL bytes are blanks to the scanner, its noise an endless run of syntax errors) and a FIFO
 // blocks in open until some writer appears; both are refused as a directory is. The file is
@@ -7,7 +11,10 @@
 // check and the open cannot slip a FIFO past the check.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <streambuf>
 #include <string>
@@ -21,44 +28,44 @@ inline constexpr std::uint64_t MAX_INPUT_BYTES = std::uint64_t{MAX_INPUT_MEGABYT
 
 enum class INPUT_OPEN {
   OPENED,
-  UNREADABLE,  // missing, no permission, or not a regular file
-  TOO_LARGE,   // a regular file of more than MAX_INPUT_BYTES
+  UNREADABLE,  // missing, no permission, not a regular file, or a read failed
+  TOO_LARGE,   // a regular file of more than MAX_INPUT_BYTES, when checked or when read
 };
 
-// Reads a descriptor it owns. It hands out at most MAX_INPUT_BYTES, so a file that grows
-// after it was opened still ends.
+// How an input's bytes are read, as read(2) does: the system's read when empty; a test
+// passes one that fails part way.
+using READ_FUNCTION = std::function<ssize_t(int descriptor, void* buffer, size_t count)>;
+
+// The text of one file, read whole by open.
 class INPUT_FILE_BUFFER : public std::streambuf {
  public:
   INPUT_FILE_BUFFER() = default;
   INPUT_FILE_BUFFER(const INPUT_FILE_BUFFER&) = delete;
   INPUT_FILE_BUFFER& operator=(const INPUT_FILE_BUFFER&) = delete;
-  ~INPUT_FILE_BUFFER() override;
 
-  INPUT_OPEN open(const std::string& path);
-  bool is_open() const { return descriptor_ >= 0; }
-
- protected:
-  int_type underflow() override;
+  INPUT_OPEN open(const std::string& path, const READ_FUNCTION& read = {});
+  bool is_open() const { return open_; }
+  const std::vector<char>& text() const { return text_; }
 
  private:
   void close();
 
-  int descriptor_ = -1;
-  std::uint64_t remaining_ = 0;
-  std::vector<char> buffer_;
+  bool open_ = false;
+  std::vector<char> text_;
 };
 
-// An input stream over one file opened by open_input.
+// An input stream over one file.
 class INPUT_FILE : public std::istream {
  public:
   INPUT_FILE() : std::istream(nullptr) { rdbuf(&buffer_); }
 
-  INPUT_OPEN open(const std::string& path);
+  INPUT_OPEN open(const std::string& path, const READ_FUNCTION& read = {});
   bool is_open() const { return buffer_.is_open(); }
 
  private:
   INPUT_FILE_BUFFER buffer_;
 };
 
-// The whole file at `path` as text, opened as INPUT_FILE opens it.
+// The whole file at `path` as text, opened as INPUT_FILE opens it; `text` is left alone
+// when it cannot be.
 INPUT_OPEN read_input(const std::string& path, std::string* text);

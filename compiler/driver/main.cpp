@@ -12,6 +12,7 @@
 #include "driver/command_line.h"
 #include "driver/compile_driver.h"
 #include "driver/input_file.h"
+#include "driver/project_file.h"
 #include "semantic/compiler_context.h"
 #include "driver/large_stack.h"
 #include "driver/stages.h"
@@ -52,16 +53,7 @@ int main(int argc, char** argv) {
   const std::string project_path = argv[1];
   if (print_information(project_path, std::cout)) return EXIT_CLEAN;
   INPUT_FILE project;
-  switch (project.open(project_path)) {
-    case INPUT_OPEN::OPENED: break;
-    case INPUT_OPEN::UNREADABLE:
-      std::cout << "ERROR: failed to open file \"" << project_path << "\"" << std::endl;
-      return EXIT_NOT_STARTED;
-    case INPUT_OPEN::TOO_LARGE:
-      std::cout << "ERROR: project file \"" << project_path << "\" is larger than "
-                << MAX_INPUT_MEGABYTES << " MB" << std::endl;
-      return EXIT_NOT_STARTED;
-  }
+  if (!open_project_file(project_path, project, std::cout)) return EXIT_NOT_STARTED;
   COMPILER_CONTEXT context;
   if (!load_project(context, project)) {
     std::cout << "ERROR: failed to load project \"" << project_path << "\"" << std::endl;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/input_file.h"
 #include "frontend/source_parser.h"
 
 struct COMPILER_CONTEXT;
@@ -35,6 +36,8 @@ struct COMPILE_STAGES {
   // Where a module's source comes from when it is not the file at its source path (an
   // editor's unsaved buffer); returns null to open the file as usual.
   std::function<std::unique_ptr<std::istream>(const MODULE&)> open_source;
+  // How source files are read; empty for the system's read.
+  READ_FUNCTION read_source;
 };
 
 // Loads the project file into context.settings_root and fills the module map. Messages

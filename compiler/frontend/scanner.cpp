@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-SCANNER::SCANNER(const SCANNER_TABLES& tables, std::istream& in)
-    : tables_(tables), mode_(&tables.modes[0]), in_(in), buffer_(READ_BLOCK_SIZE) {
+SCANNER::SCANNER(const SCANNER_TABLES& tables, std::istream& in, size_t read_block_size)
+    : tables_(tables), mode_(&tables.modes[0]), in_(in), buffer_(read_block_size) {
   mode_stack_.push_back(0);
 }
 

@@ -50,7 +50,8 @@ class SCANNER {
   // One read of the input stream asks for this many bytes.
   static constexpr size_t READ_BLOCK_SIZE = 4096;
 
-  SCANNER(const SCANNER_TABLES& tables, std::istream& in);
+  // `read_block_size` is for tests that compare reading across many block ends.
+  SCANNER(const SCANNER_TABLES& tables, std::istream& in, size_t read_block_size = READ_BLOCK_SIZE);
 
   // Scans the next token and returns its kind.
   int next_token();

@@ -89,7 +89,7 @@ struct INSTRUCTION {
   OPERAND_LIST operands;     // indices of earlier instructions (or label / parameter index)
   METHOD* method = nullptr;  // callee, constructor, operator "=", current method, handler
   TYPE_REF descriptor;       // the value produced, or the type declared or tested
-  SMALL_INT_LIST<2> second;  // labels: visible declarations; jumps: releases
+  SMALL_INT_LIST<2> second;  // labels, declarations: visible links; jumps: releases
 };
 
 using CODE = std::vector<INSTRUCTION>;

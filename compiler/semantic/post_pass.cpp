@@ -1,9 +1,9 @@
 #include "semantic/post_pass.h"
 
-#include <algorithm>
-#include <span>
+#include <cstddef>
 
 #include "semantic/compiler_context.h"
+#include "semantic/visible_declarations.h"
 
 namespace {
 
@@ -17,6 +17,7 @@ int jump_target(const CODE& code, const INSTRUCTION& jump) {
 }
 
 // The visible-declaration list V: declarations in order, cut back at every block close.
+// Only the walk holds it whole; labels keep a link into the tree of visible_declarations.h.
 class VISIBLE_DECLARATIONS {
  public:
   void open() { saved_.push_back(list_.size()); }
@@ -27,6 +28,7 @@ class VISIBLE_DECLARATIONS {
   }
   void declare(int index) { list_.push_back(index); }
   const std::vector<int>& list() const { return list_; }
+  int innermost() const { return list_.empty() ? -1 : list_.back(); }
 
  private:
   std::vector<int> list_;
@@ -38,7 +40,7 @@ struct FIRST_WALK {
   std::vector<int> relaxes;  // every OP_RELAX, in order
 };
 
-// Step 1: used flags, labels' visible declarations, relax-point numbers.
+// Step 1: used flags, the links of labels and declarations, relax-point numbers.
 FIRST_WALK mark_and_collect(CODE& code, RELAX_POINT_TABLE* relax_points) {
   FIRST_WALK walk;
   VISIBLE_DECLARATIONS visible;
@@ -60,9 +62,10 @@ FIRST_WALK mark_and_collect(CODE& code, RELAX_POINT_TABLE* relax_points) {
         visible.close();
         walk.work.push_back(i);
         break;
-      case OP_LABEL: instruction.second = visible.list(); break;
+      case OP_LABEL: set_visible_link(code, i, visible.innermost()); break;
       case OP_LOCAL:
       case OP_RELAX_LOCAL:
+        set_visible_link(code, i, visible.innermost());
         visible.declare(i);
         walk.work.push_back(i);
         break;
@@ -84,54 +87,92 @@ FIRST_WALK mark_and_collect(CODE& code, RELAX_POINT_TABLE* relax_points) {
 }
 
 // Step 2: a local visible where an automaton resumes must survive the return that the
-// relax performs, so it lives in the relax stack.
+// relax performs, so it lives in the relax stack. A walk stops at a declaration an earlier
+// walk moved: the ones before it were moved with it.
 void move_to_relax_stack(CODE& code, const std::vector<int>& relaxes) {
+  std::vector<bool> moved(code.size(), false);
   for (int relax : relaxes) {
     int target = jump_target(code, code[relax]);
     if (target < 0) continue;
-    for (int declaration : code[target].second) code[declaration].opcode = OP_RELAX_LOCAL;
+    for (int d = visible_link(code, target); d >= 0 && !moved[d]; d = visible_link(code, d)) {
+      moved[d] = true;
+      code[d].opcode = OP_RELAX_LOCAL;
+    }
   }
 }
 
+// Where the declarations visible at a jump and those visible at its target part ways.
+// Both lists are paths from the root of one tree, so they agree up to the innermost
+// declaration they share: the target's chain is walked only until it meets the jump's.
+struct JUMP_SCOPES {
+  size_t shared = 0;        // how many declarations both lists start with
+  int first_unshared = -1;  // the target's declaration after those, -1 when there is none
+};
+
+class JUMP_CHECK {
+ public:
+  explicit JUMP_CHECK(const CODE& code) : code_(code), depth_(code.size(), -1) {}
+
+  void open() { visible_.open(); }
+  void close() { visible_.close(); }
+  void declare(int index) {
+    depth_[index] = static_cast<int>(visible_.list().size());
+    visible_.declare(index);
+  }
+  const std::vector<int>& visible() const { return visible_.list(); }
+
+  JUMP_SCOPES scopes(int target) const {
+    JUMP_SCOPES scopes;
+    int d = visible_link(code_, target);
+    for (; d >= 0 && !on_jump_path(d); d = visible_link(code_, d)) scopes.first_unshared = d;
+    if (d >= 0) scopes.shared = static_cast<size_t>(depth_[d]) + 1;
+    return scopes;
+  }
+
+ private:
+  bool on_jump_path(int declaration) const {
+    int depth = depth_[declaration];
+    const std::vector<int>& list = visible_.list();
+    return depth >= 0 && static_cast<size_t>(depth) < list.size() && list[depth] == declaration;
+  }
+
+  const CODE& code_;
+  VISIBLE_DECLARATIONS visible_;
+  std::vector<int> depth_;  // a declaration's place in every list that holds it
+};
+
 // The first declaration visible at the target that the jump does not have in place:
-// its initialisation would be skipped. -1 when the jump is acceptable.
-int skipped_declaration(std::span<const int> at_jump, std::span<const int> at_target, int jump,
-                        int target) {
-  if (at_target.empty()) return -1;
-  if (!at_jump.empty() && at_jump.back() == at_target.back()) return -1;
-  if (target < jump) return -1;
-  for (size_t i = 0; i < at_target.size(); ++i)
-    if (i >= at_jump.size() || at_jump[i] != at_target[i]) return at_target[i];
-  return -1;
+// its initialisation would be skipped. -1 when the jump is acceptable. A backward jump
+// returns to code that already ran.
+int skipped_declaration(const JUMP_SCOPES& scopes, int jump, int target) {
+  return target < jump ? -1 : scopes.first_unshared;
 }
 
 // The declarations of the jump's scope that the target does not share: released by the
 // back end before it jumps.
-std::vector<int> releases(std::span<const int> at_jump, std::span<const int> at_target) {
-  auto [jump_end, target_end] =
-      std::mismatch(at_jump.begin(), at_jump.end(), at_target.begin(), at_target.end());
-  (void)target_end;
-  return std::vector<int>(jump_end, at_jump.end());
+std::vector<int> releases(const std::vector<int>& at_jump, const JUMP_SCOPES& scopes) {
+  return std::vector<int>(at_jump.begin() + static_cast<std::ptrdiff_t>(scopes.shared),
+                          at_jump.end());
 }
 
 // Step 4: the jump check and the release lists.
 int check_jumps(COMPILER_CONTEXT& compiler, MODULE& module, CODE& code,
                 const std::vector<int>& work) {
   int errors = 0;
-  VISIBLE_DECLARATIONS visible;
+  JUMP_CHECK check(code);
   for (int i : work) {
     INSTRUCTION& instruction = code[i];
     switch (instruction.opcode) {
-      case OP_BLOCK_OPEN: visible.open(); break;
-      case OP_BLOCK_CLOSE: visible.close(); break;
+      case OP_BLOCK_OPEN: check.open(); break;
+      case OP_BLOCK_CLOSE: check.close(); break;
       case OP_LOCAL:
-      case OP_RELAX_LOCAL: visible.declare(i); break;
+      case OP_RELAX_LOCAL: check.declare(i); break;
       case OP_GOTO:
       case OP_RELAX: {
         int target = jump_target(code, instruction);
         if (target < 0) break;
-        std::span<const int> at_target = code[target].second;
-        int skipped = skipped_declaration(visible.list(), at_target, i, target);
+        JUMP_SCOPES scopes = check.scopes(target);
+        int skipped = skipped_declaration(scopes, i, target);
         if (skipped >= 0) {
           compiler.diagnostics.set("name", name_text(code[skipped].name));
           compiler.diagnostics.report(diagnostic_index(1046), code[skipped].line);
@@ -139,7 +180,7 @@ int check_jumps(COMPILER_CONTEXT& compiler, MODULE& module, CODE& code,
           ++errors;
           break;
         }
-        instruction.second = releases(visible.list(), at_target);
+        instruction.second = releases(check.visible(), scopes);
         break;
       }
       default: break;

@@ -4,7 +4,8 @@
 //   in:  the list, the module (for notes) and, for an automaton method, its relax-point
 //        table (the type's for the automaton body, the SUBAUTO's for a subauto);
 //   out: used flags on every instruction taken as an operand, the declarations visible
-//        at each label, OP_LOCAL turned into OP_RELAX_LOCAL where an automaton resumes,
+//        at each label (as links, read through visible_declarations.h), OP_LOCAL turned
+//        into OP_RELAX_LOCAL where an automaton resumes,
 //        the relax-point numbers, and on every jump the declarations it must release.
 // Jumps that skip a variable's initialisation are reported (KSL1046 + KSL_GOTO_INFO).
 // The relax-stack layout needs no table of its own: relax_stack_size (statements.h)

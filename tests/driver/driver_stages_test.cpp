@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/compile_driver.h"
+#include "failing_read.h"
 #include "semantic/compiler_context.h"
 
 namespace {
@@ -328,6 +329,46 @@ TEST(DriverStagesSuppliedSource, ReplacesTheFileAndPrintsToTheContextOnly) {
   EXPECT_EQ(out.str(), std::string("a\nb\nc: unable to open file for reading\n") + REPORT_LINE +
                            "0 success, 1 errors\n");
   EXPECT_EQ(console_text.str(), "");
+}
+
+// A source whose read fails part way is reported and counted as one that cannot be opened,
+// before any of it is parsed; the next module reads and compiles as usual.
+TEST(DriverStagesFailingRead, ReportsTheSourceAsUnreadable) {
+  g_modules.clear();
+  g_log.clear();
+  COMPILER_CONTEXT context;
+  std::ostringstream out;
+  context.diagnostics.set_stream(&out);
+  std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                 ("kesl_driver_failing_read_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"A", "b"}) {
+    auto module = std::make_unique<MODULE>();
+    module->display_name = name;
+    module->source_path = (folder / (std::string(name) + ".kesl")).string();
+    std::ofstream(module->source_path) << "int main(string[] args) { return 0; }\n";
+    context.modules.emplace(name, std::move(module));
+    g_modules[name] = {};
+  }
+  COMPILE_STAGES stages = all_stages();
+  // A (first in name order) fails after a few bytes; the reads after that failure pass.
+  READ_FUNCTION failing = failing_after(8);
+  bool failed = false;
+  stages.read_source = [&](int descriptor, void* buffer, size_t count) -> ssize_t {
+    if (failed) return ::read(descriptor, buffer, count);
+    ssize_t got = failing(descriptor, buffer, count);
+    failed = got < 0;
+    return got;
+  };
+  std::streambuf* console = std::cout.rdbuf(out.rdbuf());
+  int errors = compile_project(context, stages);
+  std::cout.rdbuf(console);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(out.str(), std::string("A: unable to open file for reading\nb\n") + REPORT_LINE +
+                           "0 success, 1 errors\n");
+  EXPECT_EQ(g_log, (std::vector<std::string>{"parse b info=b", "types b", "members b info=b",
+                                             "target", "bodies b", "sizes b", "typeinfo"}));
 }
 
 }  // namespace

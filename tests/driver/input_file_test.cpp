@@ -6,9 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+
+#include "driver/project_file.h"
+#include "failing_read.h"
 
 namespace fs = std::filesystem;
 
@@ -68,8 +73,8 @@ TEST_F(InputFile, OnlyRegularFilesWithinTheLimitOpen) {
   }
 }
 
-// The reads go through the descriptor in chunks: a text longer than one chunk, with NUL
-// bytes and every other byte value, comes back whole.
+// A long text with NUL bytes and every other byte value comes back whole, through the
+// stream's block reads as through read_input.
 TEST_F(InputFile, ReadsTheWholeTextAcrossChunks) {
   std::string text;
   for (int i = 0; i < 300000; ++i) text += static_cast<char>(i * 7 % 256);
@@ -108,6 +113,86 @@ TEST_F(InputFile, ReadInputLeavesTheTextAloneOnFailure) {
   EXPECT_EQ(read_input("/dev/zero", &text), INPUT_OPEN::UNREADABLE);
   EXPECT_EQ(read_input(sized("big.kesl", MAX_INPUT_BYTES + 1), &text), INPUT_OPEN::TOO_LARGE);
   EXPECT_EQ(text, "kept");
+}
+
+// A read that fails is never taken for the end of the file: wherever it fails, the open
+// fails as for a file that cannot be read, and nothing of the text is left to use.
+TEST_F(InputFile, AFailingReadFailsTheOpen) {
+  std::string text(200000, 'x');
+  std::string path = write("failing.kesl", text);
+  struct CASE {
+    const char* what;
+    size_t good;  // bytes read before the failure
+  };
+  const CASE cases[] = {
+      {"first read", 0},
+      {"middle of the file", 70000},
+      {"last byte read, the end not yet seen", text.size()},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    INPUT_FILE in;
+    EXPECT_EQ(in.open(path, failing_after(c.good)), INPUT_OPEN::UNREADABLE);
+    EXPECT_FALSE(in.is_open());
+    EXPECT_TRUE(in.fail());
+    in.clear();
+    EXPECT_EQ(in.get(), std::char_traits<char>::eof());
+  }
+  INPUT_FILE in;
+  ASSERT_EQ(in.open(path, failing_after(text.size() + 1)), INPUT_OPEN::OPENED);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+}
+
+// An interrupted read is tried again; a file that grows past the limit while it is read
+// is refused as too large, not cut at the limit.
+TEST_F(InputFile, InterruptedAndGrowingReads) {
+  std::string path = write("short.kesl", "int x;");
+  bool interrupted = false;
+  READ_FUNCTION interrupted_once = [&](int descriptor, void* buffer, size_t count) -> ssize_t {
+    if (!interrupted) {
+      interrupted = true;
+      errno = EINTR;
+      return -1;
+    }
+    return ::read(descriptor, buffer, count);
+  };
+  INPUT_FILE in;
+  ASSERT_EQ(in.open(path, interrupted_once), INPUT_OPEN::OPENED);
+  std::string word;
+  in >> word;
+  EXPECT_EQ(word, "int");
+
+  READ_FUNCTION never_ends = [](int, void*, size_t count) -> ssize_t {
+    return static_cast<ssize_t>(std::min<size_t>(count, 1 << 20));
+  };
+  EXPECT_EQ(in.open(path, never_ends), INPUT_OPEN::TOO_LARGE);
+  EXPECT_FALSE(in.is_open());
+}
+
+// The project file: a read failing part way prints the error line of a project file that
+// cannot be opened.
+TEST_F(InputFile, ProjectFileWhoseReadFails) {
+  std::string path = write("p.kslproj", "project { name = p; module = \"m.kesl\"; }\n");
+  struct CASE {
+    const char* what;
+    READ_FUNCTION read;
+    bool opens;
+    std::string printed;
+  };
+  const CASE cases[] = {
+      {"read fails part way", failing_after(10), false,
+       "ERROR: failed to open file \"" + path + "\"\n"},
+      {"read fails at once", failing_after(0), false,
+       "ERROR: failed to open file \"" + path + "\"\n"},
+      {"reads to the end", {}, true, ""},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    INPUT_FILE project;
+    std::ostringstream out;
+    EXPECT_EQ(open_project_file(path, project, out, c.read), c.opens);
+    EXPECT_EQ(out.str(), c.printed);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,9 +39,9 @@ struct TOKEN {
 // Every token consumes at least one byte (the end of input excepted), so a scan of n bytes
 // yields at most n + 1 tokens; lines only grow and never pass the count of line feeds.
 std::vector<TOKEN> scan_everything(const SCANNER_TABLES& tables, int kind_count,
-                                   const std::string& text) {
+                                   const std::string& text, size_t read_block_size) {
   std::istringstream in(text);
-  SCANNER scanner(tables, in);
+  SCANNER scanner(tables, in, read_block_size);
   size_t line_feeds = 0;
   for (char c : text) line_feeds += c == '\n';
   std::vector<TOKEN> tokens;
@@ -62,16 +63,13 @@ std::vector<TOKEN> scan_everything(const SCANNER_TABLES& tables, int kind_count,
   return tokens;
 }
 
-// Blanks in front change nothing but where the read blocks end: padding the text so that
-// its first bytes sit just before the end of the first block must give the same tokens.
 // The scanner reads tokens in place inside a block and byte by byte across a block end,
-// so this compares the two ways of reading.
-void scan_across_block_end(const SCANNER_TABLES& tables, int kind_count, const std::string& text) {
-  std::vector<TOKEN> plain = scan_everything(tables, kind_count, text);
-  size_t padding =
-      SCANNER::READ_BLOCK_SIZE - 1 - (text.empty() ? 0 : static_cast<unsigned char>(text[0]) % 16);
-  std::vector<TOKEN> padded = scan_everything(tables, kind_count, std::string(padding, ' ') + text);
-  check(plain == padded);
+// so reading in blocks of a few bytes, where nearly every token crosses an end, must give
+// the same tokens as reading in whole blocks.
+void scan_across_block_ends(const SCANNER_TABLES& tables, int kind_count, const std::string& text) {
+  std::vector<TOKEN> whole = scan_everything(tables, kind_count, text, SCANNER::READ_BLOCK_SIZE);
+  size_t small_block = 1 + (text.empty() ? 0 : static_cast<unsigned char>(text[0]) % 16);
+  check(whole == scan_everything(tables, kind_count, text, small_block));
 }
 
 // The driver's stages up to the back end, with its rule that a module that failed a stage
@@ -132,12 +130,27 @@ int check_modules(const std::vector<std::string>& sources, std::ostringstream& m
   return errors;
 }
 
+// The compiler runs the checker on a large stack (its recursion follows the nesting of
+// the source). A new thread per input spends half the time of a small input in mmap and
+// clone, so when the process's own stack may grow as large (`ulimit -s unlimited`) the
+// target runs on it instead.
+bool main_stack_is_large() {
+  rlimit limit{};
+  return getrlimit(RLIMIT_STACK, &limit) == 0 &&
+         (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= COMPILER_STACK_BYTES);
+}
+
+int on_large_stack(const std::function<int()>& work) {
+  static const bool large = main_stack_is_large();
+  return large ? work() : run_with_large_stack(work);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  scan_across_block_end(SOURCE_SCANNER_TABLES, SOURCE_TOKEN_COUNT, text);
-  scan_across_block_end(PROJECT_SCANNER_TABLES, PROJECT_TOKEN_COUNT, text);
+  scan_across_block_ends(SOURCE_SCANNER_TABLES, SOURCE_TOKEN_COUNT, text);
+  scan_across_block_ends(PROJECT_SCANNER_TABLES, PROJECT_TOKEN_COUNT, text);
 
   {
     std::ostringstream sink;  // loader messages are not checked, only that they come out
@@ -156,9 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sources.push_back(text.substr(split + 1));
   }
   std::ostringstream messages;
-  // The compiler runs the checker on a large stack (its recursion follows the nesting
-  // of the source); the target does the same.
-  int errors = run_with_large_stack([&] { return check_modules(sources, messages); });
+  int errors = on_large_stack([&] { return check_modules(sources, messages); });
   // Every counted error was reported: a count without a line would leave a user with a
   // failed compile and nothing to fix.
   check(errors == 0 || !messages.str().empty());

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "semantic/model.h"
+#include "semantic/visible_declarations.h"
 
 namespace {
 
@@ -26,9 +27,25 @@ std::string type_text(const TYPE_REF& ref) {
   return text;
 }
 
+// A label's visible declarations as a list; a declaration's link to the one before it is
+// only how those lists are stored, shown through the labels.
+std::string second_list(const CODE& code, int index) {
+  const INSTRUCTION& instruction = code[index];
+  switch (instruction.opcode) {
+    case OP_LABEL: {
+      std::vector<int> visible = visible_declarations(code, index);
+      return visible.empty() ? "" : index_list(visible, '{', '}');
+    }
+    case OP_LOCAL:
+    case OP_RELAX_LOCAL: return "";
+    default: return instruction.second.empty() ? "" : index_list(instruction.second, '{', '}');
+  }
+}
+
 }  // namespace
 
-std::string print_instruction(const INSTRUCTION& instruction, int index, PRINT_OPTIONS options) {
+std::string print_instruction(const CODE& code, int index, PRINT_OPTIONS options) {
+  const INSTRUCTION& instruction = code[index];
   std::string text = std::to_string(index) + " ";
   std::string_view opcode = opcode_name(instruction.opcode);
   if (opcode.empty())
@@ -41,7 +58,8 @@ std::string print_instruction(const INSTRUCTION& instruction, int index, PRINT_O
   std::string type = type_text(instruction.descriptor);
   if (!type.empty()) text += " :" + type;
   if (instruction.method) text += " ->" + name_text(instruction.method->name);
-  if (!instruction.second.empty()) text += " " + index_list(instruction.second, '{', '}');
+  std::string second = second_list(code, index);
+  if (!second.empty()) text += " " + second;
   if (instruction.used) text += " used";
   if (options.lines) text += " @" + std::to_string(instruction.line);
   return text;
@@ -50,6 +68,6 @@ std::string print_instruction(const INSTRUCTION& instruction, int index, PRINT_O
 std::string print_code(const CODE& code, PRINT_OPTIONS options) {
   std::string text;
   for (size_t i = 0; i < code.size(); ++i)
-    text += print_instruction(code[i], static_cast<int>(i), options) + "\n";
+    text += print_instruction(code, static_cast<int>(i), options) + "\n";
   return text;
 }

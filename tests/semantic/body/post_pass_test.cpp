@@ -6,8 +6,9 @@
 
 #include <sstream>
 
-#include "semantic/compiler_context.h"
 #include "instruction_printer.h"
+#include "semantic/compiler_context.h"
+#include "semantic/visible_declarations.h"
 
 namespace {
 
@@ -75,10 +76,10 @@ TEST_F(PostPass, LabelsRecordTheDeclarationsVisibleThere) {
   add(OP_BLOCK_CLOSE);
   int outside = add(OP_LABEL);
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(code[inner].second, (std::vector<int>{a, b}));
-  EXPECT_EQ(code[after].second, (std::vector<int>{a}));
-  EXPECT_EQ(code[last].second, (std::vector<int>{a, c}));
-  EXPECT_TRUE(code[outside].second.empty());
+  EXPECT_EQ(visible_declarations(code, inner), (std::vector<int>{a, b}));
+  EXPECT_EQ(visible_declarations(code, after), (std::vector<int>{a}));
+  EXPECT_EQ(visible_declarations(code, last), (std::vector<int>{a, c}));
+  EXPECT_TRUE(visible_declarations(code, outside).empty());
 }
 
 TEST_F(PostPass, RelaxesToOneLabelShareOneRelaxPoint) {
@@ -142,7 +143,7 @@ TEST_F(PostPass, JumpOutOfABlockReleasesItsDeclarations) {
   code[jump].operands = {exit};
   add(OP_BLOCK_CLOSE);
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(code[exit].second, (std::vector<int>{keep}));
+  EXPECT_EQ(visible_declarations(code, exit), (std::vector<int>{keep}));
   EXPECT_EQ(code[jump].second, (std::vector<int>{a, b}));
 }
 
@@ -234,6 +235,89 @@ TEST_F(PostPass, ForwardJumpIntoABlockThatDeclaresIsReported) {
   EXPECT_EQ(output.str(),
             "m.kesl(3): 'z': variable initialization is skipped by 'goto' statement\n"
             "\tm.kesl(2): see 'goto' statement\n");
+}
+
+// A forward jump out of one block to labels around its sibling and after it: what the
+// jump leaves behind is released, and a declaration the target sees but the jump never
+// passed is reported.
+TEST_F(PostPass, ForwardJumpsAcrossSiblingScopes) {
+  // { int o; { int a1; int a2; goto T; } { B1: int b; B2: } O1: int o2; O2: }
+  add(OP_BLOCK_OPEN);
+  local("o", 1);
+  add(OP_BLOCK_OPEN);
+  int a1 = local("a1", 2);
+  int a2 = local("a2", 3);
+  int jump = add(OP_GOTO, {}, nullptr, 4);
+  add(OP_BLOCK_CLOSE);
+  add(OP_BLOCK_OPEN);
+  int before_b = add(OP_LABEL);
+  local("b", 5);
+  int after_b = add(OP_LABEL);
+  add(OP_BLOCK_CLOSE);
+  int before_o2 = add(OP_LABEL);
+  local("o2", 6);
+  int after_o2 = add(OP_LABEL);
+  add(OP_BLOCK_CLOSE);
+  struct CASE {
+    const char* what;
+    int target;
+    const char* skipped;  // null: accepted, releasing a1 and a2
+  };
+  const CASE cases[] = {
+      {"into the sibling before its declaration", before_b, nullptr},
+      {"into the sibling after its declaration", after_b, "b"},
+      {"to the outer block before its next declaration", before_o2, nullptr},
+      {"to the outer block after its next declaration", after_o2, "o2"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    output.str("");
+    code[jump].operands = {c.target};
+    code[jump].second.clear();
+    if (c.skipped) {
+      EXPECT_EQ(run(), 1);
+      EXPECT_NE(output.str().find(std::string("'") + c.skipped + "': variable initialization"),
+                std::string::npos)
+          << output.str();
+    } else {
+      EXPECT_EQ(run(), 0);
+      EXPECT_EQ(output.str(), "");
+      EXPECT_EQ(code[jump].second, (std::vector<int>{a1, a2}));
+    }
+  }
+}
+
+// Blocks nested thousands deep, a local and a label in each: every label sees the locals
+// of all the blocks around it, yet the instructions keep one link each rather than a copy
+// of every list, which grew with the depth times the labels.
+TEST_F(PostPass, DeepNestingSharesTheVisibleLists) {
+  constexpr int DEPTH = 3000;
+  std::vector<int> locals, labels;
+  for (int level = 0; level < DEPTH; ++level) {
+    add(OP_BLOCK_OPEN);
+    locals.push_back(local("v"));
+    labels.push_back(add(OP_LABEL));
+  }
+  int back_to_top = add(OP_GOTO, {labels.front()});
+  int relax = add(OP_RELAX, {labels.back()});
+  for (int level = 0; level < DEPTH; ++level) add(OP_BLOCK_CLOSE);
+  int outside = add(OP_LABEL);
+  RELAX_POINT_TABLE table;
+  EXPECT_EQ(run(&table), 0);
+
+  for (int level : {0, 1, DEPTH / 2, DEPTH - 1}) {
+    std::vector<int> expected(locals.begin(), locals.begin() + level + 1);
+    EXPECT_EQ(visible_declarations(code, labels[level]), expected) << level;
+  }
+  EXPECT_TRUE(visible_declarations(code, outside).empty());
+  EXPECT_EQ(code[back_to_top].second, std::vector<int>(locals.begin() + 1, locals.end()));
+  EXPECT_TRUE(code[relax].second.empty());
+  for (int d : locals) ASSERT_EQ(code[d].opcode, OP_RELAX_LOCAL) << d;
+
+  size_t kept = 0;
+  for (int i = 0; i < static_cast<int>(code.size()); ++i)
+    if (i != back_to_top) kept += code[i].second.size();
+  EXPECT_LE(kept, code.size());
 }
 
 }  // namespace
