@@ -572,16 +572,19 @@ void drain(int layer) {
   // The depth still designates this layer, so posts made by handlers land
   // in this queue and are delivered by this loop, in posting order. The
   // queue is looked up afresh for every entry: a handler may have moved
-  // the ring or the table of layers.
+  // the ring or the table of layers. One note serves every delivery of the
+  // drain: only its event changes from one to the next.
+  __kesl_ref_t target{};
+  DELIVERY_NOTE note(DELIVERY::kPost, __kesl_cur_event, target);
   while (__kesl_post_layers.queued[layer] != 0) {
     POST_QUEUE& queue = __kesl_post_layers.queues[layer];
     const PENDING_EVENT& entry = queue.ring[queue.head];
     __kesl_cur_event = entry.event;  // the entry's count passes to the global
-    __kesl_ref_t target = entry.target;
+    target = entry.target;
     __kesl_auto_proc_t procedure = entry.proc;
     queue.head = (queue.head + 1) & (queue.capacity - 1);
     --__kesl_post_layers.queued[layer];
-    DELIVERY_NOTE note(DELIVERY::kPost, __kesl_cur_event, target);
+    note.delivering(__kesl_cur_event);
     procedure(&target);
     release(__kesl_cur_event);  // nothing left if the handler took it over
     clear_current_event();

@@ -45,6 +45,8 @@ class DELIVERY_NOTE {
     innermost_ = this;
   }
   ~DELIVERY_NOTE() { innermost_ = outer_; }
+  // The next delivery of the same kind, at the same depth, to the same pair.
+  void delivering(const __kesl_ref_t& event) { event_record_ = record_of(event); }
   DELIVERY_NOTE(const DELIVERY_NOTE&) = delete;
   DELIVERY_NOTE& operator=(const DELIVERY_NOTE&) = delete;
 

@@ -21,15 +21,6 @@ bool plain_value(const TYPE_REF& type) {
   return !t->destructor && !t->copy_constructor && !t->assignment;
 }
 
-// Autos, events and arrays declared by the program; built-in reference types (the
-// string) are left alone.
-bool borrowable_type(const TYPE_REF& type) {
-  if (!is_reference(type) || !type.type() || type.by_reference) return false;
-  if (type.rank > 0) return true;
-  const TYPE* t = type.type();
-  return t->module != nullptr && (t->kind == TYPE_AUTO || t->kind == TYPE_EVENT);
-}
-
 bool is_operator(OPCODE opcode) {
   switch (opcode) {
     case OP_ADD:
@@ -264,6 +255,28 @@ bool safe_to_borrow(const CODE& code, int declaration, int end, const SCOPE_CHEC
 
 }  // namespace
 
+bool borrowable_type(const TYPE_REF& type) {
+  if (!is_reference(type) || !type.type() || type.by_reference) return false;
+  if (type.rank > 0) return true;
+  const TYPE* t = type.type();
+  return t->module != nullptr && (t->kind == TYPE_AUTO || t->kind == TYPE_EVENT);
+}
+
+bool operands_release_nothing(const CODE& code, int call, RELEASE_ANALYSIS& analysis) {
+  std::vector<bool> none(code.size(), false);
+  SCOPE_CHECK check(code, analysis, none);
+  std::vector<int> pending(code[call].operands.begin(), code[call].operands.end());
+  while (!pending.empty()) {
+    int index = pending.back();
+    pending.pop_back();
+    if (index < 0 || index >= call) continue;
+    if (check.releases(index)) return false;
+    if (takes_values(code[index]))
+      pending.insert(pending.end(), code[index].operands.begin(), code[index].operands.end());
+  }
+  return true;
+}
+
 bool RELEASE_ANALYSIS::releases_nothing(const METHOD* method) {
   if (!method) return false;
   auto [it, inserted] = known_.try_emplace(method, STATE::kRunning);
@@ -288,8 +301,8 @@ bool RELEASE_ANALYSIS::releases_nothing(const METHOD* method) {
 }
 
 bool RELEASE_ANALYSIS::quiet_code(const CODE& code) {
-  std::vector<bool> none(code.size(), false);
-  SCOPE_CHECK check(code, *this, none);
+  std::vector<bool> borrowed = borrowed_locals(code, *this);
+  SCOPE_CHECK check(code, *this, borrowed);
   for (int i = 0; i < static_cast<int>(code.size()); ++i)
     if (check.releases(i)) return false;
   return true;

@@ -18,10 +18,20 @@ class RELEASE_ANALYSIS {
   bool releases_nothing(const METHOD* method);
 
  private:
-  bool quiet_code(const CODE& code);  // no instruction of it can release
+  // No instruction of it can release; its borrowed locals give back nothing.
+  bool quiet_code(const CODE& code);
   enum class STATE { kRunning, kReleases, kReleasesNothing };
   std::map<const METHOD*, STATE> known_;
 };
+
+// Autos, events and arrays declared by the program; built-in reference types (the
+// string) are left alone.
+bool borrowable_type(const TYPE_REF& type);
+
+// Whether computing the operands of the call at `call` can release nothing. Parts of
+// them are written inside the call's C expression, after the copies of the by-value
+// arguments: a borrowing call (backend/borrowing_entry.h) copies those without a count.
+bool operands_release_nothing(const CODE& code, int call, RELEASE_ANALYSIS& analysis);
 
 // For each instruction of `code`: true for the OP_LOCAL declarations that may be
 // borrowed. Strings are never borrowed: their counts can be read by the program.

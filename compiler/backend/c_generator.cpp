@@ -1,5 +1,6 @@
 #include "backend/c_generator.h"
 
+#include "backend/borrowing_entry.h"
 #include "backend/c_naming.h"
 
 std::string temporary_name(int number) { return "__kesl_tmp_" + std::to_string(number); }
@@ -130,16 +131,25 @@ std::string C_GENERATOR::parameter_name(const METHOD* method, size_t position) c
   return implicit_copy ? "__kesl_src" : "__kesl_dummy_arg_" + std::to_string(position);
 }
 
-std::string C_GENERATOR::prototype(const METHOD* method) {
+void C_GENERATOR::declare_borrowing_entry(const METHOD* method) {
+  if (emit.declared_borrowing_entries.count(method)) return;
+  SOURCE_LINE_SCOPE file_scope(line_directives, 0);
+  std::string text = "static " + prototype(method, borrowing_entry_name(method)) + ";";
+  if (!emit.declared_borrowing_entries.insert(method).second) return;
+  column0(text);
+}
+
+std::string C_GENERATOR::prototype(const METHOD* method, const std::string& name,
+                                   const std::string& this_name) {
   for (auto p = method->params.rbegin(); p != method->params.rend(); ++p) declare_type(p->type);
   declare_type(method->result);
   bool builtin_constructor = is_builtin_constructor(method);
   std::string text = builtin_constructor ? "void*" : c_type_text(method->result);
-  text += " " + function_c_name(method) + "(";
+  text += " " + (name.empty() ? function_c_name(method) : name) + "(";
   bool has_this =
       method->kind != METHOD_FUNCTION && !(method->flags & MOD_STATIC) && !builtin_constructor;
   if (has_this) {
-    text += c_type_text(type_ref_of(method->owner_type(), 0, true)) + " __kesl_this";
+    text += c_type_text(type_ref_of(method->owner_type(), 0, true)) + " " + this_name;
     if (!method->params.empty()) text += ", ";
   }
   for (size_t i = 0; i < method->params.size(); ++i) {

@@ -25,6 +25,8 @@ struct EMIT_CONTEXT {
   int open_structures = 0;
   std::vector<TYPE_REF> waiting_structures;
   std::set<const METHOD*> declared_functions;
+  std::set<const METHOD*> declared_borrowing_entries;  // codegen = fast (borrowing_entry.h)
+  const MODULE* module = nullptr;                      // the module this file defines
   int next_temporary = 0;
   int next_label = 0;
   int next_dummy = 0;
@@ -59,8 +61,13 @@ class C_GENERATOR {
   void declare_type(const TYPE_REF& type);
   // The prototype of a method followed by ";", once per file.
   void declare_function(const METHOD* method);
+  // The static prototype of a method's borrowing entry (borrowing_entry.h), once per file.
+  void declare_borrowing_entry(const METHOD* method);
   // The prototype without terminator; declares the parameter and result types first.
-  std::string prototype(const METHOD* method);
+  // `name` replaces the method's C name when given, `this_name` the name of `this`.
+  std::string prototype(const METHOD* method, const std::string& name = "",
+                        const std::string& this_name = "__kesl_this");
+  std::string parameter_name(const METHOD* method, size_t position) const;
 
  private:
   void write_line(std::string_view indentation, std::string_view text);
@@ -72,7 +79,6 @@ class C_GENERATOR {
 
   void declare_pair(const TYPE_REF& key);
   void write_data_structure(const TYPE_REF& key);
-  std::string parameter_name(const METHOD* method, size_t position) const;
 };
 
 // THIS of member functions: "__kesl_this->" for a struct owner, "__kesl_this->ptr->"

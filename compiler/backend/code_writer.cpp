@@ -4,12 +4,14 @@
 
 #include <algorithm>
 
+#include "backend/borrowing_entry.h"
 #include "backend/c_literals.h"
 #include "backend/c_naming.h"
 #include "backend/emit_automata.h"
 #include "backend/emit_events.h"
 #include "backend/prepare_code.h"
 #include "backend/wide_literal.h"
+#include "semantic/compiler_context.h"
 
 namespace {
 
@@ -30,6 +32,10 @@ const char* binary_operator(OPCODE opcode) {
     case OP_NOT_EQUAL: return " != ";
     default: return nullptr;
   }
+}
+
+bool fast_code(const C_GENERATOR& g) {
+  return g.compiler.backend && g.compiler.backend->target.fast_code;
 }
 
 std::string parameter_text(const METHOD* method, size_t position) {
@@ -187,7 +193,10 @@ void CODE_WRITER::write(int i) {
         if (is_null_literal(operand)) return std::string("0");
         // A size's descriptor is the measured type; its value is an int.
         bool pair = is_reference(operand.descriptor) && operand.opcode != OP_SIZE_OF;
-        return take_operand(i, position) + (pair ? ".ref" : "");
+        // Either word of a pair tells references apart. The fast code compares the
+        // data word, which the null checks and the member reads that follow also
+        // read, so the C compiler tests and loads it once.
+        return take_operand(i, position) + (pair ? (fast_code(g) ? ".ptr" : ".ref") : "");
       };
       value(side(0) + binary_operator(ins.opcode) + side(1));
       break;
@@ -269,7 +278,8 @@ void CODE_WRITER::release_parameters() {
   if (!s.method) return;
   for (size_t k = s.method->params.size(); k-- > 0;) {
     const PARAM& p = s.method->params[k];
-    if (!p.type.by_reference) release_value(g, p.type, parameter_text(s.method, k));
+    if (p.type.by_reference || (s.borrowing_entry && borrows_parameter(p))) continue;
+    release_value(g, p.type, parameter_text(s.method, k));
   }
 }
 
@@ -316,12 +326,14 @@ void CODE_WRITER::write_call(int index) {
   if (ins.opcode == OP_METHOD_CALL && is_reference(at(ins.operands[0]).descriptor) &&
       at(ins.operands[0]).opcode != OP_THIS)
     g.line("__KESL_ASSERT_NULL_PTR(" + operand_text(index, 0) + ");");
-  std::string args = argument_list(g, ins.method, arguments(index, first));
+  bool borrowing = calls_borrowing_entry(g, *s.code, index);
+  std::string args = argument_list(g, ins.method, arguments(index, first), borrowing);
   std::string prefix;
   if (ins.opcode == OP_METHOD_CALL) prefix = "&" + operand_text(index, 0);
   if (ins.opcode == OP_CONSTRUCT) prefix = "&" + it.text;
   if (!prefix.empty() && !args.empty()) prefix += ", ";
-  std::string call = function_c_name(ins.method) + "(" + prefix + args + ")";
+  std::string name = borrowing ? borrowing_entry_name(ins.method) : function_c_name(ins.method);
+  std::string call = name + "(" + prefix + args + ")";
   if (ins.opcode == OP_CONSTRUCT) {
     g.line(call + ";");
   } else if (it.result_stored) {  // a reference or struct result in its owned temporary

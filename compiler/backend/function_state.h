@@ -62,6 +62,9 @@ struct FUNCTION_STATE {
   // `codegen = fast;`: per instruction, the OP_LOCALs that take no count of their own
   // (backend/borrowed_locals.h). Empty otherwise.
   std::vector<bool> borrowed;
+  // `codegen = fast;`: the code is written as the method's borrowing entry, which gives
+  // back no count of the parameters it borrows (backend/borrowing_entry.h).
+  bool borrowing_entry = false;
 };
 
 inline bool is_borrowed(const FUNCTION_STATE& state, int index) {

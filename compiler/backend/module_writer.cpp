@@ -1,5 +1,6 @@
 #include "backend/module_writer.h"
 
+#include "backend/borrowing_entry.h"
 #include "backend/c_naming.h"
 #include "backend/code_writer.h"
 #include "backend/emit_automata.h"
@@ -39,6 +40,7 @@ FUNCTION_STATE& MODULE_WRITER::state_of(const METHOD* method, const TYPE* owner)
 
 void MODULE_WRITER::write(MODULE& module) {
   g.column0("#include <kesl_runtime.h>");
+  g.emit.module = &module;
   for (MODULE_MEMBER* m = module.members; m; m = m->next) prepare_member(*m);
   for (MODULE_MEMBER* m = module.members; m; m = m->next) write_member(*m);
 }
@@ -64,9 +66,14 @@ void MODULE_WRITER::prepare_method(const METHOD* m) {
 
 void MODULE_WRITER::write_method(const METHOD* m) {
   if (m->kind == METHOD_CONSTRUCTOR || !has_code(m) || (m->flags & MOD_EXTERN)) return;
-  const FUNCTION_STATE& state = prepared_.methods.at(m);
+  FUNCTION_STATE& state = prepared_.methods.at(m);
+  // Prepared calls from this file declared the borrowing entries they use.
+  state.borrowing_entry = g.emit.declared_borrowing_entries.count(m) > 0;
   SOURCE_LINE_SCOPE at_method(g.line_directives, m->line);
-  g.column0(g.prototype(m));
+  if (state.borrowing_entry)
+    open_borrowing_entry(g, m);
+  else
+    g.column0(g.prototype(m));
   if (m->kind == METHOD_AUTO) write_automaton_prologue(g, state);
   bool relax_assignment = assigns_relax_state(m);
   if (relax_assignment) {
@@ -86,6 +93,10 @@ void MODULE_WRITER::write_method(const METHOD* m) {
     g.line("}");
   }
   if (m->kind == METHOD_AUTO) write_automaton_epilogue(g, state);
+  if (state.borrowing_entry) {
+    close_borrowing_entry(g, m);
+    write_counted_entry(g, m);
+  }
 }
 
 void MODULE_WRITER::prepare_type(const TYPE* type) {

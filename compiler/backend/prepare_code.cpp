@@ -4,6 +4,7 @@
 #include "backend/prepare_code.h"
 
 #include "backend/backend_state.h"
+#include "backend/borrowing_entry.h"
 #include "backend/c_literals.h"
 #include "backend/c_naming.h"
 #include "backend/value_helpers.h"
@@ -263,6 +264,7 @@ void PREPARER::prepare(int index) {
     case OP_METHOD_CALL:
     case OP_CONSTRUCT: {
       g.declare_function(ins.method);
+      if (calls_borrowing_entry(g, *s.code, index)) g.declare_borrowing_entry(ins.method);
       call_arguments(index, ins.method, ins.opcode == OP_METHOD_CALL ? 1 : 0);
       if (ins.opcode == OP_CONSTRUCT) {
         TYPE_REF built = type_ref_of(ins.method->owner_type());

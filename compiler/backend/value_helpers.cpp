@@ -1,5 +1,6 @@
 #include "backend/value_helpers.h"
 
+#include "backend/borrowing_entry.h"
 #include "backend/c_naming.h"
 
 namespace {
@@ -69,7 +70,7 @@ void release_value(C_GENERATOR& g, const TYPE_REF& type, const std::string& targ
 }
 
 std::string argument_list(C_GENERATOR& g, const METHOD* callee,
-                          const std::vector<ARGUMENT>& arguments) {
+                          const std::vector<ARGUMENT>& arguments, bool borrowing) {
   std::string list;
   for (size_t i = 0; i < callee->params.size() && i < arguments.size(); ++i) {
     const PARAM& param = callee->params[i];
@@ -89,6 +90,8 @@ std::string argument_list(C_GENERATOR& g, const METHOD* callee,
       item = temporary_name(argument.temporary);
       if (is_null_type(argument.type))
         default_init(g, param.type, item);
+      else if (borrowing && borrows_parameter(param))
+        g.line(item + " = " + argument.text + ";");
       else
         copy_value(g, param.type, item, argument.text);
     }

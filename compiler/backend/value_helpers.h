@@ -27,9 +27,11 @@ void assign_value(C_GENERATOR& generator, const TYPE_REF& type, const std::strin
                   int argument_temporary = -1);
 void release_value(C_GENERATOR& generator, const TYPE_REF& type, const std::string& target);
 // The argument items joined by ", "; the copies into argument temporaries are written
-// first, so each by-value argument carries a fresh count the callee releases.
+// first, so each by-value argument carries a fresh count the callee releases. A call of
+// the callee's borrowing entry (`borrowing`) copies the parameters it borrows without a
+// count.
 std::string argument_list(C_GENERATOR& generator, const METHOD* callee,
-                          const std::vector<ARGUMENT>& arguments);
+                          const std::vector<ARGUMENT>& arguments, bool borrowing = false);
 
 // The "=" operator used for a struct assignment: the chosen one, else the type's own.
 const METHOD* struct_assignment(const TYPE_REF& type, const METHOD* chosen);

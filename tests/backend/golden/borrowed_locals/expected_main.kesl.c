@@ -24,6 +24,7 @@ struct __kesl_ref_Ball __kesl__make();
 void __kesl__keep___Ball___Ball(struct __kesl_ref_Ball a, struct __kesl_ref_Ball b);
 void __kesl__unlink___Ball(struct __kesl_ref_Ball b);
 __kesl_int __kesl__size__of___Ball(struct __kesl_ref_Ball b);
+static __kesl_int __kesl_borrowing__kesl__size__of___Ball(struct __kesl_ref_Ball b);
 struct Pair {
 	__kesl_int a;
 	__kesl_int b;
@@ -252,8 +253,7 @@ __kesl_int __kesl__passed___Ball(struct __kesl_ref_Ball a)
 	__KESL_ASSERT_NULL_PTR(__kesl_tmp_21);
 	b = __kesl_tmp_21.ptr->next;
 	__kesl_tmp_21 = b;
-	__KESL_INC_REF(__kesl_tmp_21);
-	__kesl_tmp_22 = __kesl__size__of___Ball(__kesl_tmp_21);
+	__kesl_tmp_22 = __kesl_borrowing__kesl__size__of___Ball(__kesl_tmp_21);
 	__KESL_DEC_REF(a);
 	return __kesl_tmp_22;
 	__KESL_DEC_REF(a);
@@ -338,16 +338,20 @@ void __kesl__unlink___Ball(struct __kesl_ref_Ball b)
 	__kesl_tmp_36.ptr->next.ref = 0;
 	__KESL_DEC_REF(b);
 }
-__kesl_int __kesl__size__of___Ball(struct __kesl_ref_Ball b)
+static __kesl_int __kesl_borrowing__kesl__size__of___Ball(struct __kesl_ref_Ball b)
 {
 	struct __kesl_ref_Ball __kesl_tmp_37;
 	__kesl_int __kesl_tmp_38;
 	__kesl_tmp_37 = b;
 	__KESL_ASSERT_NULL_PTR(__kesl_tmp_37);
 	__kesl_tmp_38 = __kesl_tmp_37.ptr->size;
-	__KESL_DEC_REF(b);
 	return __kesl_tmp_38;
+}
+__kesl_int __kesl__size__of___Ball(struct __kesl_ref_Ball b)
+{
+	__kesl_int __kesl_tmp_43 = __kesl_borrowing__kesl__size__of___Ball(b);
 	__KESL_DEC_REF(b);
+	return __kesl_tmp_43;
 }
 struct Pair __kesl__sum___Pair___Pair(struct Pair p, struct Pair q)
 {
