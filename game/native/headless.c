@@ -359,23 +359,26 @@ void __kesl__vid__free__shader___int(__kesl_int shader) {
   NATIVE_DELETE((void*)(intptr_t)shader);
 }
 
-/* Records one constant; an undeclared name is fatal, as in the real driver. */
+/* Records one constant; an undeclared name is fatal, as in the real driver. The name is
+ * compared in place and converted only for the record or the failure: the game sets three
+ * constants per disc and frame, and converting each name took a sixth of a quiet frame. */
 static void set_constant(__kesl_int handle, const float* values, int count, __kesl_ref_t name) {
   struct headless_shader* shader = (struct headless_shader*)(intptr_t)handle;
-  char* text = utf8_from_string(name);
-  kesl_release(name);
   int known = 0;
-  for (int k = 0; k < shader->constant_count; ++k) known |= strcmp(shader->constants[k], text) == 0;
+  for (int k = 0; k < shader->constant_count && !known; ++k)
+    known = string_equals_ascii(name, shader->constants[k]);
+  char* text = !known || !g_quiet ? utf8_from_string(name) : NULL;
+  kesl_release(name);
   if (!known) {
     trace("Unknown pixel shader constant '%s'\n", text);
     native_fatal(format_string("Unknown pixel shader constant '%s'", text));
   }
-  if (!g_quiet) {
+  if (text != NULL) {
     printf("const %d %s", shader->id, text);
     for (int k = 0; k < count; ++k) printf(" %.7g", values[k]);
     putchar('\n');
+    free(text);
   }
-  free(text);
 }
 
 void __kesl__vid__set__constant4___int___float___float___float___float___string(

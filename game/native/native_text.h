@@ -21,6 +21,8 @@ char* format_string(const char* format, ...) __attribute__((format(printf, 1, 2)
 
 /* A new malloc'd UTF-8 copy of a language string (the reference keeps its count). */
 char* utf8_from_string(__kesl_ref_t s);
+/* Whether a string holds exactly the ASCII text `ascii`, read in place (no conversion). */
+int string_equals_ascii(__kesl_ref_t s, const char* ascii);
 
 /* Shows `text` in a message box captioned "Error" and on standard error, then
  * ends the process with status 1: a game that cannot run must not report
