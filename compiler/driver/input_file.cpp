@@ -37,6 +37,7 @@ INPUT_OPEN read_to_end(int descriptor, std::uint64_t size, const READ_FUNCTION& 
                        std::vector<char>* text) {
   constexpr size_t GROWTH = 64 * 1024;
   const size_t most = static_cast<size_t>(MAX_INPUT_BYTES) + 1;
+  const READ_FUNCTION read_bytes = read ? read : READ_FUNCTION(::read);
   text->resize(static_cast<size_t>(size) + 1);
   size_t filled = 0;
   for (;;) {
@@ -46,8 +47,7 @@ INPUT_OPEN read_to_end(int descriptor, std::uint64_t size, const READ_FUNCTION& 
     }
     ssize_t got;
     do {
-      got = read ? read(descriptor, text->data() + filled, text->size() - filled)
-                 : ::read(descriptor, text->data() + filled, text->size() - filled);
+      got = read_bytes(descriptor, text->data() + filled, text->size() - filled);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return INPUT_OPEN::UNREADABLE;
     if (got == 0) break;
