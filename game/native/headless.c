@@ -50,6 +50,8 @@ struct headless_shader {
   __kesl_bool is_pixel_shader;
   int constant_count;
   char constants[SHADER_CONSTANTS_MAX][CONSTANT_NAME_MAX];
+  int constant_lengths[SHADER_CONSTANTS_MAX];
+  int next_lookup; /* where the next constant name lookup starts */
 };
 
 struct headless_texture {
@@ -328,9 +330,27 @@ static void scan_constants(struct headless_shader* shader, FILE* file) {
   shader->constant_count = 0;
   while (fgets(line, sizeof line, file) != NULL) {
     if (sscanf(line, " uniform %63s %63[A-Za-z0-9_]", type, name) == 2 &&
-        shader->constant_count < SHADER_CONSTANTS_MAX)
-      strcpy(shader->constants[shader->constant_count++], name);
+        shader->constant_count < SHADER_CONSTANTS_MAX) {
+      strcpy(shader->constants[shader->constant_count], name);
+      shader->constant_lengths[shader->constant_count++] = (int)strlen(name);
+    }
   }
+  shader->next_lookup = 0;
+}
+
+/* The index of the constant called NAME, or -1. The search starts after the constant found
+ * last: a render sets its constants in the same order every time, so each is found by the
+ * first comparison, and names of another length are passed over without reading them. */
+static int find_constant(struct headless_shader* shader, __kesl_ref_t name) {
+  __kesl_int length = name.ref == 0 ? 0 : kesl_string_length(name);
+  for (int tried = 0; tried < shader->constant_count; ++tried) {
+    int k = (shader->next_lookup + tried) % shader->constant_count;
+    if (shader->constant_lengths[k] == length && string_equals_ascii(name, shader->constants[k])) {
+      shader->next_lookup = (k + 1) % shader->constant_count;
+      return k;
+    }
+  }
+  return -1;
 }
 
 __kesl_int __kesl__vid__load__shader___int___bool___string(__kesl_int video, __kesl_bool pixel,
@@ -364,9 +384,7 @@ void __kesl__vid__free__shader___int(__kesl_int shader) {
  * constants per disc and frame, and converting each name took a sixth of a quiet frame. */
 static void set_constant(__kesl_int handle, const float* values, int count, __kesl_ref_t name) {
   struct headless_shader* shader = (struct headless_shader*)(intptr_t)handle;
-  int known = 0;
-  for (int k = 0; k < shader->constant_count && !known; ++k)
-    known = string_equals_ascii(name, shader->constants[k]);
+  int known = find_constant(shader, name) >= 0;
   char* text = !known || !g_quiet ? utf8_from_string(name) : NULL;
   kesl_release(name);
   if (!known) {

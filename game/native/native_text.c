@@ -59,14 +59,6 @@ static char* put_utf8(char* out, unsigned cp) {
   return out;
 }
 
-int string_equals_ascii(__kesl_ref_t s, const char* ascii) {
-  __kesl_int n = s.ref == 0 ? 0 : kesl_string_length(s);
-  const __kesl_char* units = s.ref == 0 ? NULL : kesl_string_units(s);
-  for (__kesl_int k = 0; k < n; ++k)
-    if (ascii[k] == 0 || units[k] != (unsigned char)ascii[k]) return 0;
-  return ascii[n] == 0;
-}
-
 char* utf8_from_string(__kesl_ref_t s) {
   if (s.ref == 0) {
     char* empty = malloc(1);
