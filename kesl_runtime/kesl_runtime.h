@@ -316,10 +316,25 @@ static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t tar
   case l:                                                    \
     __kesl_this->ptr->__kesl_relax |= __KESL_RELAX_BUSY_BIT; \
     goto label
-#define __KESL_RELAX_CASE2_S(n, l, label)                        \
-  case l:                                                        \
-    __kesl_this->ptr->__kesl_relax_##n |= __KESL_RELAX_BUSY_BIT; \
-    goto label
+#define __KESL_RELAX_CASE2_S(n, l, label) \
+  case l: __kesl_this->ptr->__kesl_relax_##n |= __KESL_RELAX_BUSY_BIT; goto label
+
+/*
+ * The runtime module's square roots as inline bodies for gcc as well: a call
+ * from a program's module then compiles to the square-root instruction, not
+ * to a call into the library, whose functions of the same names serve every
+ * other use (C++, -O0, tcc). gnu_inline bodies never emit a definition.
+ */
+#if defined(__GNUC__) && !defined(__cplusplus) && !defined(__TINYC__)
+extern __inline__ __attribute__((gnu_inline)) __kesl_float __kesl__sqrt___float(
+    __kesl_float value) {
+  return __builtin_sqrtf(value);
+}
+extern __inline__ __attribute__((gnu_inline)) __kesl_double __kesl__sqrt___double(
+    __kesl_double value) {
+  return __builtin_sqrt(value);
+}
+#endif
 
 #ifdef __cplusplus
 }
