@@ -216,7 +216,9 @@ void CODE_WRITER::write(int i) {
         C_WIDE_LITERAL literal = c_wide_literal(name_text(ins.name));
         std::string text =
             g.emit.text_as_units ? unit_array_text(literal.text.substr(1)) : literal.text;
-        if (literal.holds_zero)
+        // A literal holding a zero unit needs its length given; fast code gives every
+        // literal's, which spares the runtime the scan for the terminating zero.
+        if (literal.holds_zero || fast_code(g))
           g.line(t + ".ref = __kesl_alloc_string_n(" + text + ", " + std::to_string(literal.units) +
                  ");");
         else

@@ -87,7 +87,7 @@ __kesl_int __kesl__main___string_a(struct __kesl_array_string args)
 	__kesl_tmp_0 = a;
 	__KESL_ASSERT_NULL_PTR(s);
 	__kesl_tmp_2 = b;
-	__kesl_tmp_3.ref = __kesl_alloc_string(L"x");
+	__kesl_tmp_3.ref = __kesl_alloc_string_n(L"x", 1);
 	__kesl_tmp_3.ptr = (void*)(__kesl_tmp_3.ref+2);
 	__kesl_tmp_4 = __kesl_tmp_3;
 	__KESL_INC_REF(__kesl_tmp_4);
