@@ -328,10 +328,17 @@ void CODE_WRITER::write_call(int index) {
   if (ins.opcode == OP_METHOD_CALL && is_reference(at(ins.operands[0]).descriptor) &&
       at(ins.operands[0]).opcode != OP_THIS)
     g.line("__KESL_ASSERT_NULL_PTR(" + operand_text(index, 0) + ");");
+  std::string receiver = ins.opcode == OP_METHOD_CALL ? operand_text(index, 0) : "";
+  if (it.counted_receiver >= 0) {
+    std::string copy = temporary_name(it.counted_receiver);
+    g.line(copy + " = " + receiver + ";");
+    g.line("__KESL_INC_REF(" + copy + ");");
+    receiver = copy;
+  }
   bool borrowing = calls_borrowing_entry(g, *s.code, index);
   std::string args = argument_list(g, ins.method, arguments(index, first), borrowing);
   std::string prefix;
-  if (ins.opcode == OP_METHOD_CALL) prefix = "&" + operand_text(index, 0);
+  if (ins.opcode == OP_METHOD_CALL) prefix = "&" + receiver;
   if (ins.opcode == OP_CONSTRUCT) prefix = "&" + it.text;
   if (!prefix.empty() && !args.empty()) prefix += ", ";
   std::string name = borrowing ? borrowing_entry_name(ins.method) : function_c_name(ins.method);

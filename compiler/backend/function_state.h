@@ -35,6 +35,7 @@ struct INSTRUCTION_TEXT {
   bool condition_stored = false;  // OP_IF: the condition went through a bool temporary
   bool owning = false;            // OP_COND_BEGIN: the result temporary holds its own count
   bool result_stored = false;     // calls: the result goes to an owned temporary (the text)
+  int counted_receiver = -1;      // method calls: the receiver's counted copy (counted_receiver.h)
 };
 
 struct BLOCK_INFO {

@@ -5,6 +5,7 @@
 
 #include "backend/backend_state.h"
 #include "backend/borrowing_entry.h"
+#include "backend/counted_receiver.h"
 #include "backend/c_literals.h"
 #include "backend/c_naming.h"
 #include "backend/value_helpers.h"
@@ -274,6 +275,9 @@ void PREPARER::prepare(int index) {
         it.text = temporary_name(allocate(index, ins.method->result, true));
         it.result_stored = true;
       }
+      if (counts_receiver(g, *s.code, index))
+        it.counted_receiver =
+            allocate(index, declaration_key(at(ins.operands[0]).descriptor), true);
       break;
     }
     case OP_MEMBER: {
