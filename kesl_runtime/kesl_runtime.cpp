@@ -505,8 +505,7 @@ extern "C" void __kesl_destroy(__kesl_int* block, void* ptr) {
 // layer stays empty and is reused, so steady-state sends and posts allocate
 // nothing. Generated code opens and closes layers inline through
 // __kesl_post_layers (kesl_runtime.h), which the functions below keep
-// current: the depth, the number of layers and the number of deliveries
-// queued in each.
+// current: the depth, the number of layers and their queues.
 //
 // Each layer's queue is a ring buffer of entries that grows by doubling when
 // a post finds it full and is never shrunk, so a post is a store into memory
@@ -526,10 +525,13 @@ namespace {
 using PENDING_EVENT = __kesl_pending_event_t;
 using POST_QUEUE = __kesl_post_queue_t;
 
-// __kesl_post_layers.queues[d] is the layer at depth d, its length
-// __kesl_post_layers.queued[d]. Plain data that is never freed, for the
-// reasons given for the record set.
+// __kesl_post_layers.queues[d] is the layer at depth d, from d = -1: the
+// table's storage starts one queue before `queues`, with the empty queue of
+// capacity 0 that depth -1 designates. Before the first layer, `queues`
+// points just past a static empty queue. Plain data that is never freed,
+// for the reasons given for the record set.
 __kesl_int g_layer_capacity;
+POST_QUEUE g_no_layer_yet[1];
 
 constexpr uint32_t kFirstRingCapacity = 16;
 
@@ -538,17 +540,14 @@ __attribute__((noinline)) void append_layer() {
   __kesl_int count = __kesl_post_layers.count;
   if (count == g_layer_capacity) {
     __kesl_int capacity = count == 0 ? 8 : 2 * count;
-    auto* queues = static_cast<POST_QUEUE*>(
-        std::realloc(__kesl_post_layers.queues, sizeof(POST_QUEUE) * capacity));
-    auto* queued = static_cast<__kesl_int*>(
-        std::realloc(__kesl_post_layers.queued, sizeof(__kesl_int) * capacity));
-    if (queues == nullptr || queued == nullptr) out_of_memory(KESL_HERE);
-    __kesl_post_layers.queues = queues;
-    __kesl_post_layers.queued = queued;
+    POST_QUEUE* storage = count == 0 ? nullptr : __kesl_post_layers.queues - 1;
+    storage = static_cast<POST_QUEUE*>(std::realloc(storage, sizeof(POST_QUEUE) * (capacity + 1)));
+    if (storage == nullptr) out_of_memory(KESL_HERE);
+    storage[0] = POST_QUEUE{nullptr, 0, 0, 0};
+    __kesl_post_layers.queues = storage + 1;
     g_layer_capacity = capacity;
   }
-  __kesl_post_layers.queues[count] = POST_QUEUE{nullptr, 0, 0};
-  __kesl_post_layers.queued[count] = 0;
+  __kesl_post_layers.queues[count] = POST_QUEUE{nullptr, 0, 0, 0};
   __kesl_post_layers.count = count + 1;
 }
 
@@ -560,7 +559,7 @@ __attribute__((noinline)) void grow_ring(POST_QUEUE& queue, uint32_t length) {
   for (uint32_t i = 0; i < length; ++i)
     ring[i] = queue.ring[(queue.head + i) & (queue.capacity - 1)];
   std::free(queue.ring);
-  queue = POST_QUEUE{ring, 0, capacity};
+  queue = POST_QUEUE{ring, 0, capacity, length};
 }
 
 void clear_current_event() {
@@ -576,14 +575,14 @@ void drain(int layer) {
   // drain: only its event changes from one to the next.
   __kesl_ref_t target{};
   DELIVERY_NOTE note(DELIVERY::kPost, __kesl_cur_event, target);
-  while (__kesl_post_layers.queued[layer] != 0) {
+  while (__kesl_post_layers.queues[layer].length != 0) {
     POST_QUEUE& queue = __kesl_post_layers.queues[layer];
     const PENDING_EVENT& entry = queue.ring[queue.head];
     __kesl_cur_event = entry.event;  // the entry's count passes to the global
     target = entry.target;
     __kesl_auto_proc_t procedure = entry.proc;
     queue.head = (queue.head + 1) & (queue.capacity - 1);
-    --__kesl_post_layers.queued[layer];
+    --queue.length;
     note.delivering(__kesl_cur_event);
     procedure(&target);
     release(__kesl_cur_event);  // nothing left if the handler took it over
@@ -598,7 +597,7 @@ void drain(int layer) {
 extern "C" {
 
 __kesl_ref_t __kesl_cur_event;
-__kesl_post_layers_t __kesl_post_layers = {-1, 0, nullptr, nullptr};
+__kesl_post_layers_t __kesl_post_layers = {-1, 0, kesl::g_no_layer_yet + 1};
 
 void(__kesl_add_post_layer)(void) {
   if (++__kesl_post_layers.depth == __kesl_post_layers.count) kesl::append_layer();
@@ -607,7 +606,7 @@ void(__kesl_add_post_layer)(void) {
 void(__kesl_remove_post_layer)(void) {
   __kesl_int depth = __kesl_post_layers.depth;
   if (depth < 0) kesl::internal_error(KESL_HERE);
-  if (__kesl_post_layers.queued[depth] != 0) kesl::drain(depth);
+  if (__kesl_post_layers.queues[depth].length != 0) kesl::drain(depth);
   --__kesl_post_layers.depth;
 }
 
@@ -616,11 +615,11 @@ void(__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_pro
   __kesl_int depth = __kesl_post_layers.depth;
   if (__builtin_expect(depth < 0, 0)) __kesl_assert_failed("Internall error", KESL_HERE);
   POST_QUEUE& queue = __kesl_post_layers.queues[depth];
-  uint32_t length = static_cast<uint32_t>(__kesl_post_layers.queued[depth]);
+  uint32_t length = queue.length;
   if (__builtin_expect(length == queue.capacity, 0)) grow_ring(queue, length);
   queue.ring[(queue.head + length) & (queue.capacity - 1)] =
       PENDING_EVENT{event, target, procedure};
-  __kesl_post_layers.queued[depth] = static_cast<__kesl_int>(length + 1);
+  queue.length = length + 1;
 }
 
 }  // extern "C"

@@ -142,18 +142,21 @@ typedef struct __kesl_pending_event_t {
 } __kesl_pending_event_t;
 
 /* The queue of one layer: a ring of `capacity` entries (0 or a power of
- * two), the oldest queued one at `head`. */
+ * two), the oldest queued one at `head`, `length` of them waiting. */
 typedef struct __kesl_post_queue_t {
   __kesl_pending_event_t* ring;
   __kesl_uint head;
   __kesl_uint capacity;
+  __kesl_uint length;
 } __kesl_post_queue_t;
 
+/* queues[d] is the layer at depth d. queues[-1] exists as well: an empty
+ * queue of capacity 0, so that queues[depth] designates a queue even when no
+ * layer is open, where a post finds it full and goes to the function. */
 typedef struct __kesl_post_layers_t {
-  __kesl_int depth;            /* the current layer; -1 when none is open */
-  __kesl_int count;            /* layers that exist */
-  __kesl_int* queued;          /* queued[d]: deliveries waiting in layer d */
-  __kesl_post_queue_t* queues; /* queues[d]: the queue of layer d */
+  __kesl_int depth; /* the current layer; -1 when none is open */
+  __kesl_int count; /* layers that exist */
+  __kesl_post_queue_t* queues;
 } __kesl_post_layers_t;
 extern __kesl_post_layers_t __kesl_post_layers;
 
@@ -161,28 +164,25 @@ extern __kesl_post_layers_t __kesl_post_layers;
   ((void)(__kesl_post_layers.depth + 1 < __kesl_post_layers.count \
               ? ++__kesl_post_layers.depth                        \
               : ((__kesl_add_post_layer)(), 0)))
-#define __kesl_remove_post_layer()                                         \
-  ((void)(__kesl_post_layers.depth >= 0 &&                                 \
-                  __kesl_post_layers.queued[__kesl_post_layers.depth] == 0 \
-              ? --__kesl_post_layers.depth                                 \
+#define __kesl_remove_post_layer()                                                \
+  ((void)(__kesl_post_layers.depth >= 0 &&                                        \
+                  __kesl_post_layers.queues[__kesl_post_layers.depth].length == 0 \
+              ? --__kesl_post_layers.depth                                        \
               : ((__kesl_remove_post_layer)(), 0)))
 
 /* Appends the entry to the current layer's ring; a full ring and a post
  * without an open layer go to the function. */
 static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t target,
                                             __kesl_auto_proc_t proc) {
-  __kesl_int depth = __kesl_post_layers.depth;
-  if (depth >= 0) {
-    __kesl_post_queue_t* queue = &__kesl_post_layers.queues[depth];
-    __kesl_uint length = (__kesl_uint)__kesl_post_layers.queued[depth];
-    if (length != queue->capacity) {
-      __kesl_pending_event_t* entry = &queue->ring[(queue->head + length) & (queue->capacity - 1)];
-      entry->event = event;
-      entry->target = target;
-      entry->proc = proc;
-      __kesl_post_layers.queued[depth] = (__kesl_int)(length + 1);
-      return;
-    }
+  __kesl_post_queue_t* queue = &__kesl_post_layers.queues[__kesl_post_layers.depth];
+  __kesl_uint length = queue->length;
+  if (length != queue->capacity) {
+    __kesl_pending_event_t* entry = &queue->ring[(queue->head + length) & (queue->capacity - 1)];
+    entry->event = event;
+    entry->target = target;
+    entry->proc = proc;
+    queue->length = length + 1;
+    return;
   }
   (__kesl_post_event)(event, target, proc);
 }
