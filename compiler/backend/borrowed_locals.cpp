@@ -59,12 +59,12 @@ class SCOPE_CHECK {
         if (!ins.operands.empty() && is_struct_value(ins.descriptor) && t->copy_constructor &&
             !analysis_.releases_nothing(t->copy_constructor))
           return true;
-        return needs_release(ins.descriptor) && !borrowed_[index];
+        return needs_release(ins.descriptor) && !borrowed(index);
       }
       case OP_RELAX_LOCAL: return needs_release(ins.descriptor);
       case OP_GOTO:
         for (int d : ins.second)
-          if (d >= 0 && needs_release(code_[d].descriptor) && !borrowed_[d]) return true;
+          if (d >= 0 && needs_release(code_[d].descriptor) && !borrowed(d)) return true;
         return false;
       case OP_ASSIGN:
         return ins.method != nullptr ||
@@ -136,6 +136,11 @@ class SCOPE_CHECK {
     for (int op : ins.operands)
       if (op < 0 || op >= index || !pure(op)) return false;
     return true;
+  }
+
+  // Declarations past the list's end are not borrowed: an empty list borrows none.
+  bool borrowed(int index) const {
+    return static_cast<size_t>(index) < borrowed_.size() && borrowed_[index];
   }
 
   const CODE& code_;
@@ -263,7 +268,7 @@ bool borrowable_type(const TYPE_REF& type) {
 }
 
 bool operands_release_nothing(const CODE& code, int call, RELEASE_ANALYSIS& analysis) {
-  std::vector<bool> none(code.size(), false);
+  static const std::vector<bool> none;
   SCOPE_CHECK check(code, analysis, none);
   std::vector<int> pending(code[call].operands.begin(), code[call].operands.end());
   while (!pending.empty()) {

@@ -335,7 +335,7 @@ void CODE_WRITER::write_call(int index) {
     g.line("__KESL_INC_REF(" + copy + ");");
     receiver = copy;
   }
-  bool borrowing = calls_borrowing_entry(g, *s.code, index);
+  bool borrowing = it.borrowing_call;
   std::string args = argument_list(g, ins.method, arguments(index, first), borrowing);
   std::string prefix;
   if (ins.opcode == OP_METHOD_CALL) prefix = "&" + receiver;

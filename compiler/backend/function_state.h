@@ -36,6 +36,7 @@ struct INSTRUCTION_TEXT {
   bool owning = false;            // OP_COND_BEGIN: the result temporary holds its own count
   bool result_stored = false;     // calls: the result goes to an owned temporary (the text)
   int counted_receiver = -1;      // method calls: the receiver's counted copy (counted_receiver.h)
+  bool borrowing_call = false;    // calls: to the callee's borrowing entry (borrowing_entry.h)
 };
 
 struct BLOCK_INFO {

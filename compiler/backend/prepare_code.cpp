@@ -265,7 +265,8 @@ void PREPARER::prepare(int index) {
     case OP_METHOD_CALL:
     case OP_CONSTRUCT: {
       g.declare_function(ins.method);
-      if (calls_borrowing_entry(g, *s.code, index)) g.declare_borrowing_entry(ins.method);
+      it.borrowing_call = calls_borrowing_entry(g, *s.code, index);
+      if (it.borrowing_call) g.declare_borrowing_entry(ins.method);
       call_arguments(index, ins.method, ins.opcode == OP_METHOD_CALL ? 1 : 0);
       if (ins.opcode == OP_CONSTRUCT) {
         TYPE_REF built = type_ref_of(ins.method->owner_type());
