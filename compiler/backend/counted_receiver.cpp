@@ -17,12 +17,13 @@ bool has_reference_parameter(const METHOD* method) {
 }
 
 // Storage the callee can change while it runs: fields and elements through any path it
-// reaches, a variable only through a by-reference parameter of the same call.
+// reaches, a by-reference parameter as whatever it refers to (a field, perhaps), another
+// variable only through a by-reference parameter of the same call.
 bool changeable_storage(const INSTRUCTION& receiver, const METHOD* callee) {
   switch (receiver.opcode) {
     case OP_MEMBER:
     case OP_ARRAY_INDEX: return true;
-    case OP_VARIABLE: return has_reference_parameter(callee);
+    case OP_VARIABLE: return receiver.descriptor.by_reference || has_reference_parameter(callee);
     default: return false;
   }
 }

@@ -10,7 +10,8 @@
 #include "semantic/model.h"
 
 // Whether the method call at `index` of `code` passes its receiver through a counted
-// temporary: the receiver is an auto or event read from a field or an array element, or
-// a variable that the same call can also reach through a by-reference parameter, and the
-// callee (following every call it makes) can release a reference.
+// temporary: the receiver is an auto or event read from a field or an array element,
+// through a by-reference parameter, or from a variable that the same call can also reach
+// through a by-reference parameter, and the callee (following every call it makes) can
+// release a reference.
 bool counts_receiver(C_GENERATOR& generator, const CODE& code, int index);
