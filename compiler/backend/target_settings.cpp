@@ -23,12 +23,11 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
     return false;
   }
   state.generated_modules.clear();
+  state.pending_files.clear();
   state.releases = RELEASE_ANALYSIS{};  // its methods are those of this run's model
   target.program_name = setting_value(context.settings_root, "project/name", "");
   target.temp_dir = setting_value(target.section, "temp", "tmp");
   target.output_dir = setting_value(target.section, "output", "out");
-  create_directories(target.temp_dir);
-  create_directories(target.output_dir);
   target.runtime_dir = setting_value(target.section, "kesl_runtime", "");
   if (target.runtime_dir.empty()) {
     context.out() << "ERROR: variable 'kesl_runtime' should contain runtime headers path"

@@ -1,5 +1,5 @@
-// C-target settings: read from project/target_c once per run, before any C is written;
-// the working directories are created here.
+// C-target settings: read from project/target_c once per run, before any C is made. The
+// working directories are created only when the build writes its files (run_build).
 #pragma once
 
 #include <string>

@@ -333,8 +333,8 @@ TEST_F(TargetSettingsTest, MissingSectionAndRuntimePath) {
   std::string temp = root_dir + "/a/b";
   EXPECT_FALSE(load({{"temp", temp}, {"output", root_dir + "/o"}}));
   EXPECT_EQ(out.str(), "ERROR: variable 'kesl_runtime' should contain runtime headers path\n");
-  // The directories are made before the runtime path is checked.
-  EXPECT_EQ(std::system(("test -d '" + temp + "' && test -d '" + root_dir + "/o'").c_str()), 0);
+  // Settings that are refused make no folder.
+  EXPECT_NE(std::system(("test -e '" + root_dir + "/a' || test -e '" + root_dir + "/o'").c_str()), 0);
 }
 
 TEST_F(TargetSettingsTest, LoadsWithDefaults) {
@@ -346,7 +346,8 @@ TEST_F(TargetSettingsTest, LoadsWithDefaults) {
   EXPECT_EQ(t.output_dir, "out");
   EXPECT_EQ(t.program_name, "prog");
   EXPECT_EQ(t.runtime_dir, "rt");
-  EXPECT_EQ(std::system("test -d tmp && test -d out"), 0);
+  // The folders appear with the build's first file, not when the settings load.
+  EXPECT_NE(std::system("test -e tmp || test -e out"), 0);
 }
 
 TEST_F(TargetSettingsTest, BuildFailuresAreReported) {
