@@ -241,8 +241,11 @@ void CODE_WRITER::write(int i) {
     case OP_SUBSCRIBE:
     case OP_SUBSCRIBE_QUEUED:
     case OP_UNSUBSCRIBE: write_subscription(g, s, i); break;
-    default:  // variables, literals, this, the current event, size queries: text only
-      break;
+    // Text only: the preparation pass gave these their C text.
+    case OP_VARIABLE:
+    case OP_THIS:
+    case OP_SIZE_OF:
+    case OP_CURRENT_EVENT: break;
   }
 }
 

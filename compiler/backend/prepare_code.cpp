@@ -44,8 +44,50 @@ bool is_lvalue(const INSTRUCTION& ins) {
       return is_reference(ins.descriptor);  // a string literal lives in its temporary
     case OP_CALL:
     case OP_METHOD_CALL: return is_reference(ins.descriptor) || is_struct_value(ins.descriptor);
-    default: return false;
+    case OP_BLOCK_OPEN:
+    case OP_BLOCK_CLOSE:
+    case OP_LABEL:
+    case OP_GOTO:
+    case OP_RELAX:
+    case OP_LOCAL:
+    case OP_RELAX_LOCAL:
+    case OP_OUT_CALL:
+    case OP_PRE_INCREMENT:
+    case OP_PRE_DECREMENT:
+    case OP_POST_INCREMENT:
+    case OP_POST_DECREMENT:
+    case OP_ARRAY_LENGTH:
+    case OP_ADD:
+    case OP_SUBTRACT:
+    case OP_MULTIPLY:
+    case OP_DIVIDE:
+    case OP_REMAINDER:
+    case OP_NEGATE:
+    case OP_NOT:
+    case OP_COMPLEMENT:
+    case OP_OR:
+    case OP_AND:
+    case OP_EQUAL:
+    case OP_NOT_EQUAL:
+    case OP_LESS:
+    case OP_LESS_EQUAL:
+    case OP_GREATER:
+    case OP_GREATER_EQUAL:
+    case OP_CAST:
+    case OP_IF:
+    case OP_ELSE:
+    case OP_ON_EVENT:
+    case OP_COND_BEGIN:
+    case OP_COND_ELSE:
+    case OP_SIZE_OF:
+    case OP_RETURN:
+    case OP_SEND:
+    case OP_POST:
+    case OP_SUBSCRIBE_QUEUED:
+    case OP_SUBSCRIBE:
+    case OP_UNSUBSCRIBE: return false;
   }
+  return false;  // no opcode of the list
 }
 
 std::string literal_text(const INSTRUCTION& ins, bool text_as_units) {
@@ -372,7 +414,34 @@ void PREPARER::prepare(int index) {
         it.text = s.texts[ins.operands[0]].text;
       }
       break;
-    default: break;
+    // Nothing to declare or allocate: the writer builds these from their operands' texts.
+    case OP_GOTO:
+    case OP_RELAX:
+    case OP_OUT_CALL:
+    case OP_PRE_INCREMENT:
+    case OP_PRE_DECREMENT:
+    case OP_POST_INCREMENT:
+    case OP_POST_DECREMENT:
+    case OP_ADD:
+    case OP_SUBTRACT:
+    case OP_MULTIPLY:
+    case OP_DIVIDE:
+    case OP_REMAINDER:
+    case OP_NEGATE:
+    case OP_NOT:
+    case OP_COMPLEMENT:
+    case OP_OR:
+    case OP_AND:
+    case OP_EQUAL:
+    case OP_NOT_EQUAL:
+    case OP_LESS:
+    case OP_LESS_EQUAL:
+    case OP_GREATER:
+    case OP_GREATER_EQUAL:
+    case OP_CAST:
+    case OP_ELSE:
+    case OP_ON_EVENT:
+    case OP_UNSUBSCRIBE: break;
   }
 }
 
