@@ -34,10 +34,6 @@ const char* binary_operator(OPCODE opcode) {
   }
 }
 
-bool fast_code(const C_GENERATOR& g) {
-  return g.compiler.backend && g.compiler.backend->target.fast_code;
-}
-
 std::string parameter_text(const METHOD* method, size_t position) {
   NAME_ID name = method->params[position].name;
   if (name == EMPTY_NAME || name == NO_NAME) return "__kesl_dummy_arg_" + std::to_string(position);
@@ -196,7 +192,7 @@ void CODE_WRITER::write(int i) {
         // Either word of a pair tells references apart. The fast code compares the
         // data word, which the null checks and the member reads that follow also
         // read, so the C compiler tests and loads it once.
-        return take_operand(i, position) + (pair ? (fast_code(g) ? ".ptr" : ".ref") : "");
+        return take_operand(i, position) + (pair ? (g.target.fast_code ? ".ptr" : ".ref") : "");
       };
       value(side(0) + binary_operator(ins.opcode) + side(1));
       break;
@@ -215,10 +211,10 @@ void CODE_WRITER::write(int i) {
         // wide literal, whose text is well-formed UTF-8 and escapes only.
         C_WIDE_LITERAL literal = c_wide_literal(name_text(ins.name));
         std::string text =
-            g.emit.text_as_units ? unit_array_text(literal.text.substr(1)) : literal.text;
+            g.target.text_as_units ? unit_array_text(literal.text.substr(1)) : literal.text;
         // A literal holding a zero unit needs its length given; fast code gives every
         // literal's, which spares the runtime the scan for the terminating zero.
-        if (literal.holds_zero || fast_code(g))
+        if (literal.holds_zero || g.target.fast_code)
           g.line(t + ".ref = __kesl_alloc_string_n(" + text + ", " + std::to_string(literal.units) +
                  ");");
         else

@@ -308,7 +308,7 @@ void PREPARER::prepare(int index) {
     case OP_CONSTRUCT: {
       g.declare_function(ins.method);
       it.borrowing_call = calls_borrowing_entry(g, *s.code, index);
-      if (it.borrowing_call) g.declare_borrowing_entry(ins.method);
+      if (it.borrowing_call) declare_borrowing_entry(g, ins.method);
       call_arguments(index, ins.method, ins.opcode == OP_METHOD_CALL ? 1 : 0);
       if (ins.opcode == OP_CONSTRUCT) {
         TYPE_REF built = type_ref_of(ins.method->owner_type());
@@ -354,7 +354,7 @@ void PREPARER::prepare(int index) {
       break;
     case OP_ASSIGN: prepare_assign(index); break;
     case OP_LITERAL:
-      it.text = literal_text(ins, g.emit.text_as_units);
+      it.text = literal_text(ins, g.target.text_as_units);
       if (is_reference(ins.descriptor) && !is_null_literal(ins))
         it.text = temporary_name(allocate(index, declaration_key(ins.descriptor), true));
       break;
@@ -453,8 +453,7 @@ bool is_null_literal(const INSTRUCTION& ins) {
 }
 
 void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
-  const BACKEND_STATE* backend = generator.compiler.backend.get();
-  if (backend && backend->target.fast_code)
-    state.borrowed = borrowed_locals(*state.code, generator.compiler.backend->releases);
+  if (generator.target.fast_code && generator.releases)
+    state.borrowed = borrowed_locals(*state.code, *generator.releases);
   PREPARER(generator, state).run();
 }

@@ -1,4 +1,4 @@
-#include "backend/borrowed_locals.h"
+#include "backend/release_analysis.h"
 
 #include <algorithm>
 
@@ -295,6 +295,8 @@ bool borrowable_type(const TYPE_REF& type) {
   const TYPE* t = type.type();
   return t->module != nullptr && (t->kind == TYPE_AUTO || t->kind == TYPE_EVENT);
 }
+
+bool borrows_parameter(const PARAM& param) { return borrowable_type(param.type); }
 
 bool operands_release_nothing(const CODE& code, int call, RELEASE_ANALYSIS& analysis) {
   static const std::vector<bool> none;
