@@ -147,9 +147,11 @@ def read_expected_status(case_dir, default):
 
 def mask_addresses(text):
     """Block addresses differ from run to run. Blocks the runtime made name a line of its own
-    sources, masked so that edits there do not matter; a subscription node has no count
+    sources, masked so that edits there do not matter (as are the lines of assertion
+    reports a library native makes there); a subscription node has no count
     word, and its refs field shows an address."""
     text = re.sub(rb"0x[0-9a-f]{8}", b"0xADDR", text)
+    text = re.sub(rb"(?m)^(File: kesl_runtime[a-z_]*\.cpp\nLine: )[0-9]+$", rb"\1N", text)
     return re.sub(rb"refs=-?[0-9]*(\tkesl_runtime[a-z_]*\.cpp)\([0-9]*\)", rb"refs=N\1(N)", text)
 
 
