@@ -276,6 +276,17 @@ def step_name(kesl_file, line, symbol):
     return f"at {os.path.basename(kesl_file)}:{line}"
 
 
+def first_step(procedure):
+    symbol = gdb.lookup_global_symbol(procedure)
+    path, line = source_place(symbol) if symbol is not None else (None, 0)
+    lines = _read_lines(path) if path and path.endswith(".kesl") else None
+    for number in range(max(line, 1), len(lines or []) + 1):
+        match = re.match(r"\s*(step|loop|fixed)\b\s*(\w*)", lines[number - 1])
+        if match:
+            return match.group(2) or f"{match.group(1)} at {os.path.basename(path)}:{number}"
+    return "unknown"
+
+
 def automaton_state(struct_value, key):
     """`in step green`, `before its first step`, or None for a type without automaton."""
     try:
@@ -284,9 +295,10 @@ def automaton_state(struct_value, key):
         return None
     running = " (running)" if relax & BUSY_BIT else ""
     relax &= ~BUSY_BIT
-    if relax == 0:
-        return "before its first step" + running
     procedure = "__kesl__" + key + "___auto"
+    if relax == 0:
+        # Not started: a run starts at the first step.
+        return ("in step " + first_step(procedure) if running else "before its first step") + running
     point = resume_points(procedure).get(relax)
     if point is None:
         return f"at resume point {relax}" + running
@@ -495,10 +507,10 @@ class ARRAY_INDEX_WORKER(gdb.xmethod.XMethodWorker):
 
     def __call__(self, array, index):
         if int(array["ref"]) == 0:
-            raise gdb.GdbError("null array")
+            raise gdb.error("null array")
         length = int(array["ref"][2])
         if not 0 <= int(index) < length:
-            raise gdb.GdbError(f"index {int(index)} out of bounds for length {length}")
+            raise gdb.error(f"index {int(index)} out of bounds for length {length}")
         return array["ptr"][index]
 
 
