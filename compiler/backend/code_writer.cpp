@@ -7,6 +7,7 @@
 #include "backend/borrowing_entry.h"
 #include "backend/c_literals.h"
 #include "backend/c_naming.h"
+#include "backend/division_check.h"
 #include "backend/emit_automata.h"
 #include "backend/emit_events.h"
 #include "backend/prepare_code.h"
@@ -176,8 +177,6 @@ void CODE_WRITER::write(int i) {
     case OP_ADD:
     case OP_SUBTRACT:
     case OP_MULTIPLY:
-    case OP_DIVIDE:
-    case OP_REMAINDER:
     case OP_OR:
     case OP_AND:
     case OP_LESS:
@@ -186,6 +185,16 @@ void CODE_WRITER::write(int i) {
     case OP_GREATER_EQUAL:
       value(take_operand(i, 0) + binary_operator(ins.opcode) + take_operand(i, 1));
       break;
+    case OP_DIVIDE:
+    case OP_REMAINDER: {
+      std::string left = take_operand(i, 0);
+      std::string right = take_operand(i, 1);
+      if (const char* check = division_check_macro(g, *s.code, i))
+        value(std::string(check) + "(" + left + ", " + right + ")");
+      else
+        value(left + binary_operator(ins.opcode) + right);
+      break;
+    }
     case OP_EQUAL:
     case OP_NOT_EQUAL: {
       auto side = [&](int position) {
