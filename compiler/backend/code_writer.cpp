@@ -527,7 +527,10 @@ void CODE_WRITER::write_return(int index) {
   const INSTRUCTION& ins = at(index);
   const INSTRUCTION_TEXT& it = s.texts[index];
   std::string result;
-  if (!ins.operands.empty()) {
+  if (ins.operands.empty() && !it.temporaries.empty()) {
+    result = temporary_name(it.temporaries[0]);
+    default_init(g, s.method->result, result);
+  } else if (!ins.operands.empty()) {
     int value = ins.operands[0];
     TYPE_REF type = declaration_key(ins.descriptor);
     if (it.temporaries.empty()) {
