@@ -417,6 +417,69 @@ static __inline__ __kesl_int __kesl_units_before_zero(const __kesl_char* text) {
       __kesl_assert_failed("String out of bounds", __FILE__, __LINE__); \
   } while (0)
 
+/*
+ * Integer division and remainder where C leaves them undefined: a zero
+ * divisor fails for every type, and the most negative int or long divided
+ * by -1, whose quotient does not fit, fails as an overflow; the remainder of
+ * that division is 0. The checks are C, not processor traps, so every build
+ * behaves the same whatever its compiler can prove about the operands, and
+ * the report names the division's line. The small types divide in int,
+ * where neither can overflow.
+ */
+#define __KESL_DIVISION_BY_ZERO "Integer division by zero"
+#define __KESL_DIVISION_OVERFLOW "Integer overflow in division"
+
+static inline __kesl_int __kesl_div_int(__kesl_int a, __kesl_int b, const char* file,
+                                        __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  if (b == -1 && a == INT32_MIN) __kesl_assert_failed(__KESL_DIVISION_OVERFLOW, file, line);
+  return a / b;
+}
+static inline __kesl_int __kesl_rem_int(__kesl_int a, __kesl_int b, const char* file,
+                                        __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return b == -1 ? 0 : a % b;
+}
+static inline __kesl_long __kesl_div_long(__kesl_long a, __kesl_long b, const char* file,
+                                          __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  if (b == -1 && a == INT64_MIN) __kesl_assert_failed(__KESL_DIVISION_OVERFLOW, file, line);
+  return a / b;
+}
+static inline __kesl_long __kesl_rem_long(__kesl_long a, __kesl_long b, const char* file,
+                                          __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return b == -1 ? 0 : a % b;
+}
+static inline __kesl_uint __kesl_div_uint(__kesl_uint a, __kesl_uint b, const char* file,
+                                          __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return a / b;
+}
+static inline __kesl_uint __kesl_rem_uint(__kesl_uint a, __kesl_uint b, const char* file,
+                                          __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return a % b;
+}
+static inline __kesl_ulong __kesl_div_ulong(__kesl_ulong a, __kesl_ulong b, const char* file,
+                                            __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return a / b;
+}
+static inline __kesl_ulong __kesl_rem_ulong(__kesl_ulong a, __kesl_ulong b, const char* file,
+                                            __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return a % b;
+}
+#define __KESL_DIV_INT(a, b) __kesl_div_int((a), (b), __FILE__, __LINE__)
+#define __KESL_REM_INT(a, b) __kesl_rem_int((a), (b), __FILE__, __LINE__)
+#define __KESL_DIV_LONG(a, b) __kesl_div_long((a), (b), __FILE__, __LINE__)
+#define __KESL_REM_LONG(a, b) __kesl_rem_long((a), (b), __FILE__, __LINE__)
+#define __KESL_DIV_UINT(a, b) __kesl_div_uint((a), (b), __FILE__, __LINE__)
+#define __KESL_REM_UINT(a, b) __kesl_rem_uint((a), (b), __FILE__, __LINE__)
+#define __KESL_DIV_ULONG(a, b) __kesl_div_ulong((a), (b), __FILE__, __LINE__)
+#define __KESL_REM_ULONG(a, b) __kesl_rem_ulong((a), (b), __FILE__, __LINE__)
+
 /* Array destruction: elements go from the last to the first, and the count
  * word ends at 0, so a half-destroyed array never shows a released element. */
 #define __KESL_DESTR_ARRAY_REF(a)          \
