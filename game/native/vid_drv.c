@@ -164,9 +164,11 @@ __kesl_int __kesl__vid__load__texture___int___string(__kesl_int video, __kesl_re
   res->device = data_of(video);
   char* file = utf8_from_string(path);
   res->texture = texture_from_file(file);
-  vid_check("glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, "
-            "GL_UNSIGNED_BYTE, pixels)");
-  if (res->texture == 0) trace("Failed: SDL_LoadBMP(\"%s\")\nDescription : %s\n", file, SDL_GetError());
+  vid_check(
+      "glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, "
+      "GL_UNSIGNED_BYTE, pixels)");
+  if (res->texture == 0)
+    trace("Failed: SDL_LoadBMP(\"%s\")\nDescription : %s\n", file, SDL_GetError());
   if (res->texture == 0) native_fatal(format_string("Failed to load texture '%s'", file));
   free(file);
   kesl_release(path);

@@ -53,9 +53,10 @@ static GLuint compile_program(__kesl_bool pixel, const char* path) {
   char* source = read_file(path);
   if (source == NULL) {
     /* Paths are relative to the working directory: the game runs from its folder. */
-    trace("Failed: fopen(\"%s\", \"rb\")\nDescription : %s (the game reads data/ from "
-          "the folder it runs in)\n",
-          path, strerror(errno));
+    trace(
+        "Failed: fopen(\"%s\", \"rb\")\nDescription : %s (the game reads data/ from "
+        "the folder it runs in)\n",
+        path, strerror(errno));
     native_fatal(format_string("Failed to load shader '%s'", path));
   }
   const char* sources[] = {source};

@@ -61,16 +61,17 @@ static void require_display(void) {
       driver_requested(driver))
     return;
   const char* display = getenv("DISPLAY");
-  char* text =
-      display == NULL || display[0] == 0
-          ? format_string("No display to open the window on: DISPLAY is not set, and "
-                          "SDL_Init(SDL_INIT_VIDEO) found only SDL's %s video driver "
-                          "(SDL_VIDEODRIVER=%s runs the game without a window)",
-                          driver, driver)
-          : format_string("Cannot open display '%s': SDL_Init(SDL_INIT_VIDEO) found only "
-                          "SDL's %s video driver (SDL_VIDEODRIVER=%s runs the game without a "
-                          "window)",
-                          display, driver, driver);
+  char* text = display == NULL || display[0] == 0
+                   ? format_string(
+                         "No display to open the window on: DISPLAY is not set, and "
+                         "SDL_Init(SDL_INIT_VIDEO) found only SDL's %s video driver "
+                         "(SDL_VIDEODRIVER=%s runs the game without a window)",
+                         driver, driver)
+                   : format_string(
+                         "Cannot open display '%s': SDL_Init(SDL_INIT_VIDEO) found only "
+                         "SDL's %s video driver (SDL_VIDEODRIVER=%s runs the game without a "
+                         "window)",
+                         display, driver, driver);
   SDL_Quit();
   native_fatal(text);
 }
@@ -86,9 +87,10 @@ __kesl_int __kesl__wnd__create___Engine___string(__kesl_ref_t engine, __kesl_ref
                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   free(text);
   if (g_window == NULL) {
-    trace("Failed: SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, "
-          "%d, %d, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN)\n",
-          WND_WIDTH, WND_HEIGHT);
+    trace(
+        "Failed: SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, "
+        "%d, %d, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN)\n",
+        WND_WIDTH, WND_HEIGHT);
     trace("Description : %s\n", SDL_GetError());
     native_fatal("Failed to initialize video");
   }
