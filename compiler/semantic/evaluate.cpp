@@ -22,6 +22,7 @@ struct DEPTH_STATE {
   bool floor_known = false;     // a thread's stack never moves: measure it once
   bool reported = false;        // the nest has been shown
   int unshown = 0;              // later trips of the same outermost evaluation
+  int trips = 0;                // every trip of the thread (nesting_limit_trips)
 };
 thread_local DEPTH_STATE depth_state;
 
@@ -66,6 +67,7 @@ class DEPTH_GUARD {
 // fail their part too, but the nest is shown by its first line only, and the outermost
 // evaluation takes them out of its count again.
 int report_too_deep(CHECK_CONTEXT& context, NODE* node) {
+  ++depth_state.trips;
   if (depth_state.reported) {
     ++depth_state.unshown;
     return 1;
@@ -146,6 +148,8 @@ int evaluate(CHECK_CONTEXT& context, NODE* node) {
   if (guard.outermost() && depth_state.unshown) errors = std::max(1, errors - depth_state.unshown);
   return errors;
 }
+
+int nesting_limit_trips() { return depth_state.trips; }
 
 int evaluate_without_code(CHECK_CONTEXT& context, NODE* node) {
   bool saved = context.emit;
