@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backend/borrowed_locals.h"
+#include "backend/evaluation_order.h"
 #include "semantic/compiler_context.h"
 #include "semantic/model.h"
 
@@ -41,6 +42,7 @@ struct BACKEND_STATE {
   std::vector<std::string> generated_modules;  // module_file_stem of each, in writing order
   TYPE_KEY_SET type_info;
   RELEASE_ANALYSIS releases;  // codegen = fast: which methods can release a count
+  EFFECT_ANALYSIS effects;    // which methods only compute (backend/evaluation_order.h)
 };
 
 // A new, empty state that the context may own.
