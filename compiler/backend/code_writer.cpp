@@ -35,10 +35,6 @@ const char* binary_operator(OPCODE opcode) {
   }
 }
 
-bool fast_code(const C_GENERATOR& g) {
-  return g.compiler.backend && g.compiler.backend->target.fast_code;
-}
-
 std::string parameter_text(const METHOD* method, size_t position) {
   NAME_ID name = method->params[position].name;
   if (name == EMPTY_NAME || name == NO_NAME) return "__kesl_dummy_arg_" + std::to_string(position);
@@ -217,7 +213,7 @@ void CODE_WRITER::write(int i) {
         // Either word of a pair tells references apart. The fast code compares the
         // data word, which the null checks and the member reads that follow also
         // read, so the C compiler tests and loads it once.
-        return take_operand(i, position) + (pair ? (fast_code(g) ? ".ptr" : ".ref") : "");
+        return take_operand(i, position) + (pair ? (g.target.fast_code ? ".ptr" : ".ref") : "");
       };
       value(side(0) + binary_operator(ins.opcode) + side(1));
       break;
@@ -236,10 +232,10 @@ void CODE_WRITER::write(int i) {
         // wide literal, whose text is well-formed UTF-8 and escapes only.
         C_WIDE_LITERAL literal = c_wide_literal(name_text(ins.name));
         std::string text =
-            g.emit.text_as_units ? unit_array_text(literal.text.substr(1)) : literal.text;
+            g.target.text_as_units ? unit_array_text(literal.text.substr(1)) : literal.text;
         // A literal holding a zero unit needs its length given; fast code gives every
         // literal's, which spares the runtime the scan for the terminating zero.
-        if (literal.holds_zero || fast_code(g))
+        if (literal.holds_zero || g.target.fast_code)
           g.line(t + ".ref = __kesl_alloc_string_n(" + text + ", " + std::to_string(literal.units) +
                  ");");
         else
@@ -262,8 +258,11 @@ void CODE_WRITER::write(int i) {
     case OP_SUBSCRIBE:
     case OP_SUBSCRIBE_QUEUED:
     case OP_UNSUBSCRIBE: write_subscription(g, s, i); break;
-    default:  // variables, literals, this, the current event, size queries: text only
-      break;
+    // Text only: the preparation pass gave these their C text.
+    case OP_VARIABLE:
+    case OP_THIS:
+    case OP_SIZE_OF:
+    case OP_CURRENT_EVENT: break;
   }
 }
 

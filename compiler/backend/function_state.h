@@ -68,7 +68,7 @@ struct FUNCTION_STATE {
   // Per instruction: the used values stored where they stand (evaluation_order.h).
   std::vector<bool> stored_in_order;
   // `codegen = fast;`: per instruction, the OP_LOCALs that take no count of their own
-  // (backend/borrowed_locals.h). Empty otherwise.
+  // (backend/release_analysis.h). Empty otherwise.
   std::vector<bool> borrowed;
   // `codegen = fast;`: the code is written as the method's borrowing entry, which gives
   // back no count of the parameters it borrows (backend/borrowing_entry.h).

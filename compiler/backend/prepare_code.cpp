@@ -45,8 +45,50 @@ bool is_lvalue(const INSTRUCTION& ins) {
       return is_reference(ins.descriptor);  // a string literal lives in its temporary
     case OP_CALL:
     case OP_METHOD_CALL: return is_reference(ins.descriptor) || is_struct_value(ins.descriptor);
-    default: return false;
+    case OP_BLOCK_OPEN:
+    case OP_BLOCK_CLOSE:
+    case OP_LABEL:
+    case OP_GOTO:
+    case OP_RELAX:
+    case OP_LOCAL:
+    case OP_RELAX_LOCAL:
+    case OP_OUT_CALL:
+    case OP_PRE_INCREMENT:
+    case OP_PRE_DECREMENT:
+    case OP_POST_INCREMENT:
+    case OP_POST_DECREMENT:
+    case OP_ARRAY_LENGTH:
+    case OP_ADD:
+    case OP_SUBTRACT:
+    case OP_MULTIPLY:
+    case OP_DIVIDE:
+    case OP_REMAINDER:
+    case OP_NEGATE:
+    case OP_NOT:
+    case OP_COMPLEMENT:
+    case OP_OR:
+    case OP_AND:
+    case OP_EQUAL:
+    case OP_NOT_EQUAL:
+    case OP_LESS:
+    case OP_LESS_EQUAL:
+    case OP_GREATER:
+    case OP_GREATER_EQUAL:
+    case OP_CAST:
+    case OP_IF:
+    case OP_ELSE:
+    case OP_ON_EVENT:
+    case OP_COND_BEGIN:
+    case OP_COND_ELSE:
+    case OP_SIZE_OF:
+    case OP_RETURN:
+    case OP_SEND:
+    case OP_POST:
+    case OP_SUBSCRIBE_QUEUED:
+    case OP_SUBSCRIBE:
+    case OP_UNSUBSCRIBE: return false;
   }
+  return false;  // no opcode of the list
 }
 
 std::string literal_text(const INSTRUCTION& ins, bool text_as_units) {
@@ -271,7 +313,7 @@ void PREPARER::prepare(int index) {
     case OP_CONSTRUCT: {
       g.declare_function(ins.method);
       it.borrowing_call = calls_borrowing_entry(g, *s.code, index);
-      if (it.borrowing_call) g.declare_borrowing_entry(ins.method);
+      if (it.borrowing_call) declare_borrowing_entry(g, ins.method);
       call_arguments(index, ins.method, ins.opcode == OP_METHOD_CALL ? 1 : 0);
       if (ins.opcode == OP_CONSTRUCT) {
         TYPE_REF built = type_ref_of(ins.method->owner_type());
@@ -317,7 +359,7 @@ void PREPARER::prepare(int index) {
       break;
     case OP_ASSIGN: prepare_assign(index); break;
     case OP_LITERAL:
-      it.text = literal_text(ins, g.emit.text_as_units);
+      it.text = literal_text(ins, g.target.text_as_units);
       if (is_reference(ins.descriptor) && !is_null_literal(ins))
         it.text = temporary_name(allocate(index, declaration_key(ins.descriptor), true));
       break;
@@ -381,7 +423,34 @@ void PREPARER::prepare(int index) {
         it.text = s.texts[ins.operands[0]].text;
       }
       break;
-    default: break;
+    // Nothing to declare or allocate: the writer builds these from their operands' texts.
+    case OP_GOTO:
+    case OP_RELAX:
+    case OP_OUT_CALL:
+    case OP_PRE_INCREMENT:
+    case OP_PRE_DECREMENT:
+    case OP_POST_INCREMENT:
+    case OP_POST_DECREMENT:
+    case OP_ADD:
+    case OP_SUBTRACT:
+    case OP_MULTIPLY:
+    case OP_DIVIDE:
+    case OP_REMAINDER:
+    case OP_NEGATE:
+    case OP_NOT:
+    case OP_COMPLEMENT:
+    case OP_OR:
+    case OP_AND:
+    case OP_EQUAL:
+    case OP_NOT_EQUAL:
+    case OP_LESS:
+    case OP_LESS_EQUAL:
+    case OP_GREATER:
+    case OP_GREATER_EQUAL:
+    case OP_CAST:
+    case OP_ELSE:
+    case OP_ON_EVENT:
+    case OP_UNSUBSCRIBE: break;
   }
   if (index < static_cast<int>(s.stored_in_order.size()) && s.stored_in_order[index] && ins.used) {
     it.stored_value =
@@ -401,10 +470,8 @@ bool is_null_literal(const INSTRUCTION& ins) {
 }
 
 void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
-  BACKEND_STATE* backend = generator.compiler.backend.get();
-  EFFECT_ANALYSIS own_effects;
-  state.stored_in_order = values_stored_in_order(*state.code, backend ? backend->effects : own_effects);
-  if (backend && backend->target.fast_code)
-    state.borrowed = borrowed_locals(*state.code, generator.compiler.backend->releases);
+  state.stored_in_order = values_stored_in_order(*state.code, *generator.effects);
+  if (generator.target.fast_code && generator.releases)
+    state.borrowed = borrowed_locals(*state.code, *generator.releases);
   PREPARER(generator, state).run();
 }
