@@ -52,6 +52,7 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
   state.target_loaded = false;
   state.generated_modules.clear();
   state.releases = RELEASE_ANALYSIS{};  // its methods are those of this run's model
+  state.effects = EFFECT_ANALYSIS{};
   state.target = TARGET_SETTINGS{};
   if (!resolve_target_settings(context.settings_root, &state.target, context.out())) return false;
   create_directories(state.target.temp_dir);
@@ -70,7 +71,7 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) 
   BACKEND_STATE& state = *context.backend;
   std::ostringstream out;
   EMIT_CONTEXT emit;
-  C_GENERATOR generator(context, out, emit, state.target, &state.releases);
+  C_GENERATOR generator(context, out, emit, state.target, &state.releases, &state.effects);
   std::string path = module_file_path(context, module);
   // _typeinfo.c holds only tables, so only module files carry directives.
   std::optional<LINE_DIRECTIVES> directives;
@@ -94,7 +95,7 @@ bool write_type_info(COMPILER_CONTEXT& context, std::string* file) {
   BACKEND_STATE& state = *context.backend;
   std::ostringstream out;
   EMIT_CONTEXT emit;
-  C_GENERATOR generator(context, out, emit, state.target, &state.releases);
+  C_GENERATOR generator(context, out, emit, state.target, &state.releases, &state.effects);
   write_type_info_text(generator, state.type_info);
   return store_output(path_join(state.target.temp_dir, std::string(TYPE_INFO_STEM) + ".c"), out,
                       file);
