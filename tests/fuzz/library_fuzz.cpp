@@ -7,6 +7,8 @@
 // replacement and the text; bytes map to a small alphabet of units (digits, signs,
 // the point, 'e', separators, a blank and both halves of a surrogate pair) so that
 // numbers and matches are frequent.
+//
+// Run with -max_len=512 or so: longer texts find nothing new and cost the most.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -147,6 +149,9 @@ void check_searches(const std::u16string& text, const std::u16string& needle, in
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
+  // Every block made for the input is released by its end: the pool's live count (blocks
+  // of up to 256 bytes, the most of them) comes back to where it was.
+  uint32_t live_before = kesl::pool_live();
   size_t sep_length = 1 + data[0] % 3;
   size_t to_length = data[1] % 4;
   int start = static_cast<int8_t>(data[2]) / 4;
@@ -166,5 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (read(replaced) != model_replace(text, sep, to)) mismatch("replace", text);
     kesl::give_back(replaced);
   }
+  if (kesl::pool_live() != live_before) mismatch("the count of live blocks", text);
   return 0;
 }
