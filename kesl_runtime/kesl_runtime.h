@@ -116,6 +116,10 @@ __kesl_int* __kesl_alloc_string_n_at(const __kesl_char* text, __kesl_int length,
 /* Runs the destructor of a block whose count reached 0, then frees it. */
 void __kesl_destroy(__kesl_int* block, void* ptr);
 __KESL_NORETURN void __kesl_assert_failed(const char* message, const char* file, __kesl_int line);
+/* A failed index check: the report of __kesl_assert_failed, and on standard
+ * error the index and the length. */
+__KESL_NORETURN void __kesl_index_failed(const char* message, __kesl_long index, __kesl_int length,
+                                         const char* file, __kesl_int line);
 
 void(__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t proc);
 void(__kesl_add_post_layer)(void);
@@ -249,14 +253,16 @@ static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t tar
   do {                                                                 \
     __KESL_ASSERT_NULL_PTR(a);                                         \
     if (__KESL_OUTSIDE((i), (a).ref[2]))                               \
-      __kesl_assert_failed("Array out of bounds", __FILE__, __LINE__); \
+      __kesl_index_failed("Array out of bounds", (__kesl_long)(i),     \
+                          (a).ref[2], __FILE__, __LINE__);             \
   } while (0)
 
 #define __KESL_ASSERT_STRING_INDEX(s, i)                                \
   do {                                                                  \
     __KESL_ASSERT_NULL_PTR(s);                                          \
     if (__KESL_OUTSIDE((i), *(__kesl_int*)(s).ptr))                     \
-      __kesl_assert_failed("String out of bounds", __FILE__, __LINE__); \
+      __kesl_index_failed("String out of bounds", (__kesl_long)(i),     \
+                          *(__kesl_int*)(s).ptr, __FILE__, __LINE__);   \
   } while (0)
 
 /* Array destruction: elements go from the last to the first, and the count
