@@ -6,6 +6,7 @@
 #include "backend/backend_state.h"
 #include "backend/borrowing_entry.h"
 #include "backend/counted_receiver.h"
+#include "backend/evaluation_order.h"
 #include "backend/c_literals.h"
 #include "backend/c_naming.h"
 #include "backend/value_helpers.h"
@@ -118,6 +119,7 @@ class PREPARER {
   void prepare_local(int index);
   void prepare_assign(int index);
   std::string relax_local_text(const INSTRUCTION& ins);
+  bool has_result() const;  // a function whose callers take a value
   bool falls_off_with_result(int close) const;
   int innermost() const { return open.empty() ? -1 : open.back(); }
   const INSTRUCTION& at(int index) const { return (*s.code)[index]; }
@@ -261,15 +263,18 @@ void PREPARER::prepare_assign(int index) {
   if (reference && !null_right) allocate(index, target, false);
 }
 
-// The outer block close of a function with a result, unless a return stands right
-// before it.
-bool PREPARER::falls_off_with_result(int close) const {
+bool PREPARER::has_result() const {
   const METHOD* m = s.method;
   if (!m || m->kind == METHOD_CONSTRUCTOR || m->kind == METHOD_DESTRUCTOR || m->kind == METHOD_AUTO)
     return false;
   const TYPE* result = m->result.type();
-  if (!result || (result->kind == TYPE_VOID && m->result.rank == 0)) return false;
-  return close == 0 || at(close - 1).opcode != OP_RETURN;
+  return result && !(result->kind == TYPE_VOID && m->result.rank == 0);
+}
+
+// The outer block close of a function with a result, unless a return stands right
+// before it.
+bool PREPARER::falls_off_with_result(int close) const {
+  return has_result() && (close == 0 || at(close - 1).opcode != OP_RETURN);
 }
 
 void PREPARER::prepare(int index) {
@@ -388,7 +393,11 @@ void PREPARER::prepare(int index) {
       break;
     }
     case OP_RETURN:
-      if (!ins.operands.empty()) {
+      if (ins.operands.empty() && has_result()) {
+        // `return;` gives the result type's default, as falling off the end does.
+        struct_functions(s.method->result, true, false);
+        allocate(index, s.method->result, false);
+      } else if (!ins.operands.empty()) {
         TYPE_REF result = declaration_key(ins.descriptor);
         bool is_void = result.type() && result.type()->kind == TYPE_VOID && result.rank == 0;
         struct_functions(result, false, true);
@@ -443,6 +452,14 @@ void PREPARER::prepare(int index) {
     case OP_ON_EVENT:
     case OP_UNSUBSCRIBE: break;
   }
+  if (index < static_cast<int>(s.stored_in_order.size()) && s.stored_in_order[index] && ins.used) {
+    it.stored_value =
+        allocate(index, declaration_key(ins.descriptor), is_reference(ins.descriptor));
+    if (ins.opcode == OP_VARIABLE) {
+      it.stored_from = it.text;
+      it.text = temporary_name(it.stored_value);
+    }
+  }
 }
 
 }  // namespace
@@ -453,6 +470,7 @@ bool is_null_literal(const INSTRUCTION& ins) {
 }
 
 void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
+  state.stored_in_order = values_stored_in_order(*state.code, *generator.effects);
   if (generator.target.fast_code && generator.releases)
     state.borrowed = borrowed_locals(*state.code, *generator.releases);
   PREPARER(generator, state).run();
