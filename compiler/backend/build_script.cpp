@@ -43,6 +43,9 @@ std::vector<std::string> values_of(const PROJECT_SETTINGS* section, const std::s
   return values;
 }
 
+// Every path goes through the script's quoting: the batch's double quotes (the form the
+// Windows tools read) or, for the POSIX script this host runs with sh, single quotes, in
+// which `$(...)` and backquotes stay text.
 PRESET_TEXTS visual_studio_preset(const std::string& version, const TARGET_SETTINGS& t,
                                   const SCRIPT_SYNTAX& syntax, const std::string& subsystem) {
   const std::string& T = t.temp_dir;
@@ -52,13 +55,14 @@ PRESET_TEXTS visual_studio_preset(const std::string& version, const TARGET_SETTI
   PRESET_TEXTS p;
   p.pre_exec = "\"%VS" + version + "COMNTOOLS%vsvars32.bat\"";
   p.exec = "cl.exe";
-  p.options = "/O2 /GL /D \"WIN32\" /D \"NDEBUG\" /D \"_CONSOLE\" /FD /EHsc /MT /Zp1 /Fo\"" + T +
-              sep + sep + "\" /Fd\"" + T + sep + "vc.pdb\" /W3 /nologo /Wp64 /Zi /TC";
-  p.include = "/I \"" + t.runtime_dir + "\"";
-  p.link = "/link /OUT:\"" + O + sep + N + ".exe\" /PDB:\"" + O + sep + N + ".pdb\" " + subsystem +
-           " /MACHINE:X86";
+  p.options = "/O2 /GL /D \"WIN32\" /D \"NDEBUG\" /D \"_CONSOLE\" /FD /EHsc /MT /Zp1 /Fo" +
+              syntax.quote(T + sep + sep) + " /Fd" + syntax.quote(T + sep + "vc.pdb") +
+              " /W3 /nologo /Wp64 /Zi /TC";
+  p.include = "/I " + syntax.quote(t.runtime_dir);
+  p.link = "/link /OUT:" + syntax.quote(O + sep + N + ".exe") +
+           " /PDB:" + syntax.quote(O + sep + N + ".pdb") + " " + subsystem + " /MACHINE:X86";
   for (const std::string& dir : values_of(t.section, "lib_path"))
-    p.link += " /LIBPATH:\"" + dir + "\"";
+    p.link += " /LIBPATH:" + syntax.quote(dir);
   return p;
 }
 

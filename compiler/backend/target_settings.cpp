@@ -12,6 +12,17 @@ void create_directories(const std::string& path) {
   ::mkdir(path.c_str(), 0777);
 }
 
+namespace {
+
+// A folder setting; an empty value is the folder kesl runs in, where every relative path
+// starts, since joined with a file name it would name the file-system root.
+std::string folder_setting(const PROJECT_SETTINGS* section, const char* key, const char* fallback) {
+  std::string folder = setting_value(section, key, fallback);
+  return folder.empty() ? "." : folder;
+}
+
+}  // namespace
+
 bool load_target_settings(COMPILER_CONTEXT& context) {
   if (!context.backend) context.backend = make_backend_state();
   BACKEND_STATE& state = *context.backend;
@@ -25,8 +36,8 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
   state.generated_modules.clear();
   state.releases = RELEASE_ANALYSIS{};  // its methods are those of this run's model
   target.program_name = setting_value(context.settings_root, "project/name", "");
-  target.temp_dir = setting_value(target.section, "temp", "tmp");
-  target.output_dir = setting_value(target.section, "output", "out");
+  target.temp_dir = folder_setting(target.section, "temp", "tmp");
+  target.output_dir = folder_setting(target.section, "output", "out");
   create_directories(target.temp_dir);
   create_directories(target.output_dir);
   target.runtime_dir = setting_value(target.section, "kesl_runtime", "");

@@ -73,6 +73,42 @@ TEST_F(BuildScriptTest, VisualStudioPresets) {
   }
 }
 
+// The POSIX script of every preset runs with sh on this host: a `$(...)` or a backquote in
+// any path or name kesl writes into it stays text. Each value tries to create a file; the
+// script runs (its compiler does not exist here) and no file may appear.
+TEST_F(BuildScriptTest, ShellTextInPathsNeverRuns) {
+  for (const char* compiler : {"vc70", "vc71", "vc80", "gcc", "tcc", ""}) {
+    char folder[] = "/tmp/kesl_script_quoting_XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string here = folder;
+    TARGET_SETTINGS t = target({{"compiler", compiler},
+                                {"exec", "no_such_compiler"},
+                                {"lib_path", "p$(touch made_by_lib_path)"},
+                                {"lib", "l`touch made_by_lib`"}},
+                               "t$(touch made_by_temp)`touch made_by_temp2`", "o$(touch made_by_output)");
+    t.program_name = "n$(touch made_by_name)";
+    t.runtime_dir = "r`touch made_by_runtime`'";
+    BUILD_SCRIPT s;
+    std::ostringstream errors;
+    ASSERT_TRUE(make_build_script(t, {"m$(touch made_by_module)"}, SCRIPT_POSIX_SH, &s, errors))
+        << errors.str();
+    std::string script_file = here + "/build.sh";
+    std::FILE* file = std::fopen(script_file.c_str(), "w");
+    ASSERT_TRUE(file);
+    std::fputs(s.text.c_str(), file);
+    std::fclose(file);
+    std::string command = "cd '" + here + "' && sh build.sh > /dev/null 2>&1; ls '" + here + "'";
+    std::FILE* listing = popen(command.c_str(), "r");
+    ASSERT_TRUE(listing);
+    std::string names;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, listing)) names += buffer;
+    pclose(listing);
+    EXPECT_EQ(names, "build.sh\n") << "compiler '" << compiler << "' ran shell text:\n" << s.text;
+    std::system(("rm -rf '" + here + "'").c_str());
+  }
+}
+
 TEST_F(BuildScriptTest, WithoutPresetTextsAreJoinedUnchecked) {
   TARGET_SETTINGS t = target({{"lib", "a.lib"},
                               {"lib_path", "ignored"},
@@ -347,6 +383,23 @@ TEST_F(TargetSettingsTest, LoadsWithDefaults) {
   EXPECT_EQ(t.program_name, "prog");
   EXPECT_EQ(t.runtime_dir, "rt");
   EXPECT_EQ(std::system("test -d tmp && test -d out"), 0);
+}
+
+// An empty folder is the folder kesl runs in, where every relative path starts: joining
+// it with a file name must never give a path at the file-system root.
+TEST_F(TargetSettingsTest, EmptyFoldersAreTheCurrentFolder) {
+  ASSERT_EQ(chdir(root_dir.c_str()), 0);
+  ASSERT_TRUE(load({{"kesl_runtime", "rt"}, {"temp", ""}, {"output", ""}, {"compiler", "gcc"}}));
+  const TARGET_SETTINGS& t = context.backend->target;
+  EXPECT_EQ(t.temp_dir, ".");
+  EXPECT_EQ(t.output_dir, ".");
+  BUILD_SCRIPT s;
+  std::ostringstream errors;
+  ASSERT_TRUE(make_build_script(t, {"m"}, SCRIPT_POSIX_SH, &s, errors)) << errors.str();
+  EXPECT_EQ(s.path, "./build.sh");
+  EXPECT_EQ(s.ninja_path, "./build.ninja");
+  EXPECT_NE(s.ninja_text.find("\nbuild ./prog: link "), std::string::npos) << s.ninja_text;
+  EXPECT_EQ(s.ninja_text.find(" /"), std::string::npos) << s.ninja_text;
 }
 
 TEST_F(TargetSettingsTest, BuildFailuresAreReported) {

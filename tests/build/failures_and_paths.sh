@@ -58,4 +58,13 @@ sed 's#module = "b.kesl";#module = "sub/b.kesl";#' "$project/p.kslproj" > "$proj
 (cd "$project" && "$kesl" moved.kslproj > kesl_output 2>&1) || fail "module in a subfolder: $(cat "$project/kesl_output")"
 expect_program "$project" "./out/prog"
 [ -f "$project/t/sub/b.kesl.c" ] || fail "module in a subfolder: no C file in t/sub"
+# Empty temp and output folders are the folder kesl runs in: everything it writes lands
+# in the project folder.
+project="$work/empty_folders"
+make_project "$project" 'temp = "";' 'output = "";'
+(cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "empty folders: $(cat "$project/kesl_output")"
+expect_program "$project" "./prog"
+for file in a.kesl.c _typeinfo.c build.sh build.ninja; do
+  [ -f "$project/$file" ] || fail "empty folders: no $file in the project folder"
+done
 echo "failures and paths: all steps passed"
