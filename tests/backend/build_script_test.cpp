@@ -81,11 +81,12 @@ TEST_F(BuildScriptTest, ShellTextInPathsNeverRuns) {
     char folder[] = "/tmp/kesl_script_quoting_XXXXXX";
     ASSERT_TRUE(mkdtemp(folder));
     const std::string here = folder;
-    TARGET_SETTINGS t = target({{"compiler", compiler},
-                                {"exec", "no_such_compiler"},
-                                {"lib_path", "p$(touch made_by_lib_path)"},
-                                {"lib", "l`touch made_by_lib`"}},
-                               "t$(touch made_by_temp)`touch made_by_temp2`", "o$(touch made_by_output)");
+    TARGET_SETTINGS t =
+        target({{"compiler", compiler},
+                {"exec", "no_such_compiler"},
+                {"lib_path", "p$(touch made_by_lib_path)"},
+                {"lib", "l`touch made_by_lib`"}},
+               "t$(touch made_by_temp)`touch made_by_temp2`", "o$(touch made_by_output)");
     t.program_name = "n$(touch made_by_name)";
     t.runtime_dir = "r`touch made_by_runtime`'";
     BUILD_SCRIPT s;
