@@ -3,6 +3,7 @@
 #include <optional>
 #include <sstream>
 
+#include "backend/build_lock.h"
 #include "backend/generated_file.h"
 #include "backend/module_writer.h"
 #include "backend/target_settings.h"
@@ -70,6 +71,7 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) 
   // temp/m/m0.kesl.c: the folders under temp come first.
   size_t folder_end = path.find_last_of("/\\");
   if (folder_end != std::string::npos) create_directories(path.substr(0, folder_end));
+  lock_temp_folder(state.target.temp_dir);
   if (!store_output(path, out, file)) return false;
   state.type_info.insert(emit.declared_types.begin(), emit.declared_types.end());
   state.generated_modules.push_back(module_file_stem(module.display_name));
@@ -83,6 +85,7 @@ bool write_type_info(COMPILER_CONTEXT& context, std::string* file) {
   EMIT_CONTEXT emit;
   C_GENERATOR generator(context, out, emit);
   write_type_info_text(generator, state.type_info);
+  lock_temp_folder(state.target.temp_dir);
   return store_output(path_join(state.target.temp_dir, std::string(TYPE_INFO_STEM) + ".c"), out,
                       file);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "backend/build_lock.h"
 #include "backend/generated_file.h"
 #include "backend/ninja_file.h"
 #include "semantic/compiler_context.h"
@@ -278,6 +279,7 @@ bool run_build(COMPILER_CONTEXT& context) {
   if (!make_build_script(state.target, state.generated_modules, SCRIPT_POSIX_SH, &script,
                          context.out()))
     return false;
+  lock_temp_folder(state.target.temp_dir);
   if (!write_if_changed(script.path, script.text)) {
     context.out() << "ERROR: Failed to create batch file \"" << script.path << "\"" << std::endl;
     return false;
