@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "backend/build_lock.h"
 #include "backend/generated_file.h"
@@ -126,6 +128,35 @@ std::string argument_path(const std::string& path) {
   return std::string(here) + "/" + path;
 }
 
+// Whether Ninja reads `path` as the folder it runs in: it drops "." components and
+// resolves "name/..", so with such a temp folder the C file of a module named "-x" would
+// reach the compile as "-x.kesl.c", an option.
+bool is_current_folder_for_ninja(const std::string& path) {
+  if (path.empty() || path[0] == '/') return false;
+  int depth = 0;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = std::min(path.find('/', start), path.size());
+    std::string component = path.substr(start, end - start);
+    if (component == "..")
+      --depth;
+    else if (!component.empty() && component != ".")
+      ++depth;
+    if (depth < 0) return false;
+    start = end + 1;
+  }
+  return depth == 0;
+}
+
+// The temp folder as the Ninja build names it: made absolute when it starts with '-' or
+// Ninja would drop it (see above), so that no object or C file reads as an option.
+std::string ninja_folder(const std::string& path) {
+  if (!is_current_folder_for_ninja(path)) return argument_path(path);
+  char here[4096];
+  if (!::getcwd(here, sizeof here)) return path;
+  return here;
+}
+
 bool file_exists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -146,7 +177,7 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
                       const SCRIPT_SYNTAX& syntax, BUILD_SCRIPT* script, std::ostream& errors) {
   const PROJECT_SETTINGS* section = t.section;
   NINJA_BUILD build;
-  std::string temp = argument_path(t.temp_dir);
+  std::string temp = ninja_folder(t.temp_dir);
   build.object_dir = temp;
   build.source_dir = temp;
   build.units = modules;
@@ -263,6 +294,34 @@ const MODULE* source_under_program(const COMPILER_CONTEXT& context, const std::s
   return nullptr;
 }
 
+// A file's modification time in nanoseconds; -1 when it does not exist.
+long long modified_at(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return -1;
+  return static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+}
+
+// The build's commands are shell text the project may change (`options_add` can end a
+// command early), so a zero status alone does not show that the program was made: it
+// must exist and be no older than anything the build reads that kesl wrote or was given
+// (the C files, the build file, the library files). An unchanged program is current
+// when nothing was rewritten since it was linked. Empty when it is current, else why not.
+std::string program_problem(const BACKEND_STATE& state, const BUILD_SCRIPT& script,
+                            const std::string& program) {
+  long long built = modified_at(program);
+  if (built < 0) return "the build did not make '" + program + "'";
+  std::vector<std::string> inputs = {script.ninja_path,
+                                     path_join(state.target.temp_dir, "_typeinfo.c")};
+  for (const std::string& stem : state.generated_modules)
+    inputs.push_back(path_join(state.target.temp_dir, stem + ".c"));
+  for (const std::string& lib : values_of(state.target.section, "lib"))
+    if (file_exists(lib)) inputs.push_back(lib);
+  for (const std::string& input : inputs)
+    if (modified_at(input) > built)
+      return "the build left '" + program + "' older than '" + input + "'";
+  return "";
+}
+
 }  // namespace
 
 bool run_build(COMPILER_CONTEXT& context) {
@@ -293,6 +352,14 @@ bool run_build(COMPILER_CONTEXT& context) {
   SCRIPT_SYNTAX shell{SCRIPT_POSIX_SH, '/'};
   std::string command = "sh " + shell.quote(argument_path(script.path));
   if (std::system(command.c_str()) != 0) {
+    context.out() << "ERROR: Compilation failed" << std::endl;
+    return false;
+  }
+  // The Ninja build names the program it makes; a build without a preset may make
+  // anything.
+  std::string problem = script.ninja_path.empty() ? "" : program_problem(state, script, program);
+  if (!problem.empty()) {
+    std::cerr << "kesl: " << problem << " although its commands succeeded" << std::endl;
     context.out() << "ERROR: Compilation failed" << std::endl;
     return false;
   }

@@ -35,6 +35,18 @@ std::string ninja_path(const std::string& path) {
   return escaped;
 }
 
+// One argument of a response file as gcc and tcc read it: in double quotes, with a
+// backslash before `"` and `\`. The path is kept as written (Ninja would drop a "./"),
+// so a name that starts with '-' after "./" stays a path.
+std::string response_file_argument(const std::string& path) {
+  std::string quoted = "\"";
+  for (char c : path) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
 bool make_ninja_file(const NINJA_BUILD& b, std::string* text, std::string* bad) {
   std::vector<std::string> checked = {b.object_dir, b.source_dir,      b.launcher, b.compiler,
                                       b.options,    b.include,         b.program,  b.link_options,
@@ -67,13 +79,18 @@ bool make_ninja_file(const NINJA_BUILD& b, std::string* text, std::string* bad) 
       "  deps = gcc\n"
       "\n"
       "rule link\n"
-      "  command = $cc $options $include_dirs -o $out $in $link_options $libraries $system_libraries\n"
+      "  command = $cc $options $include_dirs -o $out @$out.rsp $link_options $libraries $system_libraries\n"
+      "  rspfile = $out.rsp\n"
+      "  rspfile_content = $objects\n"
       "\n";
   std::string objects;
+  std::string object_arguments;
   for (const std::string& unit : b.units) {
     std::string object = "$builddir/" + ninja_path(unit + ".o");
     t += "build " + object + ": cc " + ninja_path(b.source_dir + "/" + unit + ".c") + "\n";
     objects += " " + object;
+    object_arguments += (object_arguments.empty() ? "" : " ") +
+                        response_file_argument(b.object_dir + "/" + unit + ".o");
   }
   std::string program = ninja_path(b.program);
   t += "build " + program + ": link" + objects;
@@ -82,5 +99,6 @@ bool make_ninja_file(const NINJA_BUILD& b, std::string* text, std::string* bad) 
     for (const std::string& library : b.library_files) t += " " + ninja_path(library);
   }
   t += "\n";
+  t += "  " + variable("objects", object_arguments);
   return true;
 }

@@ -29,3 +29,7 @@ bool make_ninja_file(const NINJA_BUILD& build, std::string* text, std::string* b
 
 // `path` written for a path position in a build line.
 std::string ninja_path(const std::string& path);
+
+// `path` as one argument of the link's response file (`@file`), which takes the objects
+// so that the link's command stays short however many modules there are.
+std::string response_file_argument(const std::string& path);

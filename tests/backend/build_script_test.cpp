@@ -187,12 +187,15 @@ TEST_F(BuildScriptTest, GccScriptRunsNinjaOnItsBuildFile) {
       "  deps = gcc\n"
       "\n"
       "rule link\n"
-      "  command = $cc $options $include_dirs -o $out $in $link_options $libraries $system_libraries\n"
+      "  command = $cc $options $include_dirs -o $out @$out.rsp $link_options $libraries $system_libraries\n"
+      "  rspfile = $out.rsp\n"
+      "  rspfile_content = $objects\n"
       "\n"
       "build $builddir/demo1.kesl.o: cc tmp/demo1.kesl.c\n"
       "build $builddir/kesl_runtime.kesl.o: cc tmp/kesl_runtime.kesl.c\n"
       "build $builddir/_typeinfo.o: cc tmp/_typeinfo.c\n"
-      "build out/demo: link $builddir/demo1.kesl.o $builddir/kesl_runtime.kesl.o $builddir/_typeinfo.o\n");
+      "build out/demo: link $builddir/demo1.kesl.o $builddir/kesl_runtime.kesl.o $builddir/_typeinfo.o\n"
+      "  objects = \"tmp/demo1.kesl.o\" \"tmp/kesl_runtime.kesl.o\" \"tmp/_typeinfo.o\"\n");
   EXPECT_EQ(errors.str(), "");
 }
 
@@ -399,8 +402,15 @@ TEST_F(TargetSettingsTest, EmptyFoldersAreTheCurrentFolder) {
   ASSERT_TRUE(make_build_script(t, {"m"}, SCRIPT_POSIX_SH, &s, errors)) << errors.str();
   EXPECT_EQ(s.path, "./build.sh");
   EXPECT_EQ(s.ninja_path, "./build.ninja");
+  // Ninja would drop ".": the build file names the folder by its absolute path, so that
+  // a module named "-x" reaches gcc as a path.
+  char here[4096];
+  ASSERT_TRUE(getcwd(here, sizeof here));
+  EXPECT_NE(s.ninja_text.find("\nbuilddir = " + std::string(here) + "\n"), std::string::npos)
+      << s.ninja_text;
   EXPECT_NE(s.ninja_text.find("\nbuild ./prog: link "), std::string::npos) << s.ninja_text;
-  EXPECT_EQ(s.ninja_text.find(" /"), std::string::npos) << s.ninja_text;
+  for (const char* at_root : {" /m.", " /_typeinfo.", " /prog", "\"/m."})
+    EXPECT_EQ(s.ninja_text.find(at_root), std::string::npos) << at_root << "\n" << s.ninja_text;
 }
 
 TEST_F(TargetSettingsTest, BuildFailuresAreReported) {
