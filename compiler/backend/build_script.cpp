@@ -193,6 +193,10 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
     if (file_exists(lib)) build.library_files.push_back(lib);
   }
   build.system_libraries = preset.system_libraries;
+  // gcc's lists name the C file in the temp folder first (tcc writes another form).
+  if (setting_value(section, "compiler", "") == "gcc")
+    for (char c : temp)
+      build.drop_listed_source |= !ninja_lists_as_is(static_cast<unsigned char>(c));
   std::string bad;
   if (!make_ninja_file(build, &script->ninja_text, &bad)) {
     errors << "ERROR: Line break in the build setting or path '" << bad << "'" << std::endl;

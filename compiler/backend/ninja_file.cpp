@@ -1,5 +1,8 @@
 #include "backend/ninja_file.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace {
 
 bool has_line_break(const std::string& text) {
@@ -19,6 +22,11 @@ std::string variable(const std::string& name, const std::string& value) {
 }
 
 }  // namespace
+
+bool ninja_lists_as_is(unsigned char c) {
+  if (c >= 0x80 || std::isalnum(c)) return true;
+  return c != '\0' && std::strchr("+,/_:.~(){}=@[]!- $#%", c) != nullptr;
+}
 
 // Blanks, colons and `$` take a `$` escape; `|` separates input kinds even inside a
 // word, so it comes from the `pipe` variable the file defines.
@@ -71,10 +79,16 @@ bool make_ninja_file(const NINJA_BUILD& b, std::string* text, std::string* bad) 
   t += variable("link_options", b.link_options);
   t += variable("libraries", b.libraries);
   t += variable("system_libraries", b.system_libraries);
+  t += "\n"
+       "rule cc\n";
+  // The list's first line is "x: SOURCE ..." with -MT x; the sed takes out SOURCE, a run of
+  // characters other than a blank, each possibly after a backslash.
   t +=
-      "\n"
-      "rule cc\n"
-      "  command = $launcher $cc $options $include_dirs -MD -MF $out.d -c $in -o $out\n"
+      b.drop_listed_source
+          ? "  command = $launcher $cc $options $include_dirs -MD -MT x -MF $out.d.gcc -c $in -o "
+            "$out && sed '1s/^x: \\(\\\\.\\|[^ \\\\]\\)*/x:/' $out.d.gcc > $out.d && rm -f $out.d.gcc\n"
+          : "  command = $launcher $cc $options $include_dirs -MD -MF $out.d -c $in -o $out\n";
+  t +=
       "  depfile = $out.d\n"
       "  deps = gcc\n"
       "\n"

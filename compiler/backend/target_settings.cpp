@@ -8,7 +8,7 @@
 
 void create_directories(const std::string& path) {
   for (size_t i = 0; i < path.size(); ++i)
-    if (path[i] == '/' || path[i] == '\\') ::mkdir(path.substr(0, i).c_str(), 0777);
+    if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0777);
   ::mkdir(path.c_str(), 0777);
 }
 
