@@ -1,6 +1,7 @@
 // The back end as the compile driver runs it (stage D): the C-target settings, one C file
-// per module, the type-information file and the native build. Each returns false on
-// failure; `file` receives the path that could not be written.
+// per module, the type-information file and the native build. The C files are made in
+// memory; run_build writes them with the build script once every check has passed, so a
+// compile that fails writes nothing. Each returns false on failure.
 #pragma once
 
 #include <string>
@@ -11,6 +12,9 @@
 struct COMPILER_CONTEXT;
 struct MODULE;
 
+// Resolves the settings into the context's back-end state and, once every setting is
+// accepted, creates the temporary and output folders: a rejected project leaves none.
+bool load_target_settings(COMPILER_CONTEXT& context);
 bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file);
 bool write_type_info(COMPILER_CONTEXT& context, std::string* file);
 
