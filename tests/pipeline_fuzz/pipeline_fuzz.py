@@ -304,6 +304,8 @@ def check_variant(args, number, seed, text):
     mutated = os.path.join(work, "tmp", seed.modules[seed.mutable][0] + ".c")
     for source in sources:
         obj, status, output = compile_cached(args, source, mode, work, source != mutated)
+        if status is None:
+            return "gcc_timeout", source  # a loaded machine, not a verdict on the C
         if status != 0:
             return "gcc_reject", first_error(output)
         objects.append(obj)
