@@ -297,8 +297,14 @@ void PREPARER::prepare(int index) {
       }
       int closed = open.back();
       open.pop_back();
-      for (const TEMPORARY& t : s.blocks[closed].temporaries)
-        std::erase_if(s.free_pool, [&](const TEMPORARY& f) { return f.number == t.number; });
+      // The block's temporaries leave the pool in one pass over it: a scan per temporary
+      // would cost the pool's size for each (one call with N arguments holds N).
+      const std::vector<TEMPORARY>& closing = s.blocks[closed].temporaries;
+      if (!closing.empty()) {
+        std::vector<bool> in_block(static_cast<size_t>(g.emit.next_temporary), false);
+        for (const TEMPORARY& t : closing) in_block[t.number] = true;
+        std::erase_if(s.free_pool, [&](const TEMPORARY& f) { return in_block[f.number]; });
+      }
       relax_offset = saved_offsets.back();
       saved_offsets.pop_back();
       break;

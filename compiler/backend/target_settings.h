@@ -61,6 +61,7 @@ BUILD_SETTINGS read_build_settings(const PROJECT_SETTINGS* section);
 bool resolve_target_settings(const PROJECT_SETTINGS* settings_root, TARGET_SETTINGS* target,
                              std::ostream& errors);
 
-// Creates every directory along `path` ("a/b" creates "a", then "a/b"); existing
+// Creates every directory along `path` ("a/b" creates "a", then "a/b"; a backslash is a
+// character of a name on this host, not a separator); existing
 // directories and failures are ignored, as later file creation reports what matters.
 void create_directories(const std::string& path);

@@ -2,8 +2,11 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+
 #include "semantic/compiler_context.h"
 #include "lsp/code_navigation.h"
+#include "lsp/json_rpc.h"
 #include "lsp/uri.h"
 
 namespace {
@@ -126,8 +129,26 @@ bool is_name_byte(unsigned char c) {
 LANGUAGE_SERVER::LANGUAGE_SERVER() = default;
 LANGUAGE_SERVER::~LANGUAGE_SERVER() = default;
 
-std::vector<JSON> LANGUAGE_SERVER::handle(const std::string& body) {
+std::vector<JSON> LANGUAGE_SERVER::handle(const std::string& body, bool more_input) {
+  std::vector<JSON> out = handle_message(body);
+  if (!more_input) run_pending_checks(out);
+  return out;
+}
+
+void LANGUAGE_SERVER::run_pending_checks(std::vector<JSON>& out) {
+  std::vector<std::string> paths;
+  paths.swap(pending_checks_);
+  for (const std::string& path : paths) recheck(path, out);
+}
+
+std::vector<JSON> LANGUAGE_SERVER::handle_message(const std::string& body) {
   std::vector<JSON> out;
+  if (json_nesting_depth(body) > MAX_JSON_DEPTH) {
+    out.push_back(error_response(
+        nullptr, INVALID_REQUEST,
+        "the message is nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels"));
+    return out;
+  }
   JSON message = JSON::parse(body, nullptr, false);
   if (message.is_discarded()) {
     out.push_back(error_response(nullptr, PARSE_ERROR, "the message is no JSON"));
@@ -157,16 +178,19 @@ void LANGUAGE_SERVER::dispatch(const JSON& message, std::vector<JSON>& out) {
     return;
   }
   const std::string method = message["method"];
-  const JSON params = message.contains("params") ? message["params"] : JSON::object();
+  static const JSON NO_PARAMS = JSON::object();
+  const JSON& params = message.contains("params") ? message["params"] : NO_PARAMS;
   const bool is_request = message.contains("id");
   if (!is_request) {
     try {
-      notification(method, params, out);
+      notification(method, params);
     } catch (const REQUEST_ERROR&) {  // a notification has no one to answer
     } catch (const JSON::exception&) {
     }
     return;
   }
+  // A request is answered on the newest texts.
+  run_pending_checks(out);
   const JSON& id = message["id"];
   if (!id.is_string() && !id.is_number_integer() && !id.is_null()) {
     out.push_back(error_response(nullptr, INVALID_REQUEST, "bad id"));
@@ -199,19 +223,18 @@ JSON LANGUAGE_SERVER::request(const std::string& method, const JSON& params) {
   throw REQUEST_ERROR{METHOD_NOT_FOUND, "unknown method " + method};
 }
 
-void LANGUAGE_SERVER::notification(const std::string& method, const JSON& params,
-                                   std::vector<JSON>& out) {
+void LANGUAGE_SERVER::notification(const std::string& method, const JSON& params) {
   if (method == "exit") {
     exit_requested_ = true;
     return;
   }
   if (!initialized_ || shutdown_) return;  // dropped, as the protocol says
   if (method == "textDocument/didOpen")
-    open_document(params, out);
+    open_document(params);
   else if (method == "textDocument/didChange")
-    change_document(params, out);
+    change_document(params);
   else if (method == "textDocument/didClose")
-    close_document(params, out);
+    close_document(params);
 }
 
 JSON LANGUAGE_SERVER::initialize(const JSON& params) {
@@ -237,16 +260,16 @@ const std::string* LANGUAGE_SERVER::buffer_of(const std::string& path) const {
   return nullptr;
 }
 
-void LANGUAGE_SERVER::open_document(const JSON& params, std::vector<JSON>& out) {
+void LANGUAGE_SERVER::open_document(const JSON& params) {
   const JSON& item = member(params, "textDocument");
   std::string uri = string_member(item, "uri");
   std::string path = uri_to_path(uri);
   if (path.empty()) return;  // only files can be checked
   documents_[uri] = DOCUMENT{normal_path(path), TEXT_DOCUMENT(string_member(item, "text"))};
-  recheck(documents_[uri].path, out);
+  note_check(documents_[uri].path);
 }
 
-void LANGUAGE_SERVER::change_document(const JSON& params, std::vector<JSON>& out) {
+void LANGUAGE_SERVER::change_document(const JSON& params) {
   std::string uri = string_member(member(params, "textDocument"), "uri");
   auto found = documents_.find(uri);
   if (found == documents_.end()) return;
@@ -262,17 +285,22 @@ void LANGUAGE_SERVER::change_document(const JSON& params, std::vector<JSON>& out
       text = TEXT_DOCUMENT(std::move(with));
     }
   }
-  recheck(found->second.path, out);
+  note_check(found->second.path);
 }
 
-void LANGUAGE_SERVER::close_document(const JSON& params, std::vector<JSON>& out) {
+void LANGUAGE_SERVER::close_document(const JSON& params) {
   std::string uri = string_member(member(params, "textDocument"), "uri");
   auto found = documents_.find(uri);
   if (found == documents_.end()) return;
   std::string path = found->second.path;
   documents_.erase(found);
   // The file on disk takes the buffer's place in its project.
-  if (project_of_file_.count(path)) recheck(path, out);
+  if (project_of_file_.count(path)) note_check(path);
+}
+
+void LANGUAGE_SERVER::note_check(const std::string& path) {
+  if (std::find(pending_checks_.begin(), pending_checks_.end(), path) == pending_checks_.end())
+    pending_checks_.push_back(path);
 }
 
 void LANGUAGE_SERVER::recheck(const std::string& path, std::vector<JSON>& out) {

@@ -270,6 +270,28 @@ class Robustness(ServerCase):
         self.client.notify("$/unknown", {})
         self.assertIsNone(self.client.request("textDocument/hover", position(PLAY, 0, 0))["result"])
 
+    def test_deeply_nested_messages_get_an_error(self):
+        # Far below the size limit, but nested past any depth a message needs: answered
+        # with an error, in arrays and in objects, as a value and as the message's id.
+        self.start()
+        depth = 50000
+        bodies = [
+            b'{"jsonrpc": "2.0", "id": 12, "method": "textDocument/hover", "params": ' +
+            b"[" * depth + b"]" * depth + b"}",
+            b'{"jsonrpc": "2.0", "id": ' + b'{"a": ' * depth + b"1" + b"}" * depth + b"}",
+            b"[" * depth + b"]" * depth,
+        ]
+        for body in bodies:
+            with self.subTest(body=body[:60]):
+                self.client.send_raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+                reply = self.client.read_message()
+                self.assertEqual(reply["error"]["code"], -32600)
+                self.assertIn("nested", reply["error"]["message"])
+        # Nesting within the limit is read as before.
+        shallow = {"textDocument": {"uri": path_uri(PLAY)}, "position": {"line": 0, "character": 0},
+                   "extra": [[[[[[[[[[1]]]]]]]]]]}
+        self.assertNotIn("error", self.client.request("textDocument/hover", shallow))
+
     def test_frames_without_length_or_too_large(self):
         self.start()
         self.client.send_raw(b"Content-Type: x\r\n\r\n")
