@@ -170,6 +170,7 @@ void CODE_WRITER::write(int i) {
       std::string a = temporary_name(s.texts[i].temporaries[0]);
       std::string n = temporary_name(s.texts[i].temporaries[1]);
       g.line(a + " = " + operand_text(i, 0) + ";");
+      if (s.texts[i].holds_object) g.line("__KESL_INC_REF(" + a + ");");
       g.line(n + " = " + operand_text(i, 1) + ";");
       if (ins.opcode == OP_ARRAY_INDEX) {
         g.line("__KESL_ASSERT_ARRAY_INDEX(" + a + ", " + n + ");");
@@ -380,6 +381,7 @@ void CODE_WRITER::write_member(int index) {
   if (is_reference(at(ins.operands[0]).descriptor)) {
     std::string t = temporary_name(s.texts[index].temporaries[0]);
     g.line(t + " = " + operand_text(index, 0) + ";");
+    if (s.texts[index].holds_object) g.line("__KESL_INC_REF(" + t + ");");
     g.line("__KESL_ASSERT_NULL_PTR(" + t + ");");
     expression = t + ".ptr->" + c_identifier(ins.name);
   } else {
