@@ -437,12 +437,31 @@ std::string automaton_of(const std::string& c_name) {
   return parts.empty() ? "" : kesl_type_name(parts[0], nullptr);
 }
 
+LIBDW& loaded_libdw(std::string& unavailable) {
+  static LIBDW lib;  // loaded once, when first needed: the process is ending
+  static std::string why = lib.load();
+  unavailable = why;
+  return lib;
+}
+
 }  // namespace
+
+std::string place_of_call(const void* return_address) {
+  std::string unavailable;
+  LIBDW& lib = loaded_libdw(unavailable);
+  if (!unavailable.empty()) return "";
+  SYMBOLISER symboliser(lib);
+  if (!symboliser.ready()) return "";
+  for (const KESL_FRAME& f : symboliser.frames_at(reinterpret_cast<uintptr_t>(return_address) - 1))
+    if (f.c_name.compare(0, 8, "__kesl__") == 0 && !f.file.empty())
+      return f.file + ":" + std::to_string(f.line);
+  return "";
+}
 
 BACKTRACE collect_backtrace() {
   BACKTRACE result;
-  static LIBDW lib;  // loaded once; the process ends after the report
-  static std::string unavailable = lib.load();
+  std::string unavailable;
+  LIBDW& lib = loaded_libdw(unavailable);
   WALK walk;
   _Unwind_Backtrace(collect, &walk);
   if (!unavailable.empty()) {
@@ -531,6 +550,8 @@ BACKTRACE collect_backtrace() {
   result.why_none = "this runtime was built without libdw";
   return result;
 }
+
+std::string place_of_call(const void*) { return ""; }
 
 #endif
 
