@@ -376,18 +376,23 @@ class SYMBOLISER {
     return attribute == nullptr ? nullptr : lib_.dwarf_formref_die(attribute, memory);
   }
 
-  // Methods take their receiver as the first parameter, __kesl_this.
+  // Methods take their receiver as the first parameter, __kesl_this. The
+  // declaration (the end of the abstract-origin chain) lists every parameter;
+  // an inlined or optimised copy may have lost the receiver's.
   bool receives_this(Dwarf_Die* function) {
-    Dwarf_Die origin_memory;
-    for (Dwarf_Die* die = function; die != nullptr; die = origin(die, &origin_memory)) {
-      Dwarf_Die child;
-      if (lib_.dwarf_child(die, &child) != 0) continue;
-      do {
-        if (lib_.dwarf_tag(&child) == DW_TAG_formal_parameter)
-          return text_of(&child, DW_AT_name) == "__kesl_this";
-      } while (lib_.dwarf_siblingof(&child, &child) == 0);
-      if (die != function) break;
+    Dwarf_Die chain[4];
+    Dwarf_Die* declaration = function;
+    for (Dwarf_Die& memory : chain) {
+      Dwarf_Die* next = origin(declaration, &memory);
+      if (next == nullptr) break;
+      declaration = next;
     }
+    Dwarf_Die child;
+    if (lib_.dwarf_child(declaration, &child) != 0) return false;
+    do {
+      if (lib_.dwarf_tag(&child) == DW_TAG_formal_parameter)
+        return text_of(&child, DW_AT_name) == "__kesl_this";
+    } while (lib_.dwarf_siblingof(&child, &child) == 0);
     return false;
   }
 
