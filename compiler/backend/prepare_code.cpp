@@ -101,6 +101,7 @@ std::string literal_text(const INSTRUCTION& ins, bool text_as_units) {
       std::string wide = c_wide_literal(written).text;
       return text_as_units ? unit_text(wide.substr(1)) : wide;
     }
+    case TYPE_INTEGER: return integer_literal_c_text(written);
     default: return written;
   }
 }
