@@ -5,12 +5,35 @@
 
 #include "backend/generated_file.h"
 #include "backend/module_writer.h"
+#include "backend/ninja_file.h"
 #include "backend/target_settings.h"
 #include "backend/type_info_writer.h"
 #include "semantic/compiler_context.h"
 
 // The type-information file's name in the temporary directory, without extension.
 constexpr const char* TYPE_INFO_STEM = "_typeinfo";
+
+namespace {
+
+// The characters of a name component that Ninja cannot list are written as %XX, and '%'
+// itself as %25, so that two names never meet in one file.
+std::string listable_component(const std::string& component) {
+  static const char HEX[] = "0123456789ABCDEF";
+  std::string listable;
+  for (char c : component) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c != '%' && ninja_lists_as_is(byte)) {
+      listable += c;
+      continue;
+    }
+    listable += '%';
+    listable += HEX[byte >> 4];
+    listable += HEX[byte & 15];
+  }
+  return listable;
+}
+
+}  // namespace
 
 std::string module_file_stem(const std::string& module_name) {
   static const std::string RESERVED = "__kesl_";
@@ -26,7 +49,7 @@ std::string module_file_stem(const std::string& module_name) {
       component = RESERVED + "root";
     else if (component.starts_with(RESERVED))
       component = RESERVED + component;
-    stem += component;
+    stem += listable_component(component);
     if (end == std::string::npos) return stem;
     stem += '/';
     start = end + 1;
@@ -50,6 +73,7 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
   state.generated_modules.clear();
   state.pending_files.clear();
   state.releases = RELEASE_ANALYSIS{};  // its methods are those of this run's model
+  state.effects = EFFECT_ANALYSIS{};
   state.target = TARGET_SETTINGS{};
   // The folders are made by run_build, with the first file written.
   if (!resolve_target_settings(context.settings_root, &state.target, context.out())) return false;
@@ -67,7 +91,7 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string*) {
   BACKEND_STATE& state = *context.backend;
   std::ostringstream out;
   EMIT_CONTEXT emit;
-  C_GENERATOR generator(context, out, emit, state.target, &state.releases);
+  C_GENERATOR generator(context, out, emit, state.target, &state.releases, &state.effects);
   std::string path = module_file_path(context, module);
   // _typeinfo.c holds only tables, so only module files carry directives.
   std::optional<LINE_DIRECTIVES> directives;
@@ -87,7 +111,7 @@ bool write_type_info(COMPILER_CONTEXT& context, std::string*) {
   BACKEND_STATE& state = *context.backend;
   std::ostringstream out;
   EMIT_CONTEXT emit;
-  C_GENERATOR generator(context, out, emit, state.target, &state.releases);
+  C_GENERATOR generator(context, out, emit, state.target, &state.releases, &state.effects);
   write_type_info_text(generator, state.type_info);
   hold_output(state, path_join(state.target.temp_dir, std::string(TYPE_INFO_STEM) + ".c"), out);
   return true;

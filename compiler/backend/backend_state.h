@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/evaluation_order.h"
 #include "backend/generated_file.h"
 #include "backend/release_analysis.h"
 #include "backend/target_settings.h"
@@ -30,6 +31,8 @@ struct BACKEND_STATE {
   TYPE_KEY_SET type_info;
   // Which methods can release a count: asked by counted receivers and the fast code.
   RELEASE_ANALYSIS releases;
+  // What calls of each method can do: asked for the order of evaluation.
+  EFFECT_ANALYSIS effects;
 };
 
 // A new, empty state that the context may own.

@@ -110,7 +110,9 @@ class Failures:
 
 def normalise_addresses(text):
     """Leak reports list blocks by address; addresses change from run to run, so they are
-    masked and each run of block lines is sorted."""
+    masked and each run of block lines is sorted. An assertion report at a line of the
+    runtime's own sources (a library native's check) shows that line as LINE."""
+    text = re.sub(r"(?m)^(File: kesl_runtime[a-z_]*\.cpp\nLine: )[0-9]+$", r"\1LINE", text)
     lines = re.sub(r"0x[0-9a-f]{8}", "0xADDR", text).split("\n")
     result, run = [], []
     for line in lines:
