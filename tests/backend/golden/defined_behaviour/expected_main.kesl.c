@@ -133,7 +133,8 @@ __kesl_int __kesl__divisions___int___int___long___uint(__kesl_int a, __kesl_int 
 	__kesl_long r;
 	__kesl_uint u;
 	__kesl_int __kesl_tmp_15;
-	q = ((__KESL_DIV_INT(a, b)) + (__KESL_REM_INT(a, b)));
+	__kesl_tmp_15 = (__KESL_DIV_INT(a, b));
+	q = (__kesl_tmp_15 + (__KESL_REM_INT(a, b)));
 	q = (((q + (a / 7)) + (a % (- 3))) + (__KESL_DIV_INT(a, (- 1))));
 	r = ((c / (__kesl_long)2) + (__KESL_REM_LONG(c, c)));
 	u = ((__KESL_DIV_UINT(d, d)) + (d / (__kesl_uint)(- 1)));
