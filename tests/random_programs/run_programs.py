@@ -25,6 +25,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
@@ -188,6 +189,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--keep", action="store_true")
     parser.add_argument("--summary", help="also write the summary to this file")
+    parser.add_argument("--log", help="append one line per program as it finishes (for long runs)")
     args = parser.parse_args()
     if args.asan:
         args.modes, args.runtime_asan_lib = "asan", args.runtime_lib
@@ -206,8 +208,19 @@ def main():
     args.kesl = str(Path(args.kesl).resolve())
     seeds = range(args.first, args.first + args.count)
     start = time.time()
+    lock = threading.Lock()
+
+    def run_one(seed):
+        outcome = check(seed, args)
+        if args.log:
+            results_of, why = outcome
+            fields = [f"{m}={results_of[m].stage}:{results_of[m].status}" for m in args.modes]
+            with lock, open(args.log, "a") as log:
+                log.write(f"seed {seed} {' '.join(fields)} | {'; '.join(why) or 'agree'}\n")
+        return seed, outcome
+
     with ThreadPoolExecutor(args.jobs) as pool:
-        results = list(pool.map(lambda s: (s, check(s, args)), seeds))
+        results = list(pool.map(run_one, seeds))
     failed = [(s, why) for s, (_, why) in results if why]
     for seed, why in failed:
         print(f"seed {seed}: {'; '.join(why)} (kept in {Path(args.work) / f'seed_{seed}'})")
