@@ -42,8 +42,7 @@ struct ELEMENT<__kesl_ref_t> {
     if (s.ref == nullptr) null_argument(KESL_HERE);
   }
   static TEXT text(const __kesl_ref_t& s) {
-    return TEXT{reinterpret_cast<const __kesl_char*>(s.ref + kStringUnitsWord),
-                s.ref[kLengthWord]};
+    return TEXT{reinterpret_cast<const __kesl_char*>(s.ref + kStringUnitsWord), s.ref[kLengthWord]};
   }
   static bool same(const __kesl_ref_t& a, const __kesl_ref_t& b) {
     return a.ref != nullptr && b.ref != nullptr && compare_units(text(a), text(b)) == 0;
@@ -147,26 +146,24 @@ __kesl_int binary_search(__kesl_ref_t array, T value) {
 }  // namespace kesl
 
 // Every array service of one element type, under the type's key in C names.
-#define KESL_ARRAY_SERVICES(KEY, T)                                                          \
-  __kesl_ref_t __kesl__copy__of___##KEY##_a___int(__kesl_ref_t a, __kesl_int length) {      \
-    return kesl::copy_of<T>(a, length);                                                     \
-  }                                                                                         \
-  void __kesl__fill___##KEY##_a___##KEY(__kesl_ref_t a, T x) {                              \
-    kesl::fill<T>(a, 0, 0, x, true);                                                        \
-  }                                                                                         \
-  void __kesl__fill___##KEY##_a___int___int___##KEY(__kesl_ref_t a, __kesl_int start,       \
-                                                    __kesl_int end, T x) {                  \
-    kesl::fill<T>(a, start, end, x, false);                                                 \
-  }                                                                                         \
-  __kesl_int __kesl__index__of___##KEY##_a___##KEY##___int(__kesl_ref_t a, T x,             \
-                                                           __kesl_int start) {              \
-    return kesl::index_of<T>(a, x, start);                                                  \
+#define KESL_ARRAY_SERVICES(KEY, T)                                                               \
+  __kesl_ref_t __kesl__copy__of___##KEY##_a___int(__kesl_ref_t a, __kesl_int length) {            \
+    return kesl::copy_of<T>(a, length);                                                           \
+  }                                                                                               \
+  void __kesl__fill___##KEY##_a___##KEY(__kesl_ref_t a, T x) { kesl::fill<T>(a, 0, 0, x, true); } \
+  void __kesl__fill___##KEY##_a___int___int___##KEY(__kesl_ref_t a, __kesl_int start,             \
+                                                    __kesl_int end, T x) {                        \
+    kesl::fill<T>(a, start, end, x, false);                                                       \
+  }                                                                                               \
+  __kesl_int __kesl__index__of___##KEY##_a___##KEY##___int(__kesl_ref_t a, T x,                   \
+                                                           __kesl_int start) {                    \
+    return kesl::index_of<T>(a, x, start);                                                        \
   }
 
-#define KESL_SORT_SERVICES(KEY, T)                                                   \
-  void __kesl__sort___##KEY##_a(__kesl_ref_t a) { kesl::sort<T>(a); }               \
-  __kesl_int __kesl__binary__search___##KEY##_a___##KEY(__kesl_ref_t a, T x) {      \
-    return kesl::binary_search<T>(a, x);                                            \
+#define KESL_SORT_SERVICES(KEY, T)                                             \
+  void __kesl__sort___##KEY##_a(__kesl_ref_t a) { kesl::sort<T>(a); }          \
+  __kesl_int __kesl__binary__search___##KEY##_a___##KEY(__kesl_ref_t a, T x) { \
+    return kesl::binary_search<T>(a, x);                                       \
   }
 
 extern "C" {

@@ -103,8 +103,8 @@ __kesl_ref_t __kesl__text___uint(__kesl_uint x) {
 
 __kesl_ref_t __kesl__text___long(__kesl_long x) {
   char buffer[24];
-  return kesl::string_of_ascii(buffer,
-                               std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(x)));
+  return kesl::string_of_ascii(
+      buffer, std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(x)));
 }
 
 __kesl_ref_t __kesl__text___ulong(__kesl_ulong x) {

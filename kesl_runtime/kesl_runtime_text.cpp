@@ -218,8 +218,7 @@ extern "C" {
 __kesl_ref_t __kesl__concat___string___string(__kesl_ref_t a, __kesl_ref_t b) {
   TEXT first = kesl::text_of(a, KESL_HERE);
   TEXT second = kesl::text_of(b, KESL_HERE);
-  __kesl_int* block =
-      kesl::new_string(kesl::checked_length(int64_t{first.length} + second.length));
+  __kesl_int* block = kesl::new_string(kesl::checked_length(int64_t{first.length} + second.length));
   kesl::write_text(kesl::write_text(kesl::units_of_block(block), first), second);
   kesl::give_back(a);
   kesl::give_back(b);
@@ -251,7 +250,7 @@ __kesl_ref_t __kesl__repeated___string___int(__kesl_ref_t s, __kesl_int count) {
 }
 
 __kesl_ref_t __kesl__substring___string___int___int(__kesl_ref_t s, __kesl_int start,
-                                                     __kesl_int end) {
+                                                    __kesl_int end) {
   TEXT text = kesl::text_of(s, KESL_HERE);
   if (start < 0 || end < start || end > text.length) kesl::string_range_fault(KESL_HERE);
   __kesl_ref_t result = kesl::string_of(text.units + start, end - start);
@@ -339,9 +338,8 @@ __kesl_bool __kesl__starts__with___string___string(__kesl_ref_t s, __kesl_ref_t 
 __kesl_bool __kesl__ends__with___string___string(__kesl_ref_t s, __kesl_ref_t suffix) {
   TEXT text = kesl::text_of(s, KESL_HERE);
   TEXT end = kesl::text_of(suffix, KESL_HERE);
-  bool result = end.length <= text.length &&
-                std::equal(end.units, end.units + end.length,
-                           text.units + (text.length - end.length));
+  bool result = end.length <= text.length && std::equal(end.units, end.units + end.length,
+                                                        text.units + (text.length - end.length));
   kesl::give_back(s);
   kesl::give_back(suffix);
   return result;
@@ -393,8 +391,8 @@ __kesl_ref_t __kesl__split___string___string(__kesl_ref_t s, __kesl_ref_t separa
   TEXT between = kesl::text_of(separator, KESL_HERE);
   if (between.length == 0) kesl::string_range_fault(KESL_HERE);
   kesl::NEEDLE needle(between, false);
-  __kesl_ref_t result = kesl::split_text(
-      text, between.length, [&](__kesl_int from) { return needle.find(text, from); });
+  __kesl_ref_t result = kesl::split_text(text, between.length,
+                                         [&](__kesl_int from) { return needle.find(text, from); });
   kesl::give_back(s);
   kesl::give_back(separator);
   return result;
