@@ -1,7 +1,10 @@
 // kesl_runtime_library.cpp - the checks and the allocations that the natives of the
 // library modules share (see kesl_runtime_library.hpp).
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #pragma pack(push)
 #include "kesl_runtime_library.hpp"
@@ -20,16 +23,66 @@ constexpr int64_t string_block_size(int64_t length) { return 18 + 2 * length; }
 
 }  // namespace
 
-void null_argument(const char* file, __kesl_int line) {
-  __kesl_assert_failed("Dereferencing null pointer", file, line);
+namespace {
+
+// The C name's part for one parameter type: "int", "char_a" (an array), "bool_r" (by
+// reference), "char_ra" (an array by reference).
+std::string readable_type(std::string key) {
+  std::string mode;
+  if (key.size() > 2 && key.compare(key.size() - 2, 2, "_r") == 0) {
+    mode = "inout ";
+    key.resize(key.size() - 2);
+  } else if (key.size() > 3 && key.compare(key.size() - 3, 3, "_ra") == 0) {
+    mode = "inout ";
+    key.replace(key.size() - 3, 3, "_a");
+  }
+  if (key.size() > 2 && key.compare(key.size() - 2, 2, "_a") == 0)
+    key.replace(key.size() - 2, 2, "[]");
+  return mode + key;
 }
 
-void string_range_fault(const char* file, __kesl_int line) {
-  __kesl_assert_failed("String out of bounds", file, line);
+[[noreturn]] void argument_fault(const SERVICE& service, const char* message, const char* what) {
+  std::fprintf(stderr, "kesl: %s: %s\n", readable_name(service.c_name).c_str(), what);
+  __kesl_assert_failed(message, service.file, service.line);
 }
 
-void array_range_fault(const char* file, __kesl_int line) {
-  __kesl_assert_failed("Array out of bounds", file, line);
+}  // namespace
+
+// "__kesl__" + the name with every "_" doubled, then "___" and a key per parameter.
+std::string readable_name(const char* c_name) {
+  std::string text = c_name;
+  const std::string prefix = "__kesl__";
+  if (text.compare(0, prefix.size(), prefix) != 0) return text;
+  text.erase(0, prefix.size());
+  std::vector<std::string> keys;
+  for (size_t at = text.find("___"); at != std::string::npos; at = text.find("___")) {
+    keys.push_back(text.substr(0, at));
+    text.erase(0, at + 3);
+  }
+  keys.push_back(text);
+  std::string name;
+  for (size_t i = 0; i < keys[0].size(); ++i) {
+    name += keys[0][i];
+    if (keys[0][i] == '_' && i + 1 < keys[0].size() && keys[0][i + 1] == '_') ++i;
+  }
+  name += "(";
+  for (size_t k = 1; k < keys.size(); ++k) name += (k > 1 ? ", " : "") + readable_type(keys[k]);
+  return name + ")";
+}
+
+void null_argument(const SERVICE& service, const char* what) {
+  argument_fault(service, "Dereferencing null pointer",
+                 what ? what : "a string or array argument is null");
+}
+
+void string_range_fault(const SERVICE& service, const char* what) {
+  argument_fault(service, "String out of bounds",
+                 what ? what : "an index or range is outside the string");
+}
+
+void array_range_fault(const SERVICE& service, const char* what) {
+  argument_fault(service, "Array out of bounds",
+                 what ? what : "an index or range is outside the array");
 }
 
 // One site for every string the natives make: its place is looked up again only when
@@ -61,9 +114,10 @@ __kesl_ref_t string_of_ascii(const char* text, __kesl_int length) {
   return string_pair(block);
 }
 
-__kesl_int* new_array(__kesl_int count, __kesl_int element_size, void** type_info) {
+__kesl_int* new_array(__kesl_int count, __kesl_int element_size, void** type_info,
+                      const SERVICE& service) {
   static __kesl_alloc_site_t site = {__FILE__, __LINE__, 0, 0};
-  if (count < 0) array_range_fault(KESL_HERE);
+  if (count < 0) array_range_fault(service, "the length is negative");
   int64_t bytes = 12 + static_cast<int64_t>(count) * element_size;
   if (bytes > kLargestBlock) out_of_memory(KESL_HERE);
   __kesl_int* block = __kesl_alloc_array_at(count, element_size, type_info, &site);
