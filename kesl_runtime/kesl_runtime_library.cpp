@@ -1,12 +1,12 @@
 // kesl_runtime_library.cpp - the checks and the allocations that the natives of the
 // library modules share (see kesl_runtime_library.hpp).
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #pragma pack(push)
+#include "kesl_runtime_backtrace.hpp"
 #include "kesl_runtime_library.hpp"
 #pragma pack(pop)
 
@@ -21,54 +21,15 @@ constexpr int64_t kLargestBlock = INT32_MAX;
 // bytes more, as the runtime's own strings are made.
 constexpr int64_t string_block_size(int64_t length) { return 18 + 2 * length; }
 
-}  // namespace
-
-namespace {
-
-// The C name's part for one parameter type: "int", "char_a" (an array), "bool_r" (by
-// reference), "char_ra" (an array by reference).
-std::string readable_type(std::string key) {
-  std::string mode;
-  if (key.size() > 2 && key.compare(key.size() - 2, 2, "_r") == 0) {
-    mode = "inout ";
-    key.resize(key.size() - 2);
-  } else if (key.size() > 3 && key.compare(key.size() - 3, 3, "_ra") == 0) {
-    mode = "inout ";
-    key.replace(key.size() - 3, 3, "_a");
-  }
-  if (key.size() > 2 && key.compare(key.size() - 2, 2, "_a") == 0)
-    key.replace(key.size() - 2, 2, "[]");
-  return mode + key;
-}
-
+// The report is the language's own (message, and the native's place in the runtime's
+// source); the line of detail on standard error names the library function and what was
+// wrong, and ends with the caller's place when the program's debug information tells it.
 [[noreturn]] void argument_fault(const SERVICE& service, const char* message, const char* what) {
-  std::fprintf(stderr, "kesl: %s: %s\n", readable_name(service.c_name).c_str(), what);
-  __kesl_assert_failed(message, service.file, service.line);
+  std::string detail = kesl_function_name(service.c_name, false) + ": " + what;
+  fail_with_detail(message, service.file, service.line, detail.c_str(), true);
 }
 
 }  // namespace
-
-// "__kesl__" + the name with every "_" doubled, then "___" and a key per parameter.
-std::string readable_name(const char* c_name) {
-  std::string text = c_name;
-  const std::string prefix = "__kesl__";
-  if (text.compare(0, prefix.size(), prefix) != 0) return text;
-  text.erase(0, prefix.size());
-  std::vector<std::string> keys;
-  for (size_t at = text.find("___"); at != std::string::npos; at = text.find("___")) {
-    keys.push_back(text.substr(0, at));
-    text.erase(0, at + 3);
-  }
-  keys.push_back(text);
-  std::string name;
-  for (size_t i = 0; i < keys[0].size(); ++i) {
-    name += keys[0][i];
-    if (keys[0][i] == '_' && i + 1 < keys[0].size() && keys[0][i + 1] == '_') ++i;
-  }
-  name += "(";
-  for (size_t k = 1; k < keys.size(); ++k) name += (k > 1 ? ", " : "") + readable_type(keys[k]);
-  return name + ")";
-}
 
 void null_argument(const SERVICE& service, const char* what) {
   argument_fault(service, "Dereferencing null pointer",

@@ -26,14 +26,13 @@ struct SERVICE {
 
 // A bad argument ends the program as the language's own checks do: a null string or
 // array as a member access through null, a range outside a string or an array as an
-// index outside it. Standard error gets a line first that names the library function
-// and what was wrong with its arguments.
+// index outside it. Standard error gets a line first that names the library function,
+// what was wrong with its arguments and, where the debug information tells it, the
+// caller's place.
 // `what` says what was wrong in place of the message's general words.
 [[noreturn]] void null_argument(const SERVICE& service, const char* what = nullptr);
 [[noreturn]] void string_range_fault(const SERVICE& service, const char* what = nullptr);
 [[noreturn]] void array_range_fault(const SERVICE& service, const char* what = nullptr);
-// The function a native serves, from its C name: "substring(string, int, int)".
-std::string readable_name(const char* c_name);
 
 // The units of a string argument, which must not be null.
 struct TEXT {
