@@ -23,7 +23,8 @@ The kind of case follows from what the folder holds:
   expected_<file> must equal the generated tmp/<file>; every generated C file must also
   pass gcc -m32's checks, so no expected file freezes C that gcc rejects.
 - otherwise every *.kesl of the folder is a program: compiled with the gcc preset against
-  --runtime-lib, run with `input` (if present) as standard input, and compared on its
+  --runtime-lib (after its `prepare` script, if any, which may write sources too large to
+  keep), run with `input` (if present) as standard input, and compared on its
   normalised standard output with `expected_output` and on its exit status with
   `expected_exit` (0 when absent). --mode asan compiles the generated C under
   AddressSanitizer (--runtime-lib is then the runtime's sanitizer build); --mode tcc
@@ -331,6 +332,9 @@ def program_project(sources, runtime_dir, library, mode, settings, modules=()):
 def program_case(options, result):
     work = options.work
     fresh_copy(options.case_dir, work)
+    if (work / "prepare").exists() and recorded_run(["sh", "prepare"], cwd=work).returncode != 0:
+        result.fail("the prepare script failed")
+        return
     sources = sorted(path.name for path in work.glob("*.kesl"))
     settings = extra_target_settings(options.case_dir)
     if options.line_directives and LINE_DIRECTIVES not in settings:
