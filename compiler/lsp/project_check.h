@@ -9,6 +9,7 @@
 // checked model is kept for the editor's queries until the next check replaces it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,7 +39,9 @@ struct CHECKED_PROJECT {
   ~CHECKED_PROJECT();
   PROJECT_PLAN plan;
   std::unique_ptr<COMPILER_CONTEXT> context;
-  std::map<std::string, TEXT_DOCUMENT> texts;  // module name -> the text that was checked
+  // Module name -> the text that was checked. Entries that name one file share its text,
+  // and an open editor buffer is shared with its document, never copied.
+  std::map<std::string, std::shared_ptr<const TEXT_DOCUMENT>> texts;
   std::vector<CHECK_DIAGNOSTIC> diagnostics;
   std::vector<std::string> project_messages;  // the project file did not load: its lines
   std::string output;                         // everything the compiler printed
@@ -48,8 +51,17 @@ struct CHECKED_PROJECT {
   std::string module_of_file(const std::string& path) const;
 };
 
+// The open editor buffer of a path as a shared text, or null.
+using SHARED_TEXT_LOOKUP = std::function<std::shared_ptr<const TEXT_DOCUMENT>(const std::string&)>;
+
+// A check holds at most this many bytes of distinct source texts; a project whose files
+// hold more is not checked, and the file whose text passed the limit gets a diagnostic
+// saying so (each file is also limited to the compiler's MAX_INPUT_MEGABYTES).
+inline constexpr size_t MAX_CHECKED_TEXT_BYTES = size_t{512} << 20;
+
 std::shared_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
-                                               const BUFFER_LOOKUP& buffers);
+                                               const BUFFER_LOOKUP& buffers,
+                                               const SHARED_TEXT_LOOKUP& shared_buffers = {});
 
 // Splits compiler output into diagnostics of the named modules; exposed for tests.
 std::vector<CHECK_DIAGNOSTIC> read_diagnostics(const std::string& output,
