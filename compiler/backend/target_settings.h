@@ -12,7 +12,7 @@
 struct PROJECT_SETTINGS;
 
 // The native build's keys. They are read with the rest, but a rejected one is reported
-// where the build would start, after the C files are written: `error` holds its line.
+// where the build would start, once the modules have compiled: `error` holds its line.
 struct BUILD_SETTINGS {
   std::string compiler;  // the preset: empty (none), vc70, vc71, vc80, gcc or tcc
   bool windows = false;  // subsystem = windows

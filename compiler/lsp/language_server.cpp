@@ -91,6 +91,18 @@ JSON line_range(const TEXT_DOCUMENT* text, int line) {
   return range_json(*text, start, end);
 }
 
+// A diagnostic's range: from its offset (or column) to the end of its line when it has
+// one, else its whole line.
+JSON place_range(const TEXT_DOCUMENT* text, const DIAGNOSTIC_RECORD& d) {
+  if (!text || (d.offset < 0 && d.column <= 0)) return line_range(text, d.line);
+  int line = d.line > 0 ? d.line - 1 : 0;
+  size_t end = text->line_end(line);
+  size_t start = d.offset >= 0 ? static_cast<size_t>(d.offset)
+                               : text->line_start(line) + static_cast<size_t>(d.column - 1);
+  if (start > end || start < text->line_start(line)) return line_range(text, d.line);
+  return range_json(*text, start, end);
+}
+
 int symbol_kind(int kind, const std::string& detail) {
   switch (kind) {
     case SYMBOL_TYPE: return detail == "auto" ? 5 : 23;  // class, struct
@@ -334,8 +346,9 @@ void LANGUAGE_SERVER::recheck(const std::string& path, std::vector<JSON>& out) {
   for (const auto& [name, file] : plan.module_files) project_of_file_[file] = key;
   if (!plan.project_file.empty()) project_of_file_[plan.project_file] = key;
   publish(state, *checked, out);
-  // The model just replaced has left its thread's arena empty; give the pages back, so
-  // that a long editing session stays at the size of the models it holds.
+  // The model just replaced has been freed, its names and the checker's storage with it;
+  // give the pages back, so that a long editing session stays at the size of the models
+  // it holds.
   malloc_trim(0);
 }
 
@@ -367,17 +380,26 @@ void LANGUAGE_SERVER::publish(PROJECT_STATE& state, const CHECKED_PROJECT& check
   };
   for (const auto& [name, file] : checked.plan.module_files)
     by_uri[path_to_uri(file)] = JSON::array();
-  for (const CHECK_DIAGNOSTIC& d : checked.diagnostics) {
+  for (const DIAGNOSTIC_RECORD& d : checked.diagnostics) {
     std::string uri = uri_of(d.module);
     if (uri.empty()) continue;
-    JSON diagnostic = {{"range", line_range(text_of(d.module), d.line)},
+    JSON diagnostic = {{"range", place_range(text_of(d.module), d)},
                        {"severity", 1},
                        {"source", "kesl"},
+                       {"code", d.code},
                        {"message", d.text}};
     JSON related = JSON::array();
-    for (const CHECK_NOTE& note : d.notes) {
+    for (const DIAGNOSTIC_NOTE& note : d.notes) {
       std::string note_uri = uri_of(note.module);
-      if (note_uri.empty()) note_uri = uri;
+      if (note_uri.empty()) {
+        // A place outside the project's files: named in the message, shown at the top of
+        // the diagnostic's own file.
+        std::string place = note.module;
+        if (note.line != -1) place += "(" + std::to_string(note.line) + ")";
+        related.push_back({{"location", {{"uri", uri}, {"range", line_range(nullptr, -1)}}},
+                           {"message", place + ": " + note.text}});
+        continue;
+      }
       related.push_back(
           {{"location",
             {{"uri", note_uri}, {"range", line_range(text_of(note.module), note.line)}}},
