@@ -51,14 +51,21 @@ static bool target_ready(const COMPILER_CONTEXT& context) {
   return context.backend && context.backend->target_loaded;
 }
 
+// The module's text goes to its file as it is written, never held whole: the file is
+// compared piece by piece and rewritten from its first difference on.
 bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) {
   if (!target_ready(context)) return false;
   BACKEND_STATE& state = *context.backend;
-  std::ostringstream out;
+  std::string path = module_file_path(context, module);
+  // A short-form module is named after its source path, so "m/m0.kesl" writes
+  // temp/m/m0.kesl.c: the folders under temp come first.
+  size_t folder_end = path.find_last_of("/\\");
+  if (folder_end != std::string::npos) create_directories(path.substr(0, folder_end));
+  CHANGED_FILE_BUFFER buffer(path);
+  std::ostream out(&buffer);
   EMIT_CONTEXT emit;
   emit.text_as_units = state.target.text_as_units;
   C_GENERATOR generator(context, out, emit);
-  std::string path = module_file_path(context, module);
   // _typeinfo.c holds only tables, so only module files carry directives.
   std::optional<LINE_DIRECTIVES> directives;
   if (state.target.line_directives) {
@@ -66,11 +73,11 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) 
     generator.line_directives = &*directives;
   }
   MODULE_WRITER(generator).write(module);
-  // A short-form module is named after its source path, so "m/m0.kesl" writes
-  // temp/m/m0.kesl.c: the folders under temp come first.
-  size_t folder_end = path.find_last_of("/\\");
-  if (folder_end != std::string::npos) create_directories(path.substr(0, folder_end));
-  if (!store_output(path, out, file)) return false;
+  out.flush();
+  if (!buffer.finish() || !out) {
+    if (file) *file = path;
+    return false;
+  }
   state.type_info.insert(emit.declared_types.begin(), emit.declared_types.end());
   state.generated_modules.push_back(module_file_stem(module.display_name));
   return true;

@@ -1,7 +1,11 @@
 #include "backend/generated_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -20,6 +24,30 @@ bool holds_text(const std::string& path, const std::string& text) {
   return in.gcount() == static_cast<std::streamsize>(text.size()) && existing == text;
 }
 
+// pread/pwrite the whole count, through short transfers and interruptions.
+bool read_at(int fd, char* bytes, size_t count, unsigned long long offset, size_t* got) {
+  *got = 0;
+  while (*got < count) {
+    ssize_t n = ::pread(fd, bytes + *got, count - *got, static_cast<off_t>(offset + *got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;  // the end of the file
+    *got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool write_at(int fd, const char* bytes, size_t count, unsigned long long offset) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool write_if_changed(const std::string& path, const std::string& text) {
@@ -29,4 +57,62 @@ bool write_if_changed(const std::string& path, const std::string& text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
   return static_cast<bool>(out);
+}
+
+CHANGED_FILE_BUFFER::CHANGED_FILE_BUFFER(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  struct stat info;
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
+    failed_ = true;
+  else
+    existing_ = static_cast<unsigned long long>(info.st_size);
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+CHANGED_FILE_BUFFER::~CHANGED_FILE_BUFFER() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void CHANGED_FILE_BUFFER::take(const char* bytes, size_t count) {
+  if (failed_ || count == 0) return;
+  size_t same = 0;
+  if (matching_) {
+    size_t got = 0;
+    if (position_ < existing_ && !read_at(fd_, compared_.data(), count, position_, &got)) {
+      failed_ = true;
+      return;
+    }
+    while (same < got && compared_[same] == bytes[same]) ++same;
+    if (same < count) matching_ = false;
+  }
+  if (same < count && !write_at(fd_, bytes + same, count - same, position_ + same)) failed_ = true;
+  position_ += count;
+}
+
+bool CHANGED_FILE_BUFFER::drain() {
+  take(pbase(), static_cast<size_t>(pptr() - pbase()));
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  return !failed_;
+}
+
+CHANGED_FILE_BUFFER::int_type CHANGED_FILE_BUFFER::overflow(int_type c) {
+  if (!drain()) return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+int CHANGED_FILE_BUFFER::sync() { return drain() ? 0 : -1; }
+
+bool CHANGED_FILE_BUFFER::finish() {
+  drain();
+  // A file longer than the text loses its tail; one that matched to the end is untouched.
+  if (!failed_ && !(matching_ && position_ == existing_) &&
+      ::ftruncate(fd_, static_cast<off_t>(position_)) != 0)
+    failed_ = true;
+  if (fd_ >= 0 && ::close(fd_) != 0) failed_ = true;
+  fd_ = -1;
+  return !failed_;
 }
