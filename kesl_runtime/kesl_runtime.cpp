@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <sys/mman.h>
@@ -571,6 +572,25 @@ __attribute__((noinline)) void grow_ring(POST_QUEUE& queue, uint32_t length) {
   queue = POST_QUEUE{ring, 0, capacity, length};
 }
 
+// A post with no layer open: made by an automaton body that was run directly
+// (`a.auto()` from main) rather than delivered. The report keeps its text and
+// place; standard error says what happened and where the post was made.
+__attribute__((noinline, cold, noreturn)) void post_outside_delivery(__kesl_ref_t event,
+                                                                      __kesl_ref_t target,
+                                                                      const char* file,
+                                                                      __kesl_int line) {
+  auto name_of = [](const __kesl_ref_t& pair) -> std::string {
+    if (pair.ref == nullptr) return "";
+    auto** record = reinterpret_cast<void**>(pair.ref[kTypeInfoWord]);
+    return record == nullptr || record[0] == nullptr ? "" : static_cast<const char*>(record[0]);
+  };
+  std::string detail = "post";
+  if (!name_of(event).empty()) detail += " of event " + name_of(event);
+  if (!name_of(target).empty()) detail += " to automaton " + name_of(target);
+  detail += " outside any delivery: a body run directly, not by send or post, cannot post";
+  fail_with_detail("Internall error", file, line, detail.c_str(), true);
+}
+
 void clear_current_event() {
   __kesl_cur_event.ref = nullptr;
   __kesl_cur_event.ptr = nullptr;
@@ -622,7 +642,7 @@ void(__kesl_remove_post_layer)(void) {
 void(__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t procedure) {
   using namespace kesl;
   __kesl_int depth = __kesl_post_layers.depth;
-  if (__builtin_expect(depth < 0, 0)) __kesl_assert_failed("Internall error", KESL_HERE);
+  if (__builtin_expect(depth < 0, 0)) post_outside_delivery(event, target, KESL_HERE);
   POST_QUEUE& queue = __kesl_post_layers.queues[depth];
   uint32_t length = queue.length;
   if (__builtin_expect(length == queue.capacity, 0)) grow_ring(queue, length);

@@ -158,6 +158,10 @@ extern __kesl_release_state_t __kesl_release_state;
 /* Destroys the blocks that wait, once the outermost destruction is done. */
 void __kesl_drain_releases(void);
 __KESL_NORETURN void __kesl_assert_failed(const char* message, const char* file, __kesl_int line);
+/* A failed index check: the report of __kesl_assert_failed, and on standard
+ * error the index and the length. */
+__KESL_NORETURN void __kesl_index_failed(const char* message, __kesl_long index, __kesl_int length,
+                                         const char* file, __kesl_int line);
 
 void(__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t proc);
 void(__kesl_add_post_layer)(void);
@@ -410,15 +414,80 @@ static __inline__ __kesl_int __kesl_units_before_zero(const __kesl_char* text) {
   do {                                                                 \
     __KESL_ASSERT_NULL_PTR(a);                                         \
     if (__KESL_OUTSIDE((i), (a).ref[2]))                               \
-      __kesl_assert_failed("Array out of bounds", __FILE__, __LINE__); \
+      __kesl_index_failed("Array out of bounds", (__kesl_long)(i),     \
+                          (a).ref[2], __FILE__, __LINE__);             \
   } while (0)
 
 #define __KESL_ASSERT_STRING_INDEX(s, i)                                \
   do {                                                                  \
     __KESL_ASSERT_NULL_PTR(s);                                          \
     if (__KESL_OUTSIDE((i), *(__kesl_int*)(s).ptr))                     \
-      __kesl_assert_failed("String out of bounds", __FILE__, __LINE__); \
+      __kesl_index_failed("String out of bounds", (__kesl_long)(i),     \
+                          *(__kesl_int*)(s).ptr, __FILE__, __LINE__);   \
   } while (0)
+
+/*
+ * Integer division and remainder where C leaves them undefined: a zero
+ * divisor fails for every type, and the most negative int or long divided
+ * by -1, whose quotient does not fit, fails as an overflow; the remainder of
+ * that division is 0. The checks are C, not processor traps, so every build
+ * behaves the same whatever its compiler can prove about the operands, and
+ * the report names the division's line. The small types divide in int,
+ * where neither can overflow.
+ */
+#define __KESL_DIVISION_BY_ZERO "Integer division by zero"
+#define __KESL_DIVISION_OVERFLOW "Integer overflow in division"
+
+static inline __kesl_int __kesl_div_int(__kesl_int a, __kesl_int b, const char* file,
+                                        __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  if (b == -1 && a == INT32_MIN) __kesl_assert_failed(__KESL_DIVISION_OVERFLOW, file, line);
+  return a / b;
+}
+static inline __kesl_int __kesl_rem_int(__kesl_int a, __kesl_int b, const char* file,
+                                        __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return b == -1 ? 0 : a % b;
+}
+static inline __kesl_long __kesl_div_long(__kesl_long a, __kesl_long b, const char* file,
+                                          __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  if (b == -1 && a == INT64_MIN) __kesl_assert_failed(__KESL_DIVISION_OVERFLOW, file, line);
+  return a / b;
+}
+static inline __kesl_long __kesl_rem_long(__kesl_long a, __kesl_long b, const char* file,
+                                          __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return b == -1 ? 0 : a % b;
+}
+static inline __kesl_uint __kesl_div_uint(__kesl_uint a, __kesl_uint b, const char* file,
+                                          __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return a / b;
+}
+static inline __kesl_uint __kesl_rem_uint(__kesl_uint a, __kesl_uint b, const char* file,
+                                          __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return a % b;
+}
+static inline __kesl_ulong __kesl_div_ulong(__kesl_ulong a, __kesl_ulong b, const char* file,
+                                            __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return a / b;
+}
+static inline __kesl_ulong __kesl_rem_ulong(__kesl_ulong a, __kesl_ulong b, const char* file,
+                                            __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return a % b;
+}
+#define __KESL_DIV_INT(a, b) __kesl_div_int((a), (b), __FILE__, __LINE__)
+#define __KESL_REM_INT(a, b) __kesl_rem_int((a), (b), __FILE__, __LINE__)
+#define __KESL_DIV_LONG(a, b) __kesl_div_long((a), (b), __FILE__, __LINE__)
+#define __KESL_REM_LONG(a, b) __kesl_rem_long((a), (b), __FILE__, __LINE__)
+#define __KESL_DIV_UINT(a, b) __kesl_div_uint((a), (b), __FILE__, __LINE__)
+#define __KESL_REM_UINT(a, b) __kesl_rem_uint((a), (b), __FILE__, __LINE__)
+#define __KESL_DIV_ULONG(a, b) __kesl_div_ulong((a), (b), __FILE__, __LINE__)
+#define __KESL_REM_ULONG(a, b) __kesl_rem_ulong((a), (b), __FILE__, __LINE__)
 
 /* Array destruction: elements go from the last to the first, and the count
  * word ends at 0, so a half-destroyed array never shows a released element. */

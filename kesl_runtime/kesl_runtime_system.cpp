@@ -20,11 +20,30 @@
 // so that a failed program never reports success.
 constexpr int kAssertionExitStatus = 134;
 
-extern "C" void __kesl_assert_failed(const char* message, const char* file, __kesl_int line) {
+namespace kesl {
+
+void fail_with_detail(const char* message, const char* file, __kesl_int line, const char* detail,
+                      bool at_innermost_place) {
   std::printf("\nAssertion failed!\nInfo: %s\nFile: %s\nLine: %d\n", message, file, line);
   std::fflush(stdout);
-  kesl::write_failure_context(2);
+  write_failure_details(2, detail, at_innermost_place);
   std::exit(kAssertionExitStatus);
+}
+
+}  // namespace kesl
+
+extern "C" void __kesl_assert_failed(const char* message, const char* file, __kesl_int line) {
+  kesl::fail_with_detail(message, file, line, nullptr, false);
+}
+
+// The standard error line names the index and the length; the report stays
+// that of every failed check.
+extern "C" void __kesl_index_failed(const char* message, __kesl_long index, __kesl_int length,
+                                    const char* file, __kesl_int line) {
+  char detail[96];
+  std::snprintf(detail, sizeof detail, "index %lld is out of bounds for length %d",
+                static_cast<long long>(index), length);
+  kesl::fail_with_detail(message, file, line, detail, false);
 }
 
 namespace kesl {
@@ -211,6 +230,19 @@ int window_entry() {
 
 }  // namespace
 }  // namespace kesl
+
+// gdb loads the kesl extension (kesl_runtime/gdb/kesl_gdb.py) for every
+// program that links this file: the section names the script where the build
+// installed it, in gdb's auto-load directory (gdb_extension.cmake). "MS": the
+// linker keeps one copy of the entry. Not loaded at run time, and not on
+// targets without ELF sections.
+#if defined(__ELF__) && defined(KESL_GDB_SCRIPT) && !defined(__EMSCRIPTEN__)
+__asm__(
+    ".pushsection \".debug_gdb_scripts\", \"MS\",@progbits,1\n"
+    ".byte 1\n"  // a Python script file
+    ".asciz \"" KESL_GDB_SCRIPT "\"\n"
+    ".popsection\n");
+#endif
 
 // The link of a window-subsystem program defines this symbol
 // (-Wl,--defsym=__kesl_subsystem_windows=1); a console program leaves the

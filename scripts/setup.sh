@@ -5,8 +5,10 @@ set -e
 need_root() { [ "$(id -u)" = 0 ] || { echo "setup.sh: run as root (installs Debian packages)"; exit 1; }; }
 
 packages="cmake ninja-build g++ gcc-multilib g++-multilib clang clang-format libgtest-dev ccache distcc tcc"
-# The debugger session test of programs built with line directives.
-debug_packages="gdb"
+# The debugger session test of programs built with line directives; the runtime's
+# backtrace of a failing program reads the program's debug information with libdw
+# (loaded when a program fails; the headers build the runtime).
+debug_packages="gdb libdw-dev:i386 libelf-dev:i386"
 # The language server and its real-editor test.
 editor_packages="nlohmann-json3-dev neovim"
 game_packages="libsdl2-dev:i386 libgl-dev:i386 libgl1-mesa-dri:i386 xvfb xdotool imagemagick"

@@ -29,6 +29,9 @@ The kind of case follows from what the folder holds:
   AddressSanitizer (--runtime-lib is then the runtime's sanitizer build); --mode tcc
   builds with the tcc preset instead of gcc's.
 
+A `library` file names library modules of --runtime-dir (one file name a line, e.g.
+`kesl_text.kesl`) that the program's project lists beside the runtime's module.
+
 The lines of a `target_settings` file (in a program or generated-C case) are added to the
 project's target_c section, e.g. `line_directives = yes;`.
 
@@ -42,6 +45,16 @@ what the program does: the expected files are compared as they stand.
 
 Standard error of kesl (compiler cases) and of the program (program cases) must equal
 `expected_errors` after address masking, or be empty when that file is absent.
+
+A failing program writes the kesl backtrace to standard error after its report. It is
+compared only in the cases whose `expected_errors` holds one; the others run with
+KESL_BACKTRACE=0, which leaves it out. It is compared in the plain mode (with and without
+--line-directives) and left out, and taken off the expected text, in the others: the
+frames of inlined calls that a failing call still falls in depend on what gcc inlines and
+moves (AddressSanitizer's instrumentation and `codegen = fast;` change that), and tcc's
+programs carry no DWARF. Under tcc the places and names that standard error takes from
+the debug information (a send's event and automaton, the place of a post) are taken off
+both sides as well.
 
 --update (or KESL_UPDATE=1) rewrites the case's expected files from what was produced,
 for review with git diff; the comparison is then skipped.
@@ -69,6 +82,8 @@ class CASE_RESULT:
         self.case_dir = case_dir
         self.update = update
         self.failed = False
+        self.without_backtrace = False  # the program ran with KESL_BACKTRACE=0
+        self.without_debug_information = False  # built by tcc, without DWARF
 
     def fail(self, message):
         print(message)
@@ -103,6 +118,17 @@ class CASE_RESULT:
         """Standard error against `expected_errors`, or empty when that file is absent."""
         path = self.case_dir / "expected_errors"
         actual = mask_addresses(stream)
+        if self.without_backtrace and not self.update:
+            # The program ran with KESL_BACKTRACE=0: the expected backtrace is not compared.
+            expected = BACKTRACE_BLOCK.sub(b"", path.read_bytes()) if path.exists() else None
+            if self.without_debug_information and expected is not None:
+                expected, actual = without_debug_names(expected), without_debug_names(actual)
+            if expected is not None and expected != actual:
+                show_diff("expected_errors (without the backtrace)", expected, actual)
+                self.failed = True
+            elif expected is None and stream:
+                self.fail("unexpected standard error output:\n" + stream.decode(errors="replace"))
+            return
         if self.update:
             if actual:
                 write_if_changed(path, actual)
@@ -144,9 +170,11 @@ def read_expected_status(case_dir, default):
 
 def mask_addresses(text):
     """Block addresses differ from run to run. Blocks the runtime made name a line of its own
-    sources, masked so that edits there do not matter; a subscription node has no count
+    sources, masked so that edits there do not matter (as are the lines of assertion
+    reports a library native makes there); a subscription node has no count
     word, and its refs field shows an address."""
     text = re.sub(rb"0x[0-9a-f]{8}", b"0xADDR", text)
+    text = re.sub(rb"(?m)^(File: kesl_runtime[a-z_]*\.cpp\nLine: )[0-9]+$", rb"\1N", text)
     return re.sub(rb"refs=-?[0-9]*(\tkesl_runtime[a-z_]*\.cpp)\([0-9]*\)", rb"refs=N\1(N)", text)
 
 
@@ -255,12 +283,20 @@ def compile_quietly(kesl, work, project="project.kslproj"):
     return True
 
 
-def program_project(sources, runtime_dir, library, mode, settings):
+def library_modules(case_dir):
+    """The library modules a case lists (file `library`), or none."""
+    path = case_dir / "library"
+    return [line for line in path.read_text().splitlines() if line] if path.exists() else []
+
+
+def program_project(sources, runtime_dir, library, mode, settings, modules=()):
     options = f'options = "{ASAN_OPTIONS}";' if mode == "asan" else ""
     compiler = "tcc" if mode == "tcc" else "gcc"
     lines = ["project {", "  name = program;"]
     lines += [f'  module = "{source}";' for source in sources]
-    lines += [f'  module {{ name = "kesl_runtime.kesl"; source = "{runtime_dir}/kesl_runtime.kesl"; }}',
+    lines += [f'  module {{ name = "kesl_runtime.kesl"; source = "{runtime_dir}/kesl_runtime.kesl"; }}']
+    lines += [f'  module {{ name = "{module}"; source = "{runtime_dir}/{module}"; }}' for module in modules]
+    lines += [
               "  target_c {",
               f'    kesl_runtime = "{runtime_dir}";',
               f"    compiler = {compiler};",
@@ -282,13 +318,18 @@ def program_case(options, result):
     if options.codegen != "standard":
         settings.append(f"codegen = {options.codegen};")
     (work / "project.kslproj").write_text(
-        program_project(sources, options.runtime_dir, options.runtime_lib, options.mode, settings))
+        program_project(sources, options.runtime_dir, options.runtime_lib, options.mode, settings,
+                        library_modules(options.case_dir)))
     if not compile_quietly(options.kesl, work):
         result.failed = True
         return
     expected_status = read_expected_status(options.case_dir, "0")
     leaks = 1 if expected_status == "0" else 0
     env = dict(os.environ, ASAN_OPTIONS=f"detect_leaks={leaks}:abort_on_error=0")
+    if not compares_backtrace(options):
+        env["KESL_BACKTRACE"] = "0"
+        result.without_backtrace = True
+    result.without_debug_information = options.mode == "tcc"
     input_path = work / "input"
     with open(input_path if input_path.exists() else os.devnull, "rb") as stdin:
         program = run([str(work / "out" / "program")], work, stdin=stdin, env=env)
@@ -300,6 +341,23 @@ def program_case(options, result):
     result.compare_text("expected_output", normalise(program.stdout))
     result.compare_status(shell_status(program.returncode), expected_status, always_written=False)
     result.compare_errors(program.stderr)
+
+
+BACKTRACE_BLOCK = re.compile(rb"(?m)^kesl: (?:no )?backtrace.*\n(?:kesl:   .*\n)*")
+
+
+def without_debug_names(text):
+    """Standard error without what only the debug information tells."""
+    text = re.sub(rb"delivering (?:event \S+|an event) \(send\)(?: to automaton \S+)?",
+                  b"delivering an event (send)", text)
+    return re.sub(rb"(?m), at \S+:[0-9]+ in .*$", b"", text)
+
+
+def compares_backtrace(options):
+    """Whether the case expects the kesl backtrace on standard error and the mode gives one."""
+    path = options.case_dir / "expected_errors"
+    return (options.mode == "plain" and options.codegen == "standard" and path.exists()
+            and BACKTRACE_BLOCK.search(path.read_bytes()) is not None)
 
 
 def compare_places_masked(result, program):
@@ -319,8 +377,13 @@ def compare_places_masked(result, program):
                           always_written=False)
     expected_errors = case_dir / "expected_errors"
     expected = masked(expected_errors.read_bytes()) if expected_errors.exists() else b""
-    if expected != (masked(program.stderr) if program.stderr else b""):
-        show_diff("expected_errors (places masked)", expected, masked(program.stderr))
+    actual = masked(program.stderr) if program.stderr else b""
+    if result.without_backtrace:
+        expected = BACKTRACE_BLOCK.sub(b"", expected)
+    if result.without_debug_information:
+        expected, actual = without_debug_names(expected), without_debug_names(actual)
+    if expected != actual:
+        show_diff("expected_errors (places masked)", expected, actual)
         result.failed = True
 
 

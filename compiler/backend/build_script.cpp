@@ -9,7 +9,6 @@
 #include "backend/generated_file.h"
 #include "backend/ninja_file.h"
 #include "semantic/compiler_context.h"
-#include "semantic/project_settings.h"
 
 namespace {
 
@@ -36,13 +35,6 @@ struct SCRIPT_SYNTAX {
   }
 };
 
-std::vector<std::string> values_of(const PROJECT_SETTINGS* section, const std::string& key) {
-  std::vector<std::string> values;
-  for (const PROJECT_SETTINGS* child : section->children)
-    if (child->name == key) values.push_back(child->value);
-  return values;
-}
-
 PRESET_TEXTS visual_studio_preset(const std::string& version, const TARGET_SETTINGS& t,
                                   const SCRIPT_SYNTAX& syntax, const std::string& subsystem) {
   const std::string& T = t.temp_dir;
@@ -57,8 +49,7 @@ PRESET_TEXTS visual_studio_preset(const std::string& version, const TARGET_SETTI
   p.include = "/I \"" + t.runtime_dir + "\"";
   p.link = "/link /OUT:\"" + O + sep + N + ".exe\" /PDB:\"" + O + sep + N + ".pdb\" " + subsystem +
            " /MACHINE:X86";
-  for (const std::string& dir : values_of(t.section, "lib_path"))
-    p.link += " /LIBPATH:\"" + dir + "\"";
+  for (const std::string& dir : t.build.library_paths) p.link += " /LIBPATH:\"" + dir + "\"";
   return p;
 }
 
@@ -72,7 +63,7 @@ void set_link(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, bool window
     p->link_options += (p->link_options.empty() ? "" : " ") + option;
   };
   if (windows) add("-Wl,--defsym=__kesl_subsystem_windows=1");
-  for (const std::string& dir : values_of(t.section, "lib_path")) add("-L" + syntax.quote(dir));
+  for (const std::string& dir : t.build.library_paths) add("-L" + syntax.quote(dir));
   p->link = "-o " + syntax.quote(syntax.join(t.output_dir, t.program_name));
   if (!p->link_options.empty()) p->link += " " + p->link_options;
 }
@@ -139,20 +130,19 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
                       const PRESET_TEXTS& preset, const std::string& exec,
                       const std::string& options, const std::string& pre_exec,
                       const SCRIPT_SYNTAX& syntax, BUILD_SCRIPT* script, std::ostream& errors) {
-  const PROJECT_SETTINGS* section = t.section;
   NINJA_BUILD build;
   std::string temp = argument_path(t.temp_dir);
   build.object_dir = temp;
   build.source_dir = temp;
   build.units = modules;
   build.units.push_back("_typeinfo");
-  build.launcher = setting_value(section, "compiler_launcher", "");
+  build.launcher = t.build.launcher;
   build.compiler = exec;
   build.options = options;
   build.include = preset.include;
   build.program = syntax.join(t.output_dir, t.program_name);
   build.link_options = preset.link_options;
-  for (const std::string& lib : values_of(section, "lib")) {
+  for (const std::string& lib : t.build.libraries) {
     build.libraries += (build.libraries.empty() ? "" : " ") + syntax.quote(library_argument(lib));
     if (file_exists(lib)) build.library_files.push_back(lib);
   }
@@ -179,44 +169,27 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
 bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>& modules,
                        SCRIPT_FORM form, BUILD_SCRIPT* script, std::ostream& errors) {
   SCRIPT_SYNTAX syntax{form, form == SCRIPT_WINDOWS_BATCH ? '\\' : '/'};
-  const PROJECT_SETTINGS* section = t.section;
-  std::string compiler = setting_value(section, "compiler", "");
-  std::string compilation = setting_value(section, "compilationType", "multiple");
-  if (compilation != "multiple" && compilation != "single") {
-    errors << "ERROR: Unknown compilation type '" << compilation << "'" << std::endl;
+  const BUILD_SETTINGS& settings = t.build;
+  if (!settings.error.empty()) {
+    errors << settings.error << std::endl;
     return false;
   }
-  std::string subsystem = setting_value(section, "subsystem", "console");
-  if (subsystem != "console" && subsystem != "windows") {
-    errors << "ERROR: Unknown subsytem '" << subsystem << "'" << std::endl;
-    return false;
-  }
-  std::string subsystem_switch =
-      subsystem == "console" ? "/SUBSYSTEM:CONSOLE" : "/SUBSYSTEM:WINDOWS";
+  const std::string& compiler = settings.compiler;
+  std::string subsystem_switch = settings.windows ? "/SUBSYSTEM:WINDOWS" : "/SUBSYSTEM:CONSOLE";
   PRESET_TEXTS preset;
   bool ninja = compiler == "gcc" || compiler == "tcc";
-  if (compiler == "vc70" || compiler == "vc71" || compiler == "vc80") {
+  if (compiler == "vc70" || compiler == "vc71" || compiler == "vc80")
     preset = visual_studio_preset(compiler.substr(2), t, syntax, subsystem_switch);
-  } else if (compiler == "gcc") {
-    std::string build = setting_value(section, "build", "release");
-    if (build != "release" && build != "debug") {
-      errors << "ERROR: Unknown build type '" << build << "'" << std::endl;
-      return false;
-    }
-    preset = gcc_preset(t, syntax, subsystem == "windows", build == "debug");
-  } else if (compiler == "tcc") {
-    preset = tcc_preset(t, syntax, subsystem == "windows");
-  } else if (!compiler.empty()) {
-    errors << "ERROR: Unknown compiler type '" << compiler << "'" << std::endl;
-    return false;
-  }
-  std::string pre_exec = setting_value(section, "pre_exec", preset.pre_exec);
-  std::string exec = setting_value(section, "exec", preset.exec);
-  std::string options = setting_value(section, "options", preset.options);
-  std::string options_add = setting_value(section, "options_add", "");
-  if (!options_add.empty()) options += " " + options_add;
+  else if (compiler == "gcc")
+    preset = gcc_preset(t, syntax, settings.windows, settings.debug);
+  else if (compiler == "tcc")
+    preset = tcc_preset(t, syntax, settings.windows);
+  std::string pre_exec = settings.pre_exec.value_or(preset.pre_exec);
+  std::string exec = settings.exec.value_or(preset.exec);
+  std::string options = settings.options.value_or(preset.options);
+  if (!settings.options_add.empty()) options += " " + settings.options_add;
   std::string batch_name =
-      setting_value(section, "batch_name", form == SCRIPT_WINDOWS_BATCH ? "build.bat" : "build.sh");
+      settings.batch_name.value_or(form == SCRIPT_WINDOWS_BATCH ? "build.bat" : "build.sh");
   script->path = syntax.join(t.temp_dir, batch_name);
   script->ninja_path.clear();
   script->ninja_text.clear();
@@ -231,7 +204,7 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   for (const std::string& module : modules) command += " " + file(module + ".c");
   command += " " + file("_typeinfo.c");
   command += " " + preset.link;
-  for (const std::string& lib : values_of(section, "lib"))
+  for (const std::string& lib : settings.libraries)
     command += " " + syntax.quote(form == SCRIPT_WINDOWS_BATCH ? lib : library_argument(lib));
   command += preset.system_libraries;
 
