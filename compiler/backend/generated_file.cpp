@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -115,4 +116,57 @@ bool CHANGED_FILE_BUFFER::finish() {
   if (fd_ >= 0 && ::close(fd_) != 0) failed_ = true;
   fd_ = -1;
   return !failed_;
+}
+
+std::unique_ptr<TEXT_SPILL> TEXT_SPILL::open() {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) return nullptr;
+  return std::unique_ptr<TEXT_SPILL>(new TEXT_SPILL(file));
+}
+
+TEXT_SPILL::TEXT_SPILL(std::FILE* file) : file_(file), buffer_(file), stream_(&buffer_) {}
+
+TEXT_SPILL::~TEXT_SPILL() { std::fclose(file_); }
+
+unsigned long long TEXT_SPILL::end() { return buffer_.written(); }
+
+bool TEXT_SPILL::BUFFER::drain() {
+  size_t count = static_cast<size_t>(pptr() - pbase());
+  bool stored = std::fwrite(pbase(), 1, count, file_) == count;
+  flushed_ += count;
+  setp(bytes_.data(), bytes_.data() + bytes_.size());
+  return stored;
+}
+
+TEXT_SPILL::BUFFER::int_type TEXT_SPILL::BUFFER::overflow(int_type c) {
+  if (!drain()) return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+int TEXT_SPILL::BUFFER::sync() { return drain() && std::fflush(file_) == 0 ? 0 : -1; }
+
+bool TEXT_SPILL::copy_to(const std::string& path, unsigned long long offset,
+                         unsigned long long length) const {
+  CHANGED_FILE_BUFFER out(path);
+  std::array<char, 1 << 16> bytes;
+  int fd = ::fileno(file_);
+  bool copied = true;
+  for (unsigned long long done = 0; copied && done < length;) {
+    size_t want = static_cast<size_t>(std::min<unsigned long long>(bytes.size(), length - done));
+    size_t got = 0;
+    copied = read_at(fd, bytes.data(), want, offset + done, &got) && got == want &&
+             out.sputn(bytes.data(), static_cast<std::streamsize>(got)) ==
+                 static_cast<std::streamsize>(got);
+    done += got;
+  }
+  return out.finish() && copied;
+}
+
+bool write_generated_file(const GENERATED_FILE& file) {
+  if (file.spill != nullptr) return file.spill->copy_to(file.path, file.offset, file.length);
+  return write_if_changed(file.path, file.text);
 }

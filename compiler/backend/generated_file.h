@@ -3,8 +3,76 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
+#include <memory>
+#include <ostream>
 #include <streambuf>
 #include <string>
+
+class TEXT_SPILL;
+
+// A generated file's place and text, made in memory before anything is written: a
+// compile that fails on the way writes nothing, and the temporary and output folders
+// keep what the last good compile left there.
+struct GENERATED_FILE {
+  std::string path;
+  std::string text;
+  // A text too large to be worth holding lies in the run's spill instead (TEXT_SPILL):
+  // `length` bytes from `offset`. Null for a text held in `text`.
+  const TEXT_SPILL* spill = nullptr;
+  unsigned long long offset = 0;
+  unsigned long long length = 0;
+};
+
+// Texts of this run kept outside memory until they are written: an unnamed file of the
+// system's temporary folder (gone when closed, or when the process ends), appended to
+// through an std::ostream. A compile that fails leaves nothing behind, as with texts
+// held in memory, and memory no longer grows with the C a project makes.
+class TEXT_SPILL {
+ public:
+  // Null when the system gives no temporary file: texts are then held in memory.
+  static std::unique_ptr<TEXT_SPILL> open();
+  ~TEXT_SPILL();
+  TEXT_SPILL(const TEXT_SPILL&) = delete;
+  TEXT_SPILL& operator=(const TEXT_SPILL&) = delete;
+
+  // Where the next text starts; every byte written to stream() after it belongs to it.
+  unsigned long long end();
+  std::ostream& stream() { return stream_; }
+  // False when a text could not be stored.
+  bool good() { return static_cast<bool>(stream_.flush()); }
+  // Makes the file at `path` hold the stored bytes [offset, offset + length), written as
+  // CHANGED_FILE_BUFFER writes: not at all when it holds them already.
+  bool copy_to(const std::string& path, unsigned long long offset, unsigned long long length) const;
+
+ private:
+  explicit TEXT_SPILL(std::FILE* file);
+  class BUFFER : public std::streambuf {
+   public:
+    explicit BUFFER(std::FILE* file) : file_(file) {
+      setp(bytes_.data(), bytes_.data() + bytes_.size());
+    }
+    unsigned long long written() const {
+      return flushed_ + static_cast<unsigned long long>(pptr() - pbase());
+    }
+
+   protected:
+    int_type overflow(int_type c) override;
+    int sync() override;
+
+   private:
+    bool drain();
+    std::FILE* file_;
+    unsigned long long flushed_ = 0;
+    std::array<char, 1 << 16> bytes_;
+  };
+  std::FILE* file_;
+  BUFFER buffer_;
+  std::ostream stream_;
+};
+
+// Writes a pending file, held or spilled, only where its bytes changed.
+bool write_generated_file(const GENERATED_FILE& file);
 
 // Makes the file at `path` hold exactly `text`. An existing file with the same text is
 // left untouched. False when the file cannot be written.
