@@ -5,12 +5,35 @@
 
 #include "backend/generated_file.h"
 #include "backend/module_writer.h"
+#include "backend/ninja_file.h"
 #include "backend/target_settings.h"
 #include "backend/type_info_writer.h"
 #include "semantic/compiler_context.h"
 
 // The type-information file's name in the temporary directory, without extension.
 constexpr const char* TYPE_INFO_STEM = "_typeinfo";
+
+namespace {
+
+// The characters of a name component that Ninja cannot list are written as %XX, and '%'
+// itself as %25, so that two names never meet in one file.
+std::string listable_component(const std::string& component) {
+  static const char HEX[] = "0123456789ABCDEF";
+  std::string listable;
+  for (char c : component) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c != '%' && ninja_lists_as_is(byte)) {
+      listable += c;
+      continue;
+    }
+    listable += '%';
+    listable += HEX[byte >> 4];
+    listable += HEX[byte & 15];
+  }
+  return listable;
+}
+
+}  // namespace
 
 std::string module_file_stem(const std::string& module_name) {
   static const std::string RESERVED = "__kesl_";
@@ -26,7 +49,7 @@ std::string module_file_stem(const std::string& module_name) {
       component = RESERVED + "root";
     else if (component.starts_with(RESERVED))
       component = RESERVED + component;
-    stem += component;
+    stem += listable_component(component);
     if (end == std::string::npos) return stem;
     stem += '/';
     start = end + 1;
@@ -64,16 +87,10 @@ static bool target_ready(const COMPILER_CONTEXT& context) {
   return context.backend && context.backend->target_loaded;
 }
 
-// A module's text goes to the run's spill as it is written, never held whole (without a
-// spill, in memory).
-bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) {
-  if (!target_ready(context)) return false;
+// Writes the module's C text to `out`; the types it declared go to *declared.
+static void generate_module(COMPILER_CONTEXT& context, MODULE& module, const std::string& path,
+                            std::ostream& out, TYPE_KEY_SET* declared) {
   BACKEND_STATE& state = *context.backend;
-  std::string path = module_file_path(context, module);
-  std::ostringstream held;
-  TEXT_SPILL* spill = state.spill.get();
-  unsigned long long start = spill ? spill->end() : 0;
-  std::ostream& out = spill ? spill->stream() : held;
   EMIT_CONTEXT emit;
   C_GENERATOR generator(context, out, emit, state.target, &state.releases, &state.effects);
   // _typeinfo.c holds only tables, so only module files carry directives.
@@ -83,16 +100,34 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) 
     generator.line_directives = &*directives;
   }
   MODULE_WRITER(generator).write(module);
-  if (spill) {
-    if (!spill->good()) {
-      if (file) *file = path;
-      return false;
+  declared->insert(emit.declared_types.begin(), emit.declared_types.end());
+}
+
+// A module's text goes to the run's spill as it is written, never held whole. Without a
+// spill, or once storing into it has failed (a full temporary folder, a file size
+// limit), texts are held in memory: the build then writes them or reports why not.
+bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string*) {
+  if (!target_ready(context)) return false;
+  BACKEND_STATE& state = *context.backend;
+  std::string path = module_file_path(context, module);
+  TYPE_KEY_SET declared;
+  TEXT_SPILL* spill = state.spill.get();
+  bool spilled = false;
+  if (spill && spill->good()) {
+    unsigned long long start = spill->end();
+    generate_module(context, module, path, spill->stream(), &declared);
+    if (spill->good()) {
+      state.pending_files.push_back({path, {}, spill, start, spill->end() - start});
+      spilled = true;
     }
-    state.pending_files.push_back({path, {}, spill, start, spill->end() - start});
-  } else {
+  }
+  if (!spilled) {
+    std::ostringstream held;
+    declared.clear();
+    generate_module(context, module, path, held, &declared);
     hold_output(state, path, held);
   }
-  state.type_info.insert(emit.declared_types.begin(), emit.declared_types.end());
+  state.type_info.insert(declared.begin(), declared.end());
   state.generated_modules.push_back(module_file_stem(module.display_name));
   return true;
 }

@@ -75,14 +75,16 @@ class TEXT_SPILL {
 bool write_generated_file(const GENERATED_FILE& file);
 
 // Makes the file at `path` hold exactly `text`. An existing file with the same text is
-// left untouched. False when the file cannot be written.
+// left untouched; a changed one is replaced whole (written beside it as PATH.kesl-new,
+// then renamed). False when the file cannot be written, after a line on standard error
+// that names the path and the cause ("kesl: cannot write 'PATH': No space left on device").
 bool write_if_changed(const std::string& path, const std::string& text);
 
 // The same for a text written piece by piece, which is never held whole: each buffer's
-// worth is compared with the file's bytes at that place, and from the first difference
-// on the rest is written over the file in place (it is cut to the new length at the
-// end). A file whose bytes all match is never written to. Use it as the buffer of an
-// std::ostream, then call finish().
+// worth is compared with the file's bytes at that place. A file whose bytes all match is
+// never written to; from the first difference on, PATH.kesl-new gets the common part and
+// the rest, and replaces the file when finished. Use it as the buffer of an std::ostream,
+// then call finish().
 class CHANGED_FILE_BUFFER : public std::streambuf {
  public:
   explicit CHANGED_FILE_BUFFER(const std::string& path);
@@ -90,8 +92,9 @@ class CHANGED_FILE_BUFFER : public std::streambuf {
   CHANGED_FILE_BUFFER(const CHANGED_FILE_BUFFER&) = delete;
   CHANGED_FILE_BUFFER& operator=(const CHANGED_FILE_BUFFER&) = delete;
 
-  // Writes what is left and closes the file. False when anything could not be read or
-  // written (the file may then hold part of the text: the next run rewrites it).
+  // Writes what is left and puts the new file in place. False when anything could not
+  // be read or written, after the line write_if_changed prints; the former file is then
+  // left as it was.
   bool finish();
 
  protected:
@@ -101,9 +104,13 @@ class CHANGED_FILE_BUFFER : public std::streambuf {
  private:
   bool drain();  // hands the buffer's bytes on and empties it
   void take(const char* bytes, size_t count);
+  bool start_new_file(unsigned long long common);
+  void fail(int error);
 
-  int fd_ = -1;
-  bool failed_ = false;
+  std::string path_;
+  int fd_ = -1;                      // the existing file, read only
+  int new_fd_ = -1;                  // PATH.kesl-new, once the text differs
+  int error_ = 0;                    // errno of the first failure
   bool matching_ = true;             // every byte so far equals the file's
   unsigned long long existing_ = 0;  // the file's length when opened
   unsigned long long position_ = 0;  // bytes of text handed on so far

@@ -101,6 +101,21 @@ TEST_F(ChangedFile, EveryKindOfChangeEndsWithExactlyTheNewText) {
 TEST_F(ChangedFile, AFolderInTheWayFails) {
   std::filesystem::create_directory(path_);
   EXPECT_FALSE(stream("text", 4));
+  EXPECT_TRUE(std::filesystem::is_directory(path_));
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".kesl-new"));
+}
+
+// The text goes to a new file that replaces the old one whole: a reader that opened
+// the old file before still sees every byte of it.
+TEST_F(ChangedFile, AChangedFileIsReplacedNotOverwritten) {
+  put(long_text());
+  std::ifstream reader(path_, std::ios::binary);
+  ASSERT_TRUE(stream("short", 2));
+  std::stringstream seen;
+  seen << reader.rdbuf();
+  EXPECT_EQ(seen.str(), long_text());
+  EXPECT_EQ(content(), "short");
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".kesl-new"));
 }
 
 }  // namespace
