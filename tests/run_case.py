@@ -203,9 +203,11 @@ LINE_DIRECTIVES = "line_directives = yes;"
 
 
 def mask_places(text):
-    """The source places of assertion and leak reports, which line directives move."""
+    """The source places of assertion and leak reports and of the detail line on standard
+    error, which line directives move."""
     text = re.sub(rb"(?m)^File: .*$", b"File: FILE", text)
     text = re.sub(rb"(?m)^Line: [0-9]+$", b"Line: N", text)
+    text = re.sub(rb"(?m), at \S+:[0-9]+ in ", b", at PLACE in ", text)
     return re.sub(rb"(?m)^(0xADDR size=[0-9]+ refs=\S+\t).*\([0-9N]+\)$", rb"\1PLACE", text)
 
 
@@ -381,7 +383,7 @@ def without_debug_names(text):
     text = SUBSCRIPTION_PLACES.sub(b"", text)
     text = re.sub(rb"delivering (?:event \S+|an event) \(send\)(?: to automaton \S+)?",
                   b"delivering an event (send)", text)
-    return re.sub(rb"(?m), at \S+:[0-9]+ in .*$", b"", text)
+    return re.sub(rb"(?m), at \S+ in .*$", b"", text)
 
 
 def compares_backtrace(options):

@@ -6,6 +6,7 @@
 #include "backend/backend_state.h"
 #include "backend/borrowing_entry.h"
 #include "backend/counted_receiver.h"
+#include "backend/division_check.h"
 #include "backend/evaluation_order.h"
 #include "backend/held_storage.h"
 #include "backend/c_literals.h"
@@ -498,7 +499,13 @@ bool is_null_literal(const INSTRUCTION& ins) {
 }
 
 void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
-  state.stored_in_order = values_stored_in_order(*state.code, *generator.effects);
+  std::vector<bool> checked(state.code->size(), false);
+  for (size_t i = 0; i < checked.size(); ++i) {
+    OPCODE op = (*state.code)[i].opcode;
+    if (op == OP_DIVIDE || op == OP_REMAINDER)
+      checked[i] = division_check_macro(generator, *state.code, static_cast<int>(i)) != nullptr;
+  }
+  state.stored_in_order = values_stored_in_order(*state.code, *generator.effects, checked);
   state.held = held_storage(*state.code, generator.releases);
   if (generator.target.fast_code && generator.releases)
     state.borrowed = borrowed_locals(*state.code, *generator.releases);
