@@ -5,7 +5,6 @@
 
 #include <iostream>
 
-#include "driver/large_stack.h"
 #include "lsp/json_rpc.h"
 #include "lsp/language_server.h"
 
@@ -39,9 +38,8 @@ int serve() {
 
 }  // namespace
 
-// The server checks on its own thread, with the compiler's large stack: the checker
-// recurses as deep as the source nests.
+// Each check runs on a thread of its own with the compiler's large stack (check_project).
 int main() {
   std::ios::sync_with_stdio(false);
-  return run_with_large_stack(serve);
+  return serve();
 }
