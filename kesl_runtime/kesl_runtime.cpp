@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <sys/mman.h>
@@ -15,6 +16,7 @@
 #pragma pack(push)
 #include "kesl_runtime_failure.hpp"
 #include "kesl_runtime_leak_summary.hpp"
+#include "kesl_runtime_out_index.hpp"
 #include "kesl_runtime_pool.hpp"
 #pragma pack(pop)
 
@@ -113,16 +115,21 @@ void* new_table(size_t bytes) {
 
 // ---- Places. ----
 
+// `caller`: for blocks the runtime makes on behalf of generated code
+// (subscription nodes), the code address of the call that asked for them, so
+// that the leak summary can name the kesl place; null otherwise.
 struct PLACE {
   __kesl_int size;
   const char* file;
   __kesl_int line;
+  const void* caller;
 };
 
 struct PLACE_SLOT {
   const char* file;
   __kesl_int line;
   __kesl_int size;
+  const void* caller;
   uint32_t number;  // place number + 1; 0 marks a free slot
 };
 
@@ -138,10 +145,11 @@ struct PLACE_SET {
 PLACE_SET g_places;
 
 inline uint32_t place_slot(const PLACE_SET& set, const char* file, __kesl_int line,
-                           __kesl_int size) {
+                           __kesl_int size, const void* caller) {
   uint32_t mixed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(file)) ^
                    (static_cast<uint32_t>(line) * 0x85ebca77u) ^
-                   (static_cast<uint32_t>(size) * 0xc2b2ae3du);
+                   (static_cast<uint32_t>(size) * 0xc2b2ae3du) ^
+                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(caller));
   return fibonacci(mixed, set.shift);
 }
 
@@ -157,7 +165,7 @@ __attribute__((noinline)) void grow_places(PLACE_SET& set) {
   for (uint32_t i = 0; set.slots != nullptr && i <= set.mask; ++i) {
     const PLACE_SLOT& slot = set.slots[i];
     if (slot.number == 0) continue;
-    uint32_t j = place_slot(bigger, slot.file, slot.line, slot.size);
+    uint32_t j = place_slot(bigger, slot.file, slot.line, slot.size, slot.caller);
     while (bigger.slots[j].number != 0) j = (j + 1) & bigger.mask;
     bigger.slots[j] = slot;
   }
@@ -167,11 +175,13 @@ __attribute__((noinline)) void grow_places(PLACE_SET& set) {
 
 // The number of a place, made on its first use.
 __attribute__((always_inline)) inline uint32_t place_number(PLACE_SET& set, const char* file,
-                                                            __kesl_int line, __kesl_int size) {
+                                                            __kesl_int line, __kesl_int size,
+                                                            const void* caller = nullptr) {
   if (__builtin_expect(set.slots != nullptr, 1)) {
-    for (uint32_t i = place_slot(set, file, line, size);; i = (i + 1) & set.mask) {
+    for (uint32_t i = place_slot(set, file, line, size, caller);; i = (i + 1) & set.mask) {
       const PLACE_SLOT& slot = set.slots[i];
-      if (slot.file == file && slot.line == line && slot.size == size && slot.number != 0)
+      if (slot.file == file && slot.line == line && slot.size == size && slot.caller == caller &&
+          slot.number != 0)
         return slot.number - 1;
       if (slot.number == 0) break;
     }
@@ -180,10 +190,10 @@ __attribute__((always_inline)) inline uint32_t place_number(PLACE_SET& set, cons
   return [&]() __attribute__((noinline)) {
     if (set.count == set.capacity) grow_places(set);
     uint32_t number = set.count++;
-    set.places[number] = PLACE{size, file, line};
-    uint32_t i = place_slot(set, file, line, size);
+    set.places[number] = PLACE{size, file, line, caller};
+    uint32_t i = place_slot(set, file, line, size, caller);
     while (set.slots[i].number != 0) i = (i + 1) & set.mask;
-    set.slots[i] = PLACE_SLOT{file, line, size, number + 1};
+    set.slots[i] = PLACE_SLOT{file, line, size, caller, number + 1};
     return number;
   }
   ();
@@ -281,7 +291,7 @@ std::vector<STAT_INFO> records_by_address(const RECORD_SET& set) {
   records.reserve(found.size());
   for (const POOL_RECORD& r : found) {
     const PLACE& place = g_places.places[r.place];
-    records.push_back(STAT_INFO{r.block, place.size, place.file, place.line});
+    records.push_back(STAT_INFO{r.block, place.size, place.file, place.line, place.caller});
   }
   std::sort(records.begin(), records.end(), [](const STAT_INFO& a, const STAT_INFO& b) {
     return reinterpret_cast<uintptr_t>(a.block) < reinterpret_cast<uintptr_t>(b.block);
@@ -357,6 +367,10 @@ void* stat_alloc(__kesl_int size, const char* file, __kesl_int line) {
   return track_alloc(size, file, line);
 }
 
+void* stat_alloc_for(__kesl_int size, const char* file, __kesl_int line, const void* caller) {
+  return track_alloc_at(size, place_number(g_places, file, line, size, caller));
+}
+
 void* stat_alloc_at(__kesl_int size, __kesl_alloc_site_t* site) {
   return track_alloc_at(size, site_place(site, size));
 }
@@ -369,9 +383,13 @@ void report_leaks() {
   __kesl_int total = 0;
   std::vector<STAT_INFO> records = records_by_address(g_records);
   for (const STAT_INFO& record : records) {
+    // A subscription node has no count word: it shows the holds it has.
+    __kesl_int count = is_subscription_node(record)
+                           ? subscription_holds(record.block)
+                           : static_cast<const __kesl_int*>(record.block)[kCountWord];
     std::printf("0x%08x size=%d refs=%d\t%s(%d)\n",
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(record.block)), record.size,
-                static_cast<const __kesl_int*>(record.block)[kCountWord], record.file, record.line);
+                count, record.file, record.line);
     total += record.size;
   }
   std::printf("Total: %d\n", total);
@@ -570,6 +588,25 @@ __attribute__((noinline)) void grow_ring(POST_QUEUE& queue, uint32_t length) {
   queue = POST_QUEUE{ring, 0, capacity, length};
 }
 
+// A post with no layer open: made by an automaton body that was run directly
+// (`a.auto()` from main) rather than delivered. The report keeps its text and
+// place; standard error says what happened and where the post was made.
+__attribute__((noinline, cold, noreturn)) void post_outside_delivery(__kesl_ref_t event,
+                                                                      __kesl_ref_t target,
+                                                                      const char* file,
+                                                                      __kesl_int line) {
+  auto name_of = [](const __kesl_ref_t& pair) -> std::string {
+    if (pair.ref == nullptr) return "";
+    auto** record = reinterpret_cast<void**>(pair.ref[kTypeInfoWord]);
+    return record == nullptr || record[0] == nullptr ? "" : static_cast<const char*>(record[0]);
+  };
+  std::string detail = "post";
+  if (!name_of(event).empty()) detail += " of event " + name_of(event);
+  if (!name_of(target).empty()) detail += " to automaton " + name_of(target);
+  detail += " outside any delivery: a body run directly, not by send or post, cannot post";
+  fail_with_detail("Internall error", file, line, detail.c_str(), true);
+}
+
 void clear_current_event() {
   __kesl_cur_event.ref = nullptr;
   __kesl_cur_event.ptr = nullptr;
@@ -621,7 +658,7 @@ void(__kesl_remove_post_layer)(void) {
 void(__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t procedure) {
   using namespace kesl;
   __kesl_int depth = __kesl_post_layers.depth;
-  if (__builtin_expect(depth < 0, 0)) __kesl_assert_failed("Internall error", KESL_HERE);
+  if (__builtin_expect(depth < 0, 0)) post_outside_delivery(event, target, KESL_HERE);
   POST_QUEUE& queue = __kesl_post_layers.queues[depth];
   uint32_t length = queue.length;
   if (__builtin_expect(length == queue.capacity, 0)) grow_ring(queue, length);
@@ -636,7 +673,9 @@ void(__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_pro
 // Out lists.
 //
 // A list is a chain of 21-byte nodes; it owns one count of each target and
-// owns its nodes. The walk of an out call must survive whatever a subscriber
+// owns its nodes. The index (kesl_runtime_out_index.cpp) finds a target's
+// node, its predecessor and the list's last node, so that subscribing and
+// unsubscribing take constant time whatever the length of the list. The walk of an out call must survive whatever a subscriber
 // does during its call, including unsubscribing itself and its successor.
 // The in-call counter therefore counts every hold on a node: the walk holds
 // the node it is at and, before leaving it, the next one. A node that is
@@ -660,6 +699,11 @@ static_assert(sizeof(OUT_NODE) == 21, "a subscription node is 21 bytes, as leak 
 // For the leak summary. Nodes are the only blocks this file allocates.
 bool is_subscription_node(const STAT_INFO& record) {
   return record.size == sizeof(OUT_NODE) && std::strcmp(record.file, __FILE__) == 0;
+}
+
+// One hold by the list that owns the node, and one by each out call walking it.
+__kesl_int subscription_holds(const void* node) {
+  return 1 + static_cast<const OUT_NODE*>(node)->in_call;
 }
 
 SUBSCRIPTION_LINKS subscription_links(const void* node) {
@@ -752,38 +796,57 @@ void __kesl_out_call(void* head, __kesl_ref_t event) {
   release(event);
 }
 
+// One subscription per target: a target found in the index keeps its first
+// procedure and mode. A new one is linked after the list's last node.
 void __kesl_add_out_list(void** list, __kesl_ref_t target, __kesl_auto_proc_t procedure,
                          __kesl_int queued) {
   using namespace kesl;
-  auto** link = reinterpret_cast<OUT_NODE**>(list);
-  for (; *link != nullptr; link = &(*link)->next) {
-    // One subscription per target: the first procedure and mode stay.
-    if ((*link)->target.ref == target.ref) {
-      release(target);
-      return;
-    }
+  if (out_index_find(list, target.ref).node != nullptr) {
+    release(target);
+    return;
   }
-  auto* node = static_cast<OUT_NODE*>(stat_alloc(sizeof(OUT_NODE), KESL_HERE));
+  // The node's place keeps the subscribing call's address for the leak summary.
+  auto* node = static_cast<OUT_NODE*>(
+      stat_alloc_for(sizeof(OUT_NODE), KESL_HERE, __builtin_return_address(0)));
   *node = OUT_NODE{target, procedure, 0, queued == 0 ? kSynchronous : uint8_t{0}, nullptr};
-  *link = node;
+  OUT_NODE* last = out_index_last(list);
+  if (last == nullptr)
+    *reinterpret_cast<OUT_NODE**>(list) = node;
+  else
+    last->next = node;
+  out_index_set(list, target.ref, OUT_LINK{node, last});
+  out_index_set_last(list, node);
 }
 
+// The index is brought up to date before the node is discarded: releasing
+// the subscriber may run code that changes the same list.
 void __kesl_remove_out_list(void** list, __kesl_ref_t target) {
   using namespace kesl;
-  auto** link = reinterpret_cast<OUT_NODE**>(list);
-  while (*link != nullptr && (*link)->target.ref != target.ref) link = &(*link)->next;
-  if (*link != nullptr) {
-    OUT_NODE* node = *link;
-    *link = node->next;
+  OUT_LINK link = out_index_find(list, target.ref);
+  if (OUT_NODE* node = link.node) {
+    OUT_NODE* next = node->next;
+    if (link.previous == nullptr)
+      *reinterpret_cast<OUT_NODE**>(list) = next;
+    else
+      link.previous->next = next;
+    if (next == nullptr)
+      out_index_set_last(list, link.previous);
+    else
+      out_index_set(list, next->target.ref, OUT_LINK{next, link.previous});
+    out_index_erase(list, target.ref);
     discard(node);
   }
   release(target);
 }
 
+// The whole list leaves the index before any node is discarded, for the
+// same reason.
 void __kesl_release_out_list(void** list) {
   using namespace kesl;
   auto* node = static_cast<OUT_NODE*>(*list);
   *list = nullptr;
+  for (OUT_NODE* at = node; at != nullptr; at = at->next) out_index_erase(list, at->target.ref);
+  out_index_set_last(list, nullptr);
   while (node != nullptr) {
     OUT_NODE* next = node->next;
     discard(node);

@@ -158,6 +158,10 @@ extern __kesl_release_state_t __kesl_release_state;
 /* Destroys the blocks that wait, once the outermost destruction is done. */
 void __kesl_drain_releases(void);
 __KESL_NORETURN void __kesl_assert_failed(const char* message, const char* file, __kesl_int line);
+/* A failed index check: the report of __kesl_assert_failed, and on standard
+ * error the index and the length. */
+__KESL_NORETURN void __kesl_index_failed(const char* message, __kesl_long index, __kesl_int length,
+                                         const char* file, __kesl_int line);
 
 void(__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t proc);
 void(__kesl_add_post_layer)(void);
@@ -288,9 +292,12 @@ static __inline__ __attribute__((always_inline)) __kesl_int* __kesl_alloc_string
 /* The destruction of a pooled block that is live: its destructor (none for
  * a string), then its slot back onto the free list. The rest - a block of
  * the record set, a release that finds the slot free, a destruction nested
- * too deep - goes to __kesl_destroy. */
-static __inline__ __attribute__((always_inline)) void __kesl_destroy_inline(__kesl_int* block,
-                                                                            void* ptr) {
+ * too deep - goes to __kesl_destroy. A function of each file rather than
+ * inline: every release of a reference may call it, and its body inline in
+ * every one made the loops around those releases keep fewer values in
+ * registers (a quarter more instructions in the codegen benchmark's
+ * `structs`, whose loop releases and frees nothing). */
+static __attribute__((noinline, unused)) void __kesl_destroy_pooled(__kesl_int* block, void* ptr) {
   __kesl_uint chunk_class = __kesl_pool_chunk_class[(uintptr_t)block >> __KESL_POOL_CHUNK_BITS];
   __kesl_pool_slot_t* slot = (__kesl_pool_slot_t*)block - 1;
   if (__builtin_expect(chunk_class == 0 || slot->place == 0 ||
@@ -314,7 +321,7 @@ static __inline__ __attribute__((always_inline)) void __kesl_destroy_inline(__ke
   if (__builtin_expect(__kesl_release_state.waiting != 0 && __kesl_release_state.depth == 0, 0))
     __kesl_drain_releases();
 }
-#define __KESL_DESTROY(block, ptr) __kesl_destroy_inline((block), (ptr))
+#define __KESL_DESTROY(block, ptr) __kesl_destroy_pooled((block), (ptr))
 
 /* The length of a literal's array, when the argument is an array; the units
  * before the first zero otherwise. Generated code gives this form only
@@ -407,14 +414,16 @@ static __inline__ __kesl_int __kesl_units_before_zero(const __kesl_char* text) {
   do {                                                                 \
     __KESL_ASSERT_NULL_PTR(a);                                         \
     if (__KESL_OUTSIDE((i), (a).ref[2]))                               \
-      __kesl_assert_failed("Array out of bounds", __FILE__, __LINE__); \
+      __kesl_index_failed("Array out of bounds", (__kesl_long)(i),     \
+                          (a).ref[2], __FILE__, __LINE__);             \
   } while (0)
 
 #define __KESL_ASSERT_STRING_INDEX(s, i)                                \
   do {                                                                  \
     __KESL_ASSERT_NULL_PTR(s);                                          \
     if (__KESL_OUTSIDE((i), *(__kesl_int*)(s).ptr))                     \
-      __kesl_assert_failed("String out of bounds", __FILE__, __LINE__); \
+      __kesl_index_failed("String out of bounds", (__kesl_long)(i),     \
+                          *(__kesl_int*)(s).ptr, __FILE__, __LINE__);   \
   } while (0)
 
 /*

@@ -23,7 +23,8 @@ The kind of case follows from what the folder holds:
   expected_<file> must equal the generated tmp/<file>; every generated C file must also
   pass gcc -m32's checks, so no expected file freezes C that gcc rejects.
 - otherwise every *.kesl of the folder is a program: compiled with the gcc preset against
-  --runtime-lib, run with `input` (if present) as standard input, and compared on its
+  --runtime-lib (after its `prepare` script, if any, which may write sources too large to
+  keep), run with `input` (if present) as standard input, and compared on its
   normalised standard output with `expected_output` and on its exit status with
   `expected_exit` (0 when absent). --mode asan compiles the generated C under
   AddressSanitizer (--runtime-lib is then the runtime's sanitizer build); --mode tcc
@@ -46,6 +47,16 @@ what the program does: the expected files are compared as they stand.
 Standard error of kesl (compiler cases) and of the program (program cases) must equal
 `expected_errors` after address masking, or be empty when that file is absent.
 
+A failing program writes the kesl backtrace to standard error after its report. It is
+compared only in the cases whose `expected_errors` holds one; the others run with
+KESL_BACKTRACE=0, which leaves it out. It is compared in the plain mode (with and without
+--line-directives) and left out, and taken off the expected text, in the others: the
+frames of inlined calls that a failing call still falls in depend on what gcc inlines and
+moves (AddressSanitizer's instrumentation and `codegen = fast;` change that), and tcc's
+programs carry no DWARF. Under tcc the places and names that standard error takes from
+the debug information (a send's event and automaton, the place of a post) are taken off
+both sides as well.
+
 --update (or KESL_UPDATE=1) rewrites the case's expected files from what was produced,
 for review with git diff; the comparison is then skipped.
 """
@@ -54,6 +65,7 @@ import argparse
 import difflib
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -72,6 +84,9 @@ class CASE_RESULT:
         self.case_dir = case_dir
         self.update = update
         self.failed = False
+        self.without_backtrace = False  # the program ran with KESL_BACKTRACE=0
+        self.without_debug_information = False  # built by tcc, without DWARF
+        self.without_subscription_places = False
 
     def fail(self, message):
         print(message)
@@ -106,6 +121,19 @@ class CASE_RESULT:
         """Standard error against `expected_errors`, or empty when that file is absent."""
         path = self.case_dir / "expected_errors"
         actual = mask_addresses(stream)
+        if self.without_backtrace and not self.update:
+            # The program ran with KESL_BACKTRACE=0: the expected backtrace is not compared.
+            expected = BACKTRACE_BLOCK.sub(b"", path.read_bytes()) if path.exists() else None
+            if self.without_debug_information and expected is not None:
+                expected, actual = without_debug_names(expected), without_debug_names(actual)
+            if self.without_subscription_places and expected is not None:
+                expected, actual = SUBSCRIPTION_PLACES.sub(b"", expected), SUBSCRIPTION_PLACES.sub(b"", actual)
+            if expected is not None and expected != actual:
+                show_diff("expected_errors (without the backtrace)", expected, actual)
+                self.failed = True
+            elif expected is None and stream:
+                self.fail("unexpected standard error output:\n" + stream.decode(errors="replace"))
+            return
         if self.update:
             if actual:
                 write_if_changed(path, actual)
@@ -148,11 +176,10 @@ def read_expected_status(case_dir, default):
 def mask_addresses(text):
     """Block addresses differ from run to run. Blocks the runtime made name a line of its own
     sources, masked so that edits there do not matter (as are the lines of assertion
-    reports a library native makes there); a subscription node has no count
-    word, and its refs field shows an address."""
+    reports a library native makes there)."""
     text = re.sub(rb"0x[0-9a-f]{8}", b"0xADDR", text)
     text = re.sub(rb"(?m)^(File: kesl_runtime[a-z_]*\.cpp\nLine: )[0-9]+$", rb"\1N", text)
-    return re.sub(rb"refs=-?[0-9]*(\tkesl_runtime[a-z_]*\.cpp)\([0-9]*\)", rb"refs=N\1(N)", text)
+    return re.sub(rb"(\tkesl_runtime[a-z_]*\.cpp)\([0-9]*\)", rb"\1(N)", text)
 
 
 def normalise(output):
@@ -176,9 +203,11 @@ LINE_DIRECTIVES = "line_directives = yes;"
 
 
 def mask_places(text):
-    """The source places of assertion and leak reports, which line directives move."""
+    """The source places of assertion and leak reports and of the detail line on standard
+    error, which line directives move."""
     text = re.sub(rb"(?m)^File: .*$", b"File: FILE", text)
     text = re.sub(rb"(?m)^Line: [0-9]+$", b"Line: N", text)
+    text = re.sub(rb"(?m), at \S+:[0-9]+ in ", b", at PLACE in ", text)
     return re.sub(rb"(?m)^(0xADDR size=[0-9]+ refs=\S+\t).*\([0-9N]+\)$", rb"\1PLACE", text)
 
 
@@ -193,8 +222,23 @@ def fresh_copy(case_dir, work):
     shutil.copytree(case_dir, work, symlinks=True)
 
 
+# Every command a case ran, with its folder: a failing case lists them after its diffs.
+COMMANDS_RUN = []
+
+
+def recorded_run(command, **options):
+    COMMANDS_RUN.append((options.get("cwd"), command))
+    return subprocess.run(command, **options)
+
+
+def show_commands_run():
+    print("commands run:")
+    for cwd, command in COMMANDS_RUN:
+        print(f"  (in {cwd}) {shlex.join(str(word) for word in command)}")
+
+
 def run(command, cwd, stdin=subprocess.DEVNULL, env=None, timeout=None):
-    return subprocess.run(command, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
+    return recorded_run(command, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, env=env, timeout=timeout)
 
 
@@ -210,7 +254,7 @@ def read_arguments(args_file):
 def compiler_case(options, result):
     work = options.work
     fresh_copy(options.case_dir, work)
-    if (work / "prepare").exists() and subprocess.run(["sh", "prepare"], cwd=work).returncode != 0:
+    if (work / "prepare").exists() and recorded_run(["sh", "prepare"], cwd=work).returncode != 0:
         result.fail("the prepare script failed")
         return
     arguments = read_arguments(work / "args") if (work / "args").exists() else ["project.kslproj"]
@@ -244,7 +288,7 @@ def generated_c_case(options, result):
             continue
         result.compare_text(expected.name, generated.read_bytes())
     for source in sorted((work / "tmp").glob("*.c")):
-        check = subprocess.run(["gcc", "-m32", "-fshort-wchar", "-fsyntax-only",
+        check = recorded_run(["gcc", "-m32", "-fshort-wchar", "-fsyntax-only",
                                 "-Werror=implicit-function-declaration", "-I", options.runtime_dir, str(source)])
         if check.returncode != 0:
             result.failed = True
@@ -252,7 +296,7 @@ def generated_c_case(options, result):
 
 def compile_quietly(kesl, work, project="project.kslproj"):
     """Runs kesl on a project that must compile; shows its output when it does not."""
-    compile_run = subprocess.run([kesl, project], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    compile_run = recorded_run([kesl, project], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if compile_run.returncode != 0:
         print(f"kesl failed (exit status {shell_status(compile_run.returncode)}):")
         sys.stdout.write(compile_run.stdout.decode(errors="replace"))
@@ -288,6 +332,9 @@ def program_project(sources, runtime_dir, library, mode, settings, modules=()):
 def program_case(options, result):
     work = options.work
     fresh_copy(options.case_dir, work)
+    if (work / "prepare").exists() and recorded_run(["sh", "prepare"], cwd=work).returncode != 0:
+        result.fail("the prepare script failed")
+        return
     sources = sorted(path.name for path in work.glob("*.kesl"))
     settings = extra_target_settings(options.case_dir)
     if options.line_directives and LINE_DIRECTIVES not in settings:
@@ -303,6 +350,15 @@ def program_case(options, result):
     expected_status = read_expected_status(options.case_dir, "0")
     leaks = 1 if expected_status == "0" else 0
     env = dict(os.environ, ASAN_OPTIONS=f"detect_leaks={leaks}:abort_on_error=0")
+    if not compares_backtrace(options):
+        env["KESL_BACKTRACE"] = "0"
+        result.without_backtrace = True
+    result.without_debug_information = options.mode == "tcc"
+    # The C places of the leak summary's subscription line move with the codegen and with
+    # line directives the case does not ask for.
+    result.without_subscription_places = (
+        options.codegen != "standard" or (options.line_directives and LINE_DIRECTIVES not in
+                                          extra_target_settings(options.case_dir)))
     input_path = work / "input"
     with open(input_path if input_path.exists() else os.devnull, "rb") as stdin:
         program = run([str(work / "out" / "program")], work, stdin=stdin, env=env)
@@ -314,6 +370,27 @@ def program_case(options, result):
     result.compare_text("expected_output", normalise(program.stdout))
     result.compare_status(shell_status(program.returncode), expected_status, always_written=False)
     result.compare_errors(program.stderr)
+
+
+BACKTRACE_BLOCK = re.compile(rb"(?m)^kesl: (?:no )?backtrace.*\n(?:kesl:   .*\n)*")
+
+
+SUBSCRIPTION_PLACES = re.compile(rb"(?m)^kesl: leaked subscription nodes by the \+= .*\n")
+
+
+def without_debug_names(text):
+    """Standard error without what only the debug information tells."""
+    text = SUBSCRIPTION_PLACES.sub(b"", text)
+    text = re.sub(rb"delivering (?:event \S+|an event) \(send\)(?: to automaton \S+)?",
+                  b"delivering an event (send)", text)
+    return re.sub(rb"(?m), at \S+ in .*$", b"", text)
+
+
+def compares_backtrace(options):
+    """Whether the case expects the kesl backtrace on standard error and the mode gives one."""
+    path = options.case_dir / "expected_errors"
+    return (options.mode == "plain" and options.codegen == "standard" and path.exists()
+            and BACKTRACE_BLOCK.search(path.read_bytes()) is not None)
 
 
 def compare_places_masked(result, program):
@@ -333,8 +410,15 @@ def compare_places_masked(result, program):
                           always_written=False)
     expected_errors = case_dir / "expected_errors"
     expected = masked(expected_errors.read_bytes()) if expected_errors.exists() else b""
-    if expected != (masked(program.stderr) if program.stderr else b""):
-        show_diff("expected_errors (places masked)", expected, masked(program.stderr))
+    actual = masked(program.stderr) if program.stderr else b""
+    if result.without_backtrace:
+        expected = BACKTRACE_BLOCK.sub(b"", expected)
+    if result.without_debug_information:
+        expected, actual = without_debug_names(expected), without_debug_names(actual)
+    if result.without_subscription_places:
+        expected, actual = SUBSCRIPTION_PLACES.sub(b"", expected), SUBSCRIPTION_PLACES.sub(b"", actual)
+    if expected != actual:
+        show_diff("expected_errors (places masked)", expected, actual)
         result.failed = True
 
 
@@ -361,7 +445,7 @@ def build_in_clone(options, result, project, program_path):
         shutil.rmtree(project_dir / generated, ignore_errors=True)
     (work / "kesl_runtime").symlink_to(options.source / "kesl_runtime")
     (work / "build" / "lib").symlink_to(options.libraries)
-    kesl = subprocess.run([options.kesl, project.name], cwd=project_dir,
+    kesl = recorded_run([options.kesl, project.name], cwd=project_dir,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if (options.case_dir / "clone").exists() or (options.case_dir / "expected_compile_output").exists():
         result.compare_text("expected_compile_output", kesl.stdout)
@@ -424,6 +508,8 @@ def main():
     options = parse_options()
     result = CASE_RESULT(options.case_dir, options.update)
     case_kind(options.case_dir)(options, result)
+    if result.failed:
+        show_commands_run()
     return 1 if result.failed else 0
 
 

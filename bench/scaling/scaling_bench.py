@@ -18,9 +18,12 @@ The shapes:
   own counter and a break, so that labels deep inside see many locals;
 - chain: functions returning a sum, a prefix minus and a conditional chain, as long as
   the limit allows at 8N, one operand per line;
+- long_chain: one function returning a sum of N terms, one per line, 100,000 at 8N: a
+  chain of binary operators is no nest, so the limit does not bound it;
 - fields: a struct of N fields, each assigned once;
 - parameters: a function of N parameters, each read once;
-- locals: a function of N locals, each declared from the one before.
+- locals: a function of N locals, each declared from the one before;
+- arguments: one call with N arguments, each an expression of its own, one per line.
 
 The full run ends with status 1 when a per-line cost at a larger size is more than 1.5
 times the smallest size's. --quick writes smaller sources and judges only the C bytes per
@@ -114,6 +117,10 @@ def chain_source(size, limit, functions):
     return lines
 
 
+def long_chain_source(size, limit, functions):
+    return ["int total(int a) {", "return a"] + ["+ a"] * (size - 1) + [";", "}"]
+
+
 def fields_source(size, limit, functions):
     lines = ["struct Wide {"] + [f"int f{i};" for i in range(size)] + ["}"]
     lines += ["void fill() {", "Wide w;"] + [f"w.f{i} = {i};" for i in range(size)] + ["}"]
@@ -131,14 +138,23 @@ def locals_source(size, limit, functions):
     return lines + [f"return v{size - 1};", "}"]
 
 
+def arguments_source(size, limit, functions):
+    lines = ["int many("] + [f"int p{i}," for i in range(size - 1)] + [f"int p{size - 1}) {{"]
+    lines += ["return p0;", "}", "int call(int a) {", "return many("]
+    lines += [f"a + {i}," for i in range(size - 1)] + [f"a + {size - 1});", "}"]
+    return lines
+
+
 # shape -> (source writer, full N, quick N, functions per source)
 SHAPES = {
     "nest": (nest_source, 256, 256, 24),
     "loops": (loops_source, 256, 256, 24),
     "chain": (chain_source, 512, 512, 24),
+    "long_chain": (long_chain_source, 12500, 1250, 1),
     "fields": (fields_source, 10000, 1000, 1),
     "parameters": (parameters_source, 10000, 1000, 1),
     "locals": (locals_source, 10000, 1000, 1),
+    "arguments": (arguments_source, 10000, 1000, 1),
 }
 
 

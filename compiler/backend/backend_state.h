@@ -1,6 +1,7 @@
 // The back end's state for one compiler run: the C-target settings read before any C is
-// written, the modules whose C file was written (in writing order, for the build), and
-// the reference types the module files declared (for the type-information file).
+// written, the modules whose C file was made (in writing order, for the build), the C
+// files themselves until the build writes them, and the reference types the module
+// files declared (for the type-information file).
 #pragma once
 
 #include <set>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "backend/evaluation_order.h"
+#include "backend/generated_file.h"
 #include "backend/release_analysis.h"
 #include "backend/target_settings.h"
 #include "semantic/compiler_context.h"
@@ -24,6 +26,10 @@ struct BACKEND_STATE {
   TARGET_SETTINGS target;
   bool target_loaded = false;
   std::vector<std::string> generated_modules;  // module_file_stem of each, in writing order
+  // The C files of this run, held until the whole compile has succeeded (see run_build).
+  std::vector<GENERATED_FILE> pending_files;
+  // Where the module files' texts wait (null: they are held in pending_files).
+  std::unique_ptr<TEXT_SPILL> spill;
   TYPE_KEY_SET type_info;
   // Which methods can release a count: asked by counted receivers and the fast code.
   RELEASE_ANALYSIS releases;

@@ -102,6 +102,7 @@ std::string literal_text(const INSTRUCTION& ins, bool text_as_units) {
       std::string wide = c_wide_literal(written).text;
       return text_as_units ? unit_text(wide.substr(1)) : wide;
     }
+    case TYPE_INTEGER: return integer_literal_c_text(written);
     default: return written;
   }
 }
@@ -120,6 +121,7 @@ class PREPARER {
   void struct_functions(const TYPE_REF& type, bool constructor, bool copy);
   void prepare_local(int index);
   void prepare_assign(int index);
+  void limit_nesting(int index);
   std::string relax_local_text(const INSTRUCTION& ins);
   bool has_result() const;  // a function whose callers take a value
   bool falls_off_with_result(int close) const;
@@ -166,9 +168,26 @@ void PREPARER::move_releases(int index) {
     auto& from = s.texts[op].releases;
     bool branch_value = k == 1 && (ins.opcode == OP_COND_ELSE || ins.opcode == OP_COND_END);
     auto& to = branch_value ? s.branch_releases[index] : own;
-    to.insert(to.end(), from.begin(), from.end());
-    from.clear();
+    // Taken over whole when nothing is there yet: along a long chain the list passes from
+    // operator to operator without being copied at each.
+    if (to.empty()) {
+      to.swap(from);
+    } else {
+      to.insert(to.end(), from.begin(), from.end());
+      from.clear();
+    }
   }
+}
+
+void PREPARER::limit_nesting(int index) {
+  const INSTRUCTION& ins = at(index);
+  INSTRUCTION_TEXT& it = s.texts[index];
+  for (int operand : ins.operands) it.nesting = std::max(it.nesting, s.texts[operand].nesting + 1);
+  if (it.nesting < MAX_C_NESTING || !ins.used || is_reference(ins.descriptor) ||
+      is_struct_value(ins.descriptor))
+    return;
+  it.nesting_temporary = allocate(index, declaration_key(ins.descriptor), false);
+  it.nesting = 0;
 }
 
 int PREPARER::allocate(int index, TYPE_REF type, bool owned) {
@@ -299,8 +318,14 @@ void PREPARER::prepare(int index) {
       }
       int closed = open.back();
       open.pop_back();
-      for (const TEMPORARY& t : s.blocks[closed].temporaries)
-        std::erase_if(s.free_pool, [&](const TEMPORARY& f) { return f.number == t.number; });
+      // The block's temporaries leave the pool in one pass over it: a scan per temporary
+      // would cost the pool's size for each (one call with N arguments holds N).
+      const std::vector<TEMPORARY>& closing = s.blocks[closed].temporaries;
+      if (!closing.empty()) {
+        std::vector<bool> in_block(static_cast<size_t>(g.emit.next_temporary), false);
+        for (const TEMPORARY& t : closing) in_block[t.number] = true;
+        std::erase_if(s.free_pool, [&](const TEMPORARY& f) { return in_block[f.number]; });
+      }
       relax_offset = saved_offsets.back();
       saved_offsets.pop_back();
       break;
@@ -434,7 +459,7 @@ void PREPARER::prepare(int index) {
     case OP_PRE_INCREMENT:
     case OP_PRE_DECREMENT:
     case OP_POST_INCREMENT:
-    case OP_POST_DECREMENT:
+    case OP_POST_DECREMENT: break;
     case OP_ADD:
     case OP_SUBTRACT:
     case OP_MULTIPLY:
@@ -450,7 +475,7 @@ void PREPARER::prepare(int index) {
     case OP_LESS:
     case OP_LESS_EQUAL:
     case OP_GREATER:
-    case OP_GREATER_EQUAL:
+    case OP_GREATER_EQUAL: limit_nesting(index); break;
     case OP_CAST:
     case OP_ELSE:
     case OP_ON_EVENT:

@@ -43,7 +43,7 @@ bool is_variable_type(const TYPE_REF& type) {
 
 int evaluate_each(CHECK_CONTEXT& context, NODE* chain) {
   int errors = 0;
-  for (NODE* node : SOURCE_ORDER(chain)) errors += evaluate(context, node);
+  for (NODE* node : SOURCE_ORDER(*context.compiler, chain)) errors += evaluate(context, node);
   return errors;
 }
 
@@ -65,7 +65,15 @@ int check_declarator(CHECK_CONTEXT& context, NODE* declarator, const TYPE_REF& d
     errors = find_constructor(context, declared.type(), declarator->child, declarator->line,
                               &local.method, local.operands);
   } else if (declarator->child) {
+    int trips = nesting_limit_trips(context);
     errors = evaluate(context, declarator->child);
+    if (errors && usable && nesting_limit_trips(context) != trips) {
+      // An initialiser too deep to check is no fault of the variable: it is declared (as
+      // if without one), so that its uses report nothing more.
+      int index = emit(context, std::move(local));
+      context.locals.declare(LOCAL{declarator->name, declared, declarator->line, index});
+      return errors;
+    }
     if (errors || !usable) return errors;
     int value = last_value(context);
     errors = check_assignment(context, ASSIGN_DECLARATION, declarator->line, "=", declared,
@@ -94,7 +102,7 @@ int check_local_declaration(CHECK_CONTEXT& context, NODE* node) {
       errors += report_error(context, DIAG_KSL1015, type_node->line,
                              {{"name", descriptor_text(declared)}});
   }
-  for (NODE* declarator : SOURCE_ORDER(type_node->next))
+  for (NODE* declarator : SOURCE_ORDER(*context.compiler, type_node->next))
     errors += check_declarator(context, declarator, declared, usable);
   return errors;
 }
@@ -324,6 +332,7 @@ int evaluate_statement(CHECK_CONTEXT& context, NODE* node) {
 
 int check_statements(CHECK_CONTEXT& context, NODE* chain) {
   int errors = 0;
-  for (NODE* statement : SOURCE_ORDER(chain)) errors += evaluate(context, statement);
+  for (NODE* statement : SOURCE_ORDER(*context.compiler, chain))
+    errors += evaluate(context, statement);
   return errors;
 }
