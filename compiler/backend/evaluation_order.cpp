@@ -60,8 +60,8 @@ bool is_expression_operator(OPCODE opcode) {
 }
 
 bool is_increment(OPCODE opcode) {
-  return opcode == OP_PRE_INCREMENT || opcode == OP_PRE_DECREMENT ||
-         opcode == OP_POST_INCREMENT || opcode == OP_POST_DECREMENT;
+  return opcode == OP_PRE_INCREMENT || opcode == OP_PRE_DECREMENT || opcode == OP_POST_INCREMENT ||
+         opcode == OP_POST_DECREMENT;
 }
 
 bool is_call(OPCODE opcode) {
@@ -87,11 +87,11 @@ struct EVENT {
   EVENT(int index, bool effect, bool anything, int storage)
       : order(index), instruction(index), effect(effect), anything(anything), storage(storage) {}
   int order = 0;
-  int instruction = 0;        // the instruction whose text evaluates it
-  bool effect = false;        // changes something
-  bool anything = false;      // an effect that may do anything (a call that is not quiet)
-  int storage = kNoStorage;   // read or written storage: a private id, or kShared
-  bool at_position = false;   // a check written where its instruction stands
+  int instruction = 0;              // the instruction whose text evaluates it
+  bool effect = false;              // changes something
+  bool anything = false;            // an effect that may do anything (a call that is not quiet)
+  int storage = kNoStorage;         // read or written storage: a private id, or kShared
+  bool at_position = false;         // a check written where its instruction stands
   std::vector<int> private_writes;  // private storage a call reaches through its arguments
 };
 
@@ -252,7 +252,8 @@ class ORDER_CHECK {
       switch (ins.opcode) {
         case OP_VARIABLE:
           // A struct is read by the member that names its field.
-          if (value_read && !is_struct_value(ins.descriptor)) events.push_back(EVENT(i, false, false, storage_of(i)));
+          if (value_read && !is_struct_value(ins.descriptor))
+            events.push_back(EVENT(i, false, false, storage_of(i)));
           break;
         case OP_MEMBER:
         case OP_ARRAY_INDEX:
@@ -348,7 +349,8 @@ class ORDER_CHECK {
     if (!e.effect) return false;
     if (e.anything) {
       if (storage == kShared) return true;
-      if (std::find(e.private_writes.begin(), e.private_writes.end(), storage) != e.private_writes.end())
+      if (std::find(e.private_writes.begin(), e.private_writes.end(), storage) !=
+          e.private_writes.end())
         return true;
     }
     return e.storage == storage && storage != kNoStorage;
@@ -413,13 +415,13 @@ CALL_EFFECT runtime_effect(const METHOD* method) {
                          path[path.size() - file.size() - 1] == '\\');
   if (!runtime_module) return CALL_EFFECT::kAnything;
   const std::string& name = name_text(method->name);
-  if (name == "sqrt" || name == "min" || name == "max" || name == "abs") return CALL_EFFECT::kComputes;
+  if (name == "sqrt" || name == "min" || name == "max" || name == "abs")
+    return CALL_EFFECT::kComputes;
   if (name == "print" || name == "println" || name == "read_int" || name == "read_line" ||
       name == "random" || name == "time_ms" || name == "time_precise")
     return CALL_EFFECT::kOutside;
   return CALL_EFFECT::kAnything;
 }
-
 
 }  // namespace
 
@@ -535,6 +537,6 @@ CALL_EFFECT EFFECT_ANALYSIS::effect_of_code(const CODE& code, bool constructing)
 }
 
 std::vector<bool> values_stored_in_order(const CODE& code, EFFECT_ANALYSIS& effects,
-                                          const std::vector<bool>& checked_divisions) {
+                                         const std::vector<bool>& checked_divisions) {
   return ORDER_CHECK(code, effects, checked_divisions).run();
 }

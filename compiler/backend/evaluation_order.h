@@ -53,4 +53,4 @@ class EFFECT_ANALYSIS {
 // `checked_divisions`: the divisions whose check may end the program (division_check.h),
 // which output and other effects must not overtake.
 std::vector<bool> values_stored_in_order(const CODE& code, EFFECT_ANALYSIS& effects,
-                                          const std::vector<bool>& checked_divisions);
+                                         const std::vector<bool>& checked_divisions);
