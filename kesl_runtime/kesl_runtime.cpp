@@ -675,10 +675,11 @@ void(__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_pro
 // A list is a chain of 21-byte nodes; it owns one count of each target and
 // owns its nodes. The index (kesl_runtime_out_index.cpp) finds a target's
 // node, its predecessor and the list's last node, so that subscribing and
-// unsubscribing take constant time whatever the length of the list. The walk of an out call must survive whatever a subscriber
-// does during its call, including unsubscribing itself and its successor.
-// The in-call counter therefore counts every hold on a node: the walk holds
-// the node it is at and, before leaving it, the next one. A node that is
+// unsubscribing take constant time whatever the length of the list. An out call must survive whatever a subscriber does
+// during its call, including unsubscribing itself and its successor.
+// The in-call counter therefore counts every hold on a node: an out call
+// holds every node the list has when it starts, until it has passed it
+// (the subscribers it delivers to). A node that is
 // unsubscribed while held is unlinked at once but only marked removed; it is
 // freed by whoever drops the last hold. While it waits it holds its frozen
 // successor, so following `next` from any node still held never reaches a
