@@ -67,6 +67,8 @@ void pool_records(std::vector<POOL_RECORD>& records);
 
 // Strings.
 __kesl_int* string_from_narrow(const char* text, const char* file, __kesl_int line);
+// `bytes` bytes of `text`, NUL bytes included; text[bytes] must be readable (a NUL).
+__kesl_int* string_from_narrow(const char* text, size_t bytes, const char* file, __kesl_int line);
 __kesl_ref_t string_pair(__kesl_int* block);
 std::string utf8_from_utf16(const __kesl_char* units, __kesl_int count);
 

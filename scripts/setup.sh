@@ -27,5 +27,20 @@ command -v npm >/dev/null 2>&1 || missing="$missing nodejs npm"
 need_root
 export DEBIAN_FRONTEND=noninteractive
 dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends $missing
+# Another apt or dpkg run on the machine may hold the locks for a while: wait for it (up to
+# ten minutes) rather than fail. apt-get install waits by itself with DPkg::Lock::Timeout;
+# apt-get update does not honour it, so it is tried again while only the lock stops it.
+update_package_lists() {
+  tries=0
+  until output=$(apt-get update -qq 2>&1); do
+    tries=$((tries + 1))
+    case $output in
+      *"Could not get lock"*) [ "$tries" -lt 60 ] && sleep 10 && continue ;;
+    esac
+    echo "$output" >&2
+    return 1
+  done
+  [ -z "$output" ] || echo "$output"
+}
+update_package_lists
+apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 $missing

@@ -64,6 +64,7 @@ import argparse
 import difflib
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -218,8 +219,23 @@ def fresh_copy(case_dir, work):
     shutil.copytree(case_dir, work, symlinks=True)
 
 
+# Every command a case ran, with its folder: a failing case lists them after its diffs.
+COMMANDS_RUN = []
+
+
+def recorded_run(command, **options):
+    COMMANDS_RUN.append((options.get("cwd"), command))
+    return subprocess.run(command, **options)
+
+
+def show_commands_run():
+    print("commands run:")
+    for cwd, command in COMMANDS_RUN:
+        print(f"  (in {cwd}) {shlex.join(str(word) for word in command)}")
+
+
 def run(command, cwd, stdin=subprocess.DEVNULL, env=None, timeout=None):
-    return subprocess.run(command, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
+    return recorded_run(command, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, env=env, timeout=timeout)
 
 
@@ -235,7 +251,7 @@ def read_arguments(args_file):
 def compiler_case(options, result):
     work = options.work
     fresh_copy(options.case_dir, work)
-    if (work / "prepare").exists() and subprocess.run(["sh", "prepare"], cwd=work).returncode != 0:
+    if (work / "prepare").exists() and recorded_run(["sh", "prepare"], cwd=work).returncode != 0:
         result.fail("the prepare script failed")
         return
     arguments = read_arguments(work / "args") if (work / "args").exists() else ["project.kslproj"]
@@ -269,7 +285,7 @@ def generated_c_case(options, result):
             continue
         result.compare_text(expected.name, generated.read_bytes())
     for source in sorted((work / "tmp").glob("*.c")):
-        check = subprocess.run(["gcc", "-m32", "-fshort-wchar", "-fsyntax-only",
+        check = recorded_run(["gcc", "-m32", "-fshort-wchar", "-fsyntax-only",
                                 "-Werror=implicit-function-declaration", "-I", options.runtime_dir, str(source)])
         if check.returncode != 0:
             result.failed = True
@@ -277,7 +293,7 @@ def generated_c_case(options, result):
 
 def compile_quietly(kesl, work, project="project.kslproj"):
     """Runs kesl on a project that must compile; shows its output when it does not."""
-    compile_run = subprocess.run([kesl, project], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    compile_run = recorded_run([kesl, project], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if compile_run.returncode != 0:
         print(f"kesl failed (exit status {shell_status(compile_run.returncode)}):")
         sys.stdout.write(compile_run.stdout.decode(errors="replace"))
@@ -423,7 +439,7 @@ def build_in_clone(options, result, project, program_path):
         shutil.rmtree(project_dir / generated, ignore_errors=True)
     (work / "kesl_runtime").symlink_to(options.source / "kesl_runtime")
     (work / "build" / "lib").symlink_to(options.libraries)
-    kesl = subprocess.run([options.kesl, project.name], cwd=project_dir,
+    kesl = recorded_run([options.kesl, project.name], cwd=project_dir,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if (options.case_dir / "clone").exists() or (options.case_dir / "expected_compile_output").exists():
         result.compare_text("expected_compile_output", kesl.stdout)
@@ -486,6 +502,8 @@ def main():
     options = parse_options()
     result = CASE_RESULT(options.case_dir, options.update)
     case_kind(options.case_dir)(options, result)
+    if result.failed:
+        show_commands_run()
     return 1 if result.failed else 0
 
 

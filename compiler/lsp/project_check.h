@@ -2,9 +2,12 @@
 //
 // Every check builds a fresh compiler context and runs the driver's pipeline short of the
 // C back end (parse, declarations, the entry point for a real project, the body pass and
-// value sizes) on the given thread with the compiler's large stack. The diagnostics are the lines the compiler prints,
-// read back per module. The checked model is kept for the editor's queries until the
-// next check replaces it.
+// value sizes) on the calling thread, which needs the compiler's large stack for deep
+// nesting (kesl-lsp runs on one: driver/large_stack.h). Everything the check makes, its
+// names and the checker's storage included, belongs to the context and goes with the
+// model. The diagnostics are the records the stages raise, taken as they come (no text is
+// read back). The checked model is kept for the editor's queries until the next check
+// replaces it.
 #pragma once
 
 #include <map>
@@ -12,25 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "lsp/check_thread.h"
 #include "lsp/project_discovery.h"
+#include "semantic/diagnostics.h"
 #include "lsp/text_document.h"
 
 struct COMPILER_CONTEXT;
 struct MODULE;
-
-struct CHECK_NOTE {
-  std::string module;  // as the note names it; may be empty
-  int line = -1;       // 1-based, -1 when the note has no line
-  std::string text;
-};
-
-struct CHECK_DIAGNOSTIC {
-  std::string module;  // the module the line names
-  int line = -1;       // 1-based, -1 when the compiler gave none
-  std::string text;    // the message without the "module(line): " prefix
-  std::vector<CHECK_NOTE> notes;
-};
 
 struct CHECKED_PROJECT {
   CHECKED_PROJECT();
@@ -38,25 +28,14 @@ struct CHECKED_PROJECT {
   PROJECT_PLAN plan;
   std::unique_ptr<COMPILER_CONTEXT> context;
   std::map<std::string, TEXT_DOCUMENT> texts;  // module name -> the text that was checked
-  std::vector<CHECK_DIAGNOSTIC> diagnostics;
-  std::vector<std::string> project_messages;  // the project file did not load: its lines
-  std::string output;                         // everything the compiler printed
+  std::vector<DIAGNOSTIC_RECORD> diagnostics;  // those of the project's modules, in order
+  std::vector<std::string> project_messages;   // the project file did not load: its lines
+  std::string output;  // everything else the compiler printed (module names, loader errors)
 
   const MODULE* module_named(const std::string& name) const;
   // The module checked from `path`, or "" when none is.
   std::string module_of_file(const std::string& path) const;
 };
 
-// The model is built on a thread of its own, which waits while the model is in use and,
-// when the last reference goes, destroys the model and ends. Every allocation of a model
-// is so made and freed by one thread, from that thread's malloc arena: freed elsewhere,
-// its small blocks would sit in the other thread's cache and be handed out there to
-// objects that outlive it. The blocks a thread keeps cached are given back to the arena
-// when it ends, so the arena is left empty for the next thread to take. The last
-// reference must not go on the model's own thread.
 std::shared_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
                                                const BUFFER_LOOKUP& buffers);
-
-// Splits compiler output into diagnostics of the named modules; exposed for tests.
-std::vector<CHECK_DIAGNOSTIC> read_diagnostics(const std::string& output,
-                                               const std::vector<std::string>& module_names);

@@ -78,7 +78,7 @@ METHOD* user_assignment(const TYPE_REF& left, const TYPE_REF& right) {
   if (left.rank != 0 || (kind != TYPE_STRUCT && kind != TYPE_AUTO && kind != TYPE_EVENT))
     return nullptr;
   if (right.rank == left.rank && right.target == left.target) return nullptr;
-  static const NAME_ID assign = intern("=");
+  const NAME_ID assign = intern("=");
   std::vector<METHOD*> methods = type_methods(*left.type(), assign);
   for (auto m = methods.rbegin(); m != methods.rend(); ++m) {
     const METHOD& candidate = **m;
@@ -199,6 +199,8 @@ int evaluate_increment(CHECK_CONTEXT& context, NODE* node) {
 
 int evaluate_unary(CHECK_CONTEXT& context, NODE* node) {
   NODE* operand = node->child;
+  if (node->kind == NODE_NEG && is_most_negative_literal(operand))
+    return evaluate_most_negative_literal(context, node);
   if (int errors = evaluate(context, operand)) return errors;
   TYPE_REF x = context.result;
   int value = last_value(context);
