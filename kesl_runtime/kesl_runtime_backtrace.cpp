@@ -313,7 +313,13 @@ class SYMBOLISER {
 
  private:
   // A place as the build named it: libdw joins the unit's folder to the name.
+  // The runtime's own sources go by their file names alone, as in its reports.
   static std::string relative_to(const std::string& folder, const std::string& file) {
+#if defined(KESL_RUNTIME_SOURCE_DIR)
+    static const std::string runtime_folder = KESL_RUNTIME_SOURCE_DIR;
+    if (file.compare(0, runtime_folder.size(), runtime_folder) == 0)
+      return file.substr(runtime_folder.size());
+#endif
     if (!folder.empty() && file.size() > folder.size() + 1 &&
         file.compare(0, folder.size(), folder) == 0 && file[folder.size()] == '/')
       return file.substr(folder.size() + 1);
