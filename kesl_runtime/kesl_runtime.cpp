@@ -144,8 +144,8 @@ struct PLACE_SET {
 
 PLACE_SET g_places;
 
-inline uint32_t place_slot(const PLACE_SET& set, const char* file, __kesl_int line,
-                           __kesl_int size, const void* caller) {
+inline uint32_t place_slot(const PLACE_SET& set, const char* file, __kesl_int line, __kesl_int size,
+                           const void* caller) {
   uint32_t mixed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(file)) ^
                    (static_cast<uint32_t>(line) * 0x85ebca77u) ^
                    (static_cast<uint32_t>(size) * 0xc2b2ae3du) ^
@@ -592,9 +592,9 @@ __attribute__((noinline)) void grow_ring(POST_QUEUE& queue, uint32_t length) {
 // (`a.auto()` from main) rather than delivered. The report keeps its text and
 // place; standard error says what happened and where the post was made.
 __attribute__((noinline, cold, noreturn)) void post_outside_delivery(__kesl_ref_t event,
-                                                                      __kesl_ref_t target,
-                                                                      const char* file,
-                                                                      __kesl_int line) {
+                                                                     __kesl_ref_t target,
+                                                                     const char* file,
+                                                                     __kesl_int line) {
   auto name_of = [](const __kesl_ref_t& pair) -> std::string {
     if (pair.ref == nullptr) return "";
     auto** record = reinterpret_cast<void**>(pair.ref[kTypeInfoWord]);
