@@ -199,6 +199,20 @@ class Discovery(ServerCase):
         diagnostics = self.client.diagnostics_for(path_uri(source))
         self.assertEqual([d["message"] for d in diagnostics], ["'x': undeclared identifier"])
 
+    def test_game_opened_from_the_top_of_the_tree(self):
+        # KeslGame.kslproj (in game/modules) names its modules from game/, where kesl runs:
+        # opened with the workspace at the top of the tree, every module checks clean.
+        game = os.path.join(TREE, "game", "modules")
+        self.start(root=TREE)
+        ball = os.path.join(game, "game_ball.kesl")
+        self.client.open(ball)
+        for name in ["game_ball", "game", "game_ctrl", "engine", "eng_graphics"]:
+            with self.subTest(module=name):
+                uri = path_uri(os.path.join(game, name + ".kesl"))
+                self.assertEqual(self.client.diagnostics_for(uri), [])
+        found = self.client.request("textDocument/definition", position(ball, 0, 0))
+        self.assertNotIn("error", found)
+
     def test_module_names_with_parentheses(self):
         # "f(1): ..." is module f at line 1, not module "f(1)" without a line: the records
         # name their module and line, whatever characters the names hold.
