@@ -106,6 +106,15 @@ class Requests(ServerCase):
         # While typing, the line does not parse: the last checked model still answers.
         typing = original.replace("  p.score = total;", "  p.")
         self.assertEqual(labels(typing, 5, 4), ["add", "name", "score"])
+        # A receiver that the line of the last checked model does not name: a local declared
+        # above, a parameter.
+        self.assertEqual(labels(original.replace("  p.score = total;", "  said."), 5, 7), ["length"])
+        self.assertEqual(labels(original.replace("  p.score = total;", "  args."), 5, 7), ["length"])
+        # After an element of an array: the element type's members; after the array, its own.
+        elements = original.replace("  p.score = total;", "  args[0].")
+        self.assertEqual(labels(elements, 5, 10), ["length"])
+        self.assertEqual(labels(elements.replace("args[0].", "args[said.length]."), 5, 20), ["length"])
+        self.assertEqual(labels(original.replace("  p.score = total;", "  args[0][1]."), 5, 13), [])
         in_scope = labels(original, 5, 2)
         for name in ["p", "said", "total", "args", "Player", "Referee", "twice", "main", "int"]:
             self.assertIn(name, in_scope)
