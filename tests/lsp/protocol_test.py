@@ -1,6 +1,7 @@
 """Protocol-level tests of kesl-lsp: each request on the test project, project discovery,
 and the robustness cases (bad frames, bad JSON, unknown methods, order of messages).
 Usage: protocol_test.py KESL_LSP SOURCE_DIR"""
+import json
 import os
 import shutil
 import sys
@@ -140,6 +141,49 @@ class Requests(ServerCase):
                                           "end": {"line": 3, "character": 27}}, "text": "\"x\""}]})
         diagnostics = self.client.diagnostics_for(path_uri(PLAY))
         self.assertEqual(diagnostics[0]["message"], "'void twice(string)': function not found")
+
+
+    def test_a_burst_of_edits_ends_on_the_newest_text(self):
+        # Sent in one write: whole texts (each replacing the ones before, so the server may
+        # drop those unread), then an incremental edit on the last whole text, then a
+        # request. The answer and the diagnostics are those of the final text alone.
+        with open(PLAY) as f:
+            original = f.read()
+        broken = original.replace("int total", "int total int")
+        frames = b""
+        messages = []
+        for version in range(2, 40):
+            text = broken if version % 2 else original + "int main(string[] b) { return 1; }\n"
+            messages.append({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+                "textDocument": {"uri": path_uri(PLAY), "version": version},
+                "contentChanges": [{"text": text}]}})
+        messages.append({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+            "textDocument": {"uri": path_uri(PLAY), "version": 40},
+            "contentChanges": [{"text": original},
+                               {"range": {"start": {"line": 3, "character": 26},
+                                          "end": {"line": 3, "character": 27}}, "text": "\"x\""}]}})
+        messages.append({"jsonrpc": "2.0", "id": 900, "method": "textDocument/documentSymbol",
+                         "params": {"textDocument": {"uri": path_uri(PLAY)}}})
+        for message in messages:
+            body = json.dumps(message).encode()
+            frames += b"Content-Length: %d\r\n\r\n" % len(body) + body
+        self.client.send_raw(frames)
+        self.assertIn("result", self.client.response_to(900))
+        latest = None
+        for n in self.client.notifications:
+            if n["method"] == "textDocument/publishDiagnostics" and n["params"]["uri"] == path_uri(PLAY):
+                latest = n["params"]["diagnostics"]
+        self.client.notifications.clear()
+        # The same final text reached one edit at a time gives the same diagnostics.
+        self.client.change(PLAY, original, version=41)
+        self.client.diagnostics_for(path_uri(PLAY))
+        self.client.notify("textDocument/didChange", {
+            "textDocument": {"uri": path_uri(PLAY), "version": 42},
+            "contentChanges": [{"range": {"start": {"line": 3, "character": 26},
+                                          "end": {"line": 3, "character": 27}}, "text": "\"x\""}]})
+        one_by_one = self.client.diagnostics_for(path_uri(PLAY))
+        self.assertEqual(latest, one_by_one)
+        self.assertEqual(latest[0]["message"], "'void twice(string)': function not found")
 
 
 class Discovery(ServerCase):
