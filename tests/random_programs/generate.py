@@ -16,7 +16,10 @@ that may be either, and end with the report of the failed check (the model leave
 place open) and status 134. Operands are evaluated left first and call arguments from the
 last to the first, and calls that print their argument show that order; small integer and
 char arithmetic wraps to its type; some programs read standard input and their arguments,
-and store into an array that the right side of the assignment replaces.
+store into an array that the right side of the assignment replaces, call a struct method
+whose callee lets go of the object holding the struct, copy structs through a copy
+constructor and assign them through `operator =`, and leave reference cycles, which the
+leak report lists when main returns.
 """
 import random
 import sys
@@ -148,6 +151,7 @@ class Program:
         self.read = 0  # how many of them the model has read
         self.args = []  # the program's arguments
         self.risky = False  # whether divisors may be 0 or -1
+        self.leaked = 0  # blocks kept alive by reference cycles
 
     def fresh(self, prefix):
         self.names += 1
@@ -424,6 +428,8 @@ class Program:
             kinds += ["incr"]
         if not pure:
             kinds += ["read", "replace", "counter"]
+            if r.random() < 0.1:
+                kinds += ["leak"]
         if not pure and any(not f[4] for f in self.functions):
             kinds += ["call"]
         if self.instances:
@@ -597,6 +603,20 @@ class Program:
                 self.read += 1
                 env.declare(name, v)
             return ([f"int {name} = read_int();"], run)
+        if kind == "leak":
+            # A reference cycle: listed by the leak report when main returns.
+            a, b = self.fresh("ra"), self.fresh("rb")
+            if r.random() < 0.5:
+                lines = [f"Ring {a} = new Ring();", f"{a}.next = {a};"]
+                blocks = 1
+            else:
+                lines = [f"Ring {a} = new Ring();", f"Ring {b} = new Ring();", f"{a}.next = {b};",
+                         f"{b}.next = {a};"]
+                blocks = 2
+
+            def run(env, blocks=blocks):
+                self.leaked += blocks
+            return (lines, run)
         if kind == "counter":
             # A struct method whose callee lets go of the object holding the struct, copy
             # constructors (initialisation, by-value argument), a plain assignment and an
@@ -789,7 +809,8 @@ def generate_program(seed):
               "  operator =(int v) { x = v * 2; }",
               "  int bump(Box b) { b.inner = null; x = x + 1; return x; }", "}",
               "auto Inner { Counter c; }", "auto Box { Inner inner; }",
-              "int take_counter(Counter c) { return c.x; }", ""]
+              "int take_counter(Counter c) { return c.x; }", "",
+              "auto Ring { Ring next; }", ""]
     for _ in range(rng.randint(1, 4)):
         source += p.make_function(pure=rng.random() < 0.6) + [""]
     setup_lines, setup_runs = [], []
@@ -821,8 +842,14 @@ def generate_program(seed):
         # The place is the generated C's or the kesl line: left open by the model.
         p.out.append(f"\nAssertion failed!\nInfo: {failure}\nFile: FILE\nLine: N\n")
         status = 134
+    if status == 0 and p.leaked:
+        # Ring blocks of 16 bytes, each held once by its cycle; places left open.
+        p.out.append("\n--------------------------\nMemory leaks found!\n" +
+                     "0xADDR size=16 refs=1\tPLACE\n" * p.leaked + f"Total: {16 * p.leaked}\n")
     stdin = "".join(f"{v}\n" for v in p.input)
-    return PROGRAM("\n".join(source), "".join(p.out), status, stdin, p.args)
+    program = PROGRAM("\n".join(source), "".join(p.out), status, stdin, p.args)
+    program.leaks = status == 0 and p.leaked > 0
+    return program
 
 
 def generate(seed):

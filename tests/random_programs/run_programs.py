@@ -139,8 +139,10 @@ def check(seed, args):
             reasons.append(f"{mode}: exit status {r.status}, expected {program.status}: {r.errors[:300]}")
         elif mask_places(r.output) != expected:
             reasons.append(f"{mode}: output differs from the model (diff expected_output {mode}/actual_output)")
-        elif program.status == 0 and r.errors:
+        elif program.status == 0 and r.errors and not program.leaks:
             reasons.append(f"{mode}: standard error: {r.errors[:300]}")
+        elif program.leaks and "by type: Ring" not in r.errors:
+            reasons.append(f"{mode}: no leak summary on standard error: {r.errors[:300]}")
     # Mode against mode: places too, except where line directives name kesl lines.
     ran = [(m, r) for m, r in results.items() if r.stage == "ran"]
     if ran:
@@ -169,6 +171,8 @@ def summary(results, seconds, modes):
         lines.append(f"{mode:<10} {compiled:>9} {ran:>9} {agree:>9}")
     failing = sum(1 for r in results if r[0][modes[0]].status not in (0, None))
     lines.append(f"programs ending with a failed check: {failing}")
+    leaking = sum(1 for r in results if r[0][modes[0]].output.count("Memory leaks found!"))
+    lines.append(f"programs with a leak report: {leaking}")
     lines.append(f"programs agreeing in every mode and with the model: "
                  f"{sum(1 for _, why in results if not why)}")
     return "\n".join(lines)
