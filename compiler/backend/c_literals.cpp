@@ -34,9 +34,17 @@ C_WIDE_LITERAL c_wide_literal(std::string_view written) {
 }
 
 std::string integer_literal_c_text(const std::string& written) {
-  if (written == "-2147483648") return "(-2147483647 - 1)";
-  if (written.empty() || written.back() != 'L') return written;
-  std::string digits = written.substr(0, written.size() - 1);
-  if (digits == "-9223372036854775808") return "(-9223372036854775807LL - 1)";
-  return digits + "LL";
+  bool is_long = !written.empty() && written.back() == 'L';
+  std::string text = is_long ? written.substr(0, written.size() - 1) : written;
+  bool negative = !text.empty() && text[0] == '-';  // the most negative value, folded
+  std::string digits = negative ? text.substr(1) : text;
+  // kesl literals are decimal; C reads a leading 0 as octal (010 is 8).
+  size_t first = digits.find_first_not_of('0');
+  digits = first == std::string::npos ? "0" : digits.substr(first);
+  if (negative) {
+    if (!is_long && digits == "2147483648") return "(-2147483647 - 1)";
+    if (is_long && digits == "9223372036854775808") return "(-9223372036854775807LL - 1)";
+    digits = "-" + digits;
+  }
+  return is_long ? digits + "LL" : digits;
 }
