@@ -27,7 +27,10 @@ The kind of case follows from what the folder holds:
   normalised standard output with `expected_output` and on its exit status with
   `expected_exit` (0 when absent). --mode asan compiles the generated C under
   AddressSanitizer (--runtime-lib is then the runtime's sanitizer build); --mode tcc
-  builds with the tcc preset instead of gcc's.
+  builds with the tcc preset instead of gcc's; --mode web builds with the emcc preset
+  (--runtime-lib is then the runtime's wasm32 build) and runs the program's NAME.js under
+  node. In web mode an example or `clone` case is built from its project file with the gcc
+  preset and the runtime library swapped for the emcc preset and the wasm32 runtime.
 
 The lines of a `target_settings` file (in a program or generated-C case) are added to the
 project's target_c section, e.g. `line_directives = yes;`.
@@ -257,7 +260,7 @@ def compile_quietly(kesl, work, project="project.kslproj"):
 
 def program_project(sources, runtime_dir, library, mode, settings):
     options = f'options = "{ASAN_OPTIONS}";' if mode == "asan" else ""
-    compiler = "tcc" if mode == "tcc" else "gcc"
+    compiler = {"tcc": "tcc", "web": "emcc"}.get(mode, "gcc")
     lines = ["project {", "  name = program;"]
     lines += [f'  module = "{source}";' for source in sources]
     lines += [f'  module {{ name = "kesl_runtime.kesl"; source = "{runtime_dir}/kesl_runtime.kesl"; }}',
@@ -291,7 +294,7 @@ def program_case(options, result):
     env = dict(os.environ, ASAN_OPTIONS=f"detect_leaks={leaks}:abort_on_error=0")
     input_path = work / "input"
     with open(input_path if input_path.exists() else os.devnull, "rb") as stdin:
-        program = run([str(work / "out" / "program")], work, stdin=stdin, env=env)
+        program = run(program_command(work / "out" / "program", options.mode), work, stdin=stdin, env=env)
     # tcc 0.9.27 puts the C file's folder in front of every #line file name (tmp/main.kesl),
     # so under tcc the places of a directive-carrying build are masked.
     if options.line_directives or (options.mode == "tcc" and LINE_DIRECTIVES in settings):
@@ -300,6 +303,24 @@ def program_case(options, result):
     result.compare_text("expected_output", normalise(program.stdout))
     result.compare_status(shell_status(program.returncode), expected_status, always_written=False)
     result.compare_errors(program.stderr)
+
+
+def program_command(program, mode):
+    """How a built program runs: itself, or the JavaScript beside its page under node."""
+    if mode == "web":
+        return ["node", str(program) + ".js"]
+    return [str(program)]
+
+
+def web_project(text):
+    """A project file of the gcc preset rewritten for the emcc preset and the wasm32
+    runtime; each rewrite must apply, or the case would build something else."""
+    for old, new in ((b"compiler = gcc;", b"compiler = emcc;"),
+                     (b"/libkesl_runtime.a", b"/libkesl_runtime_wasm.a")):
+        if old not in text:
+            raise SystemExit(f"the project file holds no {old.decode()}")
+        text = text.replace(old, new)
+    return text
 
 
 def compare_places_masked(result, program):
@@ -347,6 +368,9 @@ def build_in_clone(options, result, project, program_path):
         shutil.rmtree(project_dir / generated, ignore_errors=True)
     (work / "kesl_runtime").symlink_to(options.source / "kesl_runtime")
     (work / "build" / "lib").symlink_to(options.libraries)
+    if options.mode == "web":
+        project_file = project_dir / project.name
+        project_file.write_bytes(web_project(project_file.read_bytes()))
     kesl = subprocess.run([options.kesl, project.name], cwd=project_dir,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if (options.case_dir / "clone").exists() or (options.case_dir / "expected_compile_output").exists():
@@ -357,7 +381,7 @@ def build_in_clone(options, result, project, program_path):
         return
     input_path = options.case_dir / "input"
     with open(input_path if input_path.exists() else os.devnull, "rb") as stdin:
-        program = run([str(project_dir / program_path)], project_dir, stdin=stdin)
+        program = run(program_command(project_dir / program_path, options.mode), project_dir, stdin=stdin)
     result.compare_text("expected_output", program.stdout)
     if program.returncode != 0:
         result.fail(f"program exit status {shell_status(program.returncode)}")
@@ -383,7 +407,7 @@ def parse_options():
     parser.add_argument("--work", required=True, type=Path, help="scratch folder, emptied first")
     parser.add_argument("--runtime-dir", help="kesl_runtime/ (header and language module)")
     parser.add_argument("--runtime-lib", help="runtime library programs link")
-    parser.add_argument("--mode", choices=["plain", "asan", "tcc"], default="plain")
+    parser.add_argument("--mode", choices=["plain", "asan", "tcc", "web"], default="plain")
     parser.add_argument("--line-directives", action="store_true",
                         help="program cases: build with line directives, report places masked")
     parser.add_argument("--codegen", choices=["standard", "fast"], default="standard",

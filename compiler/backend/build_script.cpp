@@ -17,7 +17,11 @@ namespace {
 // N program name, S subsystem switch, R runtime header directory.
 struct PRESET_TEXTS {
   std::string pre_exec, exec, options, include, link, system_libraries;
-  std::string link_options;  // the link's options after its inputs, for the Ninja build
+  std::string link_options;    // the link's options after its inputs, for the Ninja build
+  std::string script_setup;    // shell lines the script runs before Ninja
+  std::string program_suffix;  // of the linked file in the Ninja build
+  std::vector<std::string> side_outputs;  // suffixes of the files the link writes beside it
+  std::vector<std::string> link_files;    // read by the link: it runs again when one changes
 };
 
 struct SCRIPT_SYNTAX {
@@ -112,6 +116,46 @@ PRESET_TEXTS tcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, b
   return p;
 }
 
+// Emscripten for the web (wasm32, whose pointers are 32 bits wide like the native
+// target's): Emscripten's C library has a 32-bit wchar_t, so text literals are arrays of
+// UTF-16 units, as for tcc. The link writes the page NAME.html beside the NAME.js and
+// NAME.wasm it loads, which also run under node: the runtime folder's pre-js gives them
+// byte-exact standard streams, its library turns the stack check into the stack-overflow
+// report, and the runtime ends the program at its exit status (EXIT_RUNTIME). The debug
+// build keeps Emscripten's run-time assertions. The runtime header packs the generated
+// structs on purpose, which clang would warn about in every file. A division by zero traps
+// in WebAssembly, except where clang sees the zero and would fold the undefined quotient
+// away: the divisor check plants the trap there too.
+PRESET_TEXTS emcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, bool windows,
+                         bool debug) {
+  PRESET_TEXTS p;
+  p.exec = "emcc";
+  p.options =
+      "-fno-strict-aliasing -fwrapv -Wno-pragma-pack -fsanitize=integer-divide-by-zero "
+      "-fsanitize-trap=integer-divide-by-zero";
+  p.options += debug ? " -O0 -g" : " -O2";
+  p.include = "-I" + syntax.quote(t.runtime_dir);
+  auto runtime_file = [&](const std::string& name) {
+    p.link_files.push_back(syntax.join(t.runtime_dir, name));
+    return syntax.quote(p.link_files.back());
+  };
+  // MINIFY_HTML=0: the page would go through htmlmin, which Debian does not package.
+  p.link_options =
+      "-sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sSTACK_OVERFLOW_CHECK=2 -sMINIFY_HTML=0";
+  p.link_options += " --pre-js " + runtime_file("kesl_web_pre.js");
+  // wasm-ld has no --defsym: a window program's empty arguments come from its own pre-js.
+  if (windows) p.link_options += " --pre-js " + runtime_file("kesl_web_window.js");
+  p.link_options += " --js-library " + runtime_file("kesl_web_library.js");
+  p.link_options += " --shell-file " + runtime_file("kesl_web_shell.html");
+  for (const std::string& dir : values_of(t.section, "lib_path"))
+    p.link_options += " -L" + syntax.quote(dir);
+  // emcc runs its JavaScript optimiser under node, which finds Debian's acorn here.
+  p.script_setup = "NODE_PATH=\"${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs\"; export NODE_PATH\n";
+  p.program_suffix = ".html";
+  p.side_outputs = {".js", ".wasm"};
+  return p;
+}
+
 // A path kesl composes for a command: a relative one that starts with '-' is made
 // absolute so that it cannot be taken for an option (Ninja drops a "./" prefix).
 std::string argument_path(const std::string& path) {
@@ -150,13 +194,17 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
   build.compiler = exec;
   build.options = options;
   build.include = preset.include;
-  build.program = syntax.join(t.output_dir, t.program_name);
+  build.program = syntax.join(t.output_dir, t.program_name) + preset.program_suffix;
+  for (const std::string& suffix : preset.side_outputs)
+    build.side_outputs.push_back(syntax.join(t.output_dir, t.program_name) + suffix);
   build.link_options = preset.link_options;
   for (const std::string& lib : values_of(section, "lib")) {
     build.libraries += (build.libraries.empty() ? "" : " ") + syntax.quote(library_argument(lib));
     if (file_exists(lib)) build.library_files.push_back(lib);
   }
   build.system_libraries = preset.system_libraries;
+  build.library_files.insert(build.library_files.end(), preset.link_files.begin(),
+                             preset.link_files.end());
   std::string bad;
   if (!make_ninja_file(build, &script->ninja_text, &bad)) {
     errors << "ERROR: Line break in the build setting or path '" << bad << "'" << std::endl;
@@ -165,6 +213,7 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
   script->ninja_path = syntax.join(t.temp_dir, "build.ninja");
   script->text = "#!/bin/sh\n";
   if (!pre_exec.empty()) script->text += pre_exec + " > /dev/null\n";
+  script->text += preset.script_setup;
   script->text +=
       "report=$(ninja --quiet -f " + syntax.quote(argument_path(script->ninja_path)) +
       " 2>&1)\n"
@@ -194,16 +243,17 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   std::string subsystem_switch =
       subsystem == "console" ? "/SUBSYSTEM:CONSOLE" : "/SUBSYSTEM:WINDOWS";
   PRESET_TEXTS preset;
-  bool ninja = compiler == "gcc" || compiler == "tcc";
+  bool ninja = compiler == "gcc" || compiler == "tcc" || compiler == "emcc";
   if (compiler == "vc70" || compiler == "vc71" || compiler == "vc80") {
     preset = visual_studio_preset(compiler.substr(2), t, syntax, subsystem_switch);
-  } else if (compiler == "gcc") {
+  } else if (compiler == "gcc" || compiler == "emcc") {
     std::string build = setting_value(section, "build", "release");
     if (build != "release" && build != "debug") {
       errors << "ERROR: Unknown build type '" << build << "'" << std::endl;
       return false;
     }
-    preset = gcc_preset(t, syntax, subsystem == "windows", build == "debug");
+    preset = compiler == "gcc" ? gcc_preset(t, syntax, subsystem == "windows", build == "debug")
+                               : emcc_preset(t, syntax, subsystem == "windows", build == "debug");
   } else if (compiler == "tcc") {
     preset = tcc_preset(t, syntax, subsystem == "windows");
   } else if (!compiler.empty()) {

@@ -42,7 +42,9 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
     return false;
   }
   target.line_directives = line_directives == "yes";
-  target.text_as_units = setting_value(target.section, "compiler", "") == "tcc";
+  // tcc's and Emscripten's wchar_t are 32 bits wide: their literals are written as units.
+  std::string compiler = setting_value(target.section, "compiler", "");
+  target.text_as_units = compiler == "tcc" || compiler == "emcc";
   std::string codegen = setting_value(target.section, "codegen", "standard");
   if (codegen != "standard" && codegen != "fast") {
     context.out() << "ERROR: codegen must be standard or fast, not '" << codegen << "'"

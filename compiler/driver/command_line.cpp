@@ -21,6 +21,7 @@ void print_help(std::ostream& out) {
          "      temp = DIR;              generated C and the build script (default tmp)\n"
          "      output = DIR;            where the program is built (default out)\n"
          "      compiler = gcc;          preset: gcc -m32 through Ninja; tcc (i386-tcc);\n"
+         "                               emcc (the web: OUTPUT/N.html, N.js, N.wasm);\n"
          "                               vc70, vc71, vc80 (a cl.exe batch)\n"
          "      build = release;         release (-O2, link-time optimised, default) or debug (-O0)\n"
          "      options_add = TEXT;      options appended to the preset's\n"
