@@ -39,6 +39,24 @@
   }
   function flushAll() { sinks.forEach(function (sink) { sink.flush(); }); }
 
+  var threads = isNode && require('worker_threads');
+  if (isNode && threads.isMainThread) {
+    // The program runs in a thread of its own, whose stack is as deep as a native main
+    // thread's (node's main thread stops JavaScript and WebAssembly at about 1 MB). This
+    // thread only waits for it and ends the process with its status. The thread writes
+    // and reads the descriptors itself, so the streams stay synchronous.
+    Module['noInitialRun'] = true;
+    var program = new threads.Worker(__filename, {
+      argv: process.argv.slice(2),
+      resourceLimits: {stackSizeMb: 16},
+      stdin: false,
+    });
+    program.on('exit', function (status) { process.exit(status); });
+    program.on('error', function (error) {
+      console.error(error);
+      process.exit(1);
+    });
+  }
   if (isNode) {
     var fs = require('fs');
     function writeAll(fd) {

@@ -122,8 +122,9 @@ PRESET_TEXTS tcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, b
 // NAME.wasm it loads, which also run under node: the runtime folder's pre-js gives them
 // byte-exact standard streams, its library turns the stack check into the stack-overflow
 // report, and the runtime ends the program at its exit status (EXIT_RUNTIME). The debug
-// build keeps Emscripten's run-time assertions. The runtime header packs the generated
-// structs on purpose, which clang would warn about in every file. A division by zero traps
+// build keeps Emscripten's run-time assertions. Warnings are silenced, as for tcc: clang's
+// about the generated C (the header's deliberate packing, doubled parentheses) say nothing
+// about the program. A division by zero traps
 // in WebAssembly, except where clang sees the zero and would fold the undefined quotient
 // away: the divisor check plants the trap there too.
 PRESET_TEXTS emcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, bool windows,
@@ -131,7 +132,7 @@ PRESET_TEXTS emcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, 
   PRESET_TEXTS p;
   p.exec = "emcc";
   p.options =
-      "-fno-strict-aliasing -fwrapv -Wno-pragma-pack -fsanitize=integer-divide-by-zero "
+      "-fno-strict-aliasing -fwrapv -w -fsanitize=integer-divide-by-zero "
       "-fsanitize-trap=integer-divide-by-zero";
   p.options += debug ? " -O0 -g" : " -O2";
   p.include = "-I" + syntax.quote(t.runtime_dir);

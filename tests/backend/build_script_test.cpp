@@ -220,7 +220,7 @@ TEST_F(BuildScriptTest, TccPresetBuildsThroughNinja) {
 // empty arguments from a pre-js, as wasm-ld has no --defsym.
 TEST_F(BuildScriptTest, EmccPresetLinksAPageThroughNinja) {
   const std::string release =
-      "\noptions = -fno-strict-aliasing -fwrapv -Wno-pragma-pack "
+      "\noptions = -fno-strict-aliasing -fwrapv -w "
       "-fsanitize=integer-divide-by-zero -fsanitize-trap=integer-divide-by-zero -O2";
   const std::string web_files =
       " --pre-js '../runtime/kesl_web_pre.js' --js-library '../runtime/kesl_web_library.js' "
