@@ -116,47 +116,6 @@ PRESET_TEXTS tcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, b
   return p;
 }
 
-// Emscripten for the web (wasm32, whose pointers are 32 bits wide like the native
-// target's): Emscripten's C library has a 32-bit wchar_t, so text literals are arrays of
-// UTF-16 units, as for tcc. The link writes the page NAME.html beside the NAME.js and
-// NAME.wasm it loads, which also run under node: the runtime folder's pre-js gives them
-// byte-exact standard streams, its library turns the stack check into the stack-overflow
-// report, and the runtime ends the program at its exit status (EXIT_RUNTIME). The debug
-// build keeps Emscripten's run-time assertions. Warnings are silenced, as for tcc: clang's
-// about the generated C (the header's deliberate packing, doubled parentheses) say nothing
-// about the program. A division by zero traps
-// in WebAssembly, except where clang sees the zero and would fold the undefined quotient
-// away: the divisor check plants the trap there too.
-PRESET_TEXTS emcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, bool windows,
-                         bool debug) {
-  PRESET_TEXTS p;
-  p.exec = "emcc";
-  p.options =
-      "-fno-strict-aliasing -fwrapv -w -fsanitize=integer-divide-by-zero "
-      "-fsanitize-trap=integer-divide-by-zero";
-  p.options += debug ? " -O0 -g" : " -O2";
-  p.include = "-I" + syntax.quote(t.runtime_dir);
-  auto runtime_file = [&](const std::string& name) {
-    p.link_files.push_back(syntax.join(t.runtime_dir, name));
-    return syntax.quote(p.link_files.back());
-  };
-  // MINIFY_HTML=0: the page would go through htmlmin, which Debian does not package.
-  p.link_options =
-      "-sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sSTACK_OVERFLOW_CHECK=2 -sMINIFY_HTML=0";
-  p.link_options += " --pre-js " + runtime_file("kesl_web_pre.js");
-  // wasm-ld has no --defsym: a window program's empty arguments come from its own pre-js.
-  if (windows) p.link_options += " --pre-js " + runtime_file("kesl_web_window.js");
-  p.link_options += " --js-library " + runtime_file("kesl_web_library.js");
-  p.link_options += " --shell-file " + runtime_file("kesl_web_shell.html");
-  for (const std::string& dir : values_of(t.section, "lib_path"))
-    p.link_options += " -L" + syntax.quote(dir);
-  // emcc runs its JavaScript optimiser under node, which finds Debian's acorn here.
-  p.script_setup = "NODE_PATH=\"${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs\"; export NODE_PATH\n";
-  p.program_suffix = ".html";
-  p.side_outputs = {".js", ".wasm"};
-  return p;
-}
-
 // A path kesl composes for a command: a relative one that starts with '-' is made
 // absolute so that it cannot be taken for an option (Ninja drops a "./" prefix).
 std::string argument_path(const std::string& path) {
@@ -177,7 +136,64 @@ std::string library_argument(const std::string& lib) {
   return file_exists(lib) ? argument_path(lib) : lib;
 }
 
-// The gcc and tcc presets' script: Ninja on the build file beside it, silent on success (even
+// Emscripten for the web (wasm32, whose pointers are 32 bits wide like the native
+// target's): Emscripten's C library has a 32-bit wchar_t, so text literals are arrays of
+// UTF-16 units, as for tcc. The link writes the page NAME.html beside the NAME.js and
+// NAME.wasm it loads, which also run under node: the runtime folder's pre-js gives them
+// byte-exact standard streams, its library turns the stack check into the stack-overflow
+// report, and the runtime ends the program at its exit status (EXIT_RUNTIME). The debug
+// build keeps Emscripten's run-time assertions. Warnings are silenced, as for tcc: clang's
+// about the generated C (the header's deliberate packing, doubled parentheses) say nothing
+// about the program. A division by zero traps
+// in WebAssembly, except where clang sees the zero and would fold the undefined quotient
+// away: the divisor check plants the trap there too.
+//
+// For a page that runs from a file URL, `single_file = yes;` puts the module and the
+// script into NAME.html (browsers fetch nothing beside a page opened as a file); `embed`
+// names files the program opens (shaders, data), packed into the module at their path;
+// `web_page` replaces the runtime's page template.
+PRESET_TEXTS emcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, bool windows,
+                         bool debug, bool single_file) {
+  PRESET_TEXTS p;
+  p.exec = "emcc";
+  p.options =
+      "-fno-strict-aliasing -fwrapv -w -fsanitize=integer-divide-by-zero "
+      "-fsanitize-trap=integer-divide-by-zero";
+  p.options += debug ? " -O0 -g" : " -O2";
+  p.include = "-I" + syntax.quote(t.runtime_dir);
+  auto runtime_file = [&](const std::string& name) {
+    p.link_files.push_back(syntax.join(t.runtime_dir, name));
+    return syntax.quote(p.link_files.back());
+  };
+  // MINIFY_HTML=0: the page would go through htmlmin, which Debian does not package.
+  p.link_options =
+      "-sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sSTACK_OVERFLOW_CHECK=2 -sMINIFY_HTML=0";
+  p.link_options += " --pre-js " + runtime_file("kesl_web_pre.js");
+  // wasm-ld has no --defsym: a window program's empty arguments come from its own pre-js.
+  if (windows) p.link_options += " --pre-js " + runtime_file("kesl_web_window.js");
+  p.link_options += " --js-library " + runtime_file("kesl_web_library.js");
+  std::string page = setting_value(t.section, "web_page", "");
+  if (page.empty()) {
+    p.link_options += " --shell-file " + runtime_file("kesl_web_shell.html");
+  } else {
+    p.link_files.push_back(page);
+    p.link_options += " --shell-file " + syntax.quote(argument_path(page));
+  }
+  for (const std::string& file : values_of(t.section, "embed")) {
+    p.link_files.push_back(file);
+    p.link_options += " --embed-file " + syntax.quote(argument_path(file));
+  }
+  if (single_file) p.link_options += " -sSINGLE_FILE=1";
+  for (const std::string& dir : values_of(t.section, "lib_path"))
+    p.link_options += " -L" + syntax.quote(dir);
+  // emcc runs its JavaScript optimiser under node, which finds Debian's acorn here.
+  p.script_setup = "NODE_PATH=\"${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs\"; export NODE_PATH\n";
+  p.program_suffix = ".html";
+  if (!single_file) p.side_outputs = {".js", ".wasm"};
+  return p;
+}
+
+// The gcc, tcc and emcc presets' script: Ninja on the build file beside it, silent on success (even
 // when there is nothing to do); Ninja's report of a failed compile, with the compiler's
 // messages, goes to standard error, as gcc's own messages did.
 bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& modules,
@@ -253,8 +269,14 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
       errors << "ERROR: Unknown build type '" << build << "'" << std::endl;
       return false;
     }
+    std::string single_file = setting_value(section, "single_file", "no");
+    if (single_file != "yes" && single_file != "no") {
+      errors << "ERROR: single_file must be yes or no, not '" << single_file << "'" << std::endl;
+      return false;
+    }
     preset = compiler == "gcc" ? gcc_preset(t, syntax, subsystem == "windows", build == "debug")
-                               : emcc_preset(t, syntax, subsystem == "windows", build == "debug");
+                               : emcc_preset(t, syntax, subsystem == "windows", build == "debug",
+                                             single_file == "yes");
   } else if (compiler == "tcc") {
     preset = tcc_preset(t, syntax, subsystem == "windows");
   } else if (!compiler.empty()) {
