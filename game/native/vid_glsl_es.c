@@ -90,8 +90,12 @@ static int rewrite_line(const char* line, const char* end, int pixel, int* in_bl
   struct declaration d;
   char first[GLSL_ES_NAME_SIZE];
   read_word(p, end, first, sizeof first);
-  int declares = strcmp(first, "layout") == 0 || strcmp(first, "in") == 0 ||
-                 strcmp(first, "out") == 0 || strcmp(first, "uniform") == 0;
+  /* Interpolation qualifiers have no GLSL ES 1.00 form: such lines are refused. */
+  static const char* const kDeclarationWords[] = {"layout", "in",     "out",           "uniform",
+                                                  "flat",   "smooth", "noperspective", "centroid"};
+  int declares = 0;
+  for (size_t k = 0; k < sizeof kDeclarationWords / sizeof kDeclarationWords[0]; ++k)
+    declares |= strcmp(first, kDeclarationWords[k]) == 0;
   if (strcmp(first, "out") == 0 && memmem(p, (size_t)(end - p), "gl_PerVertex", 12) != NULL) {
     /* The vertex output block: GLSL ES has gl_Position built in. */
     *in_block = memchr(p, '}', (size_t)(end - p)) == NULL;
