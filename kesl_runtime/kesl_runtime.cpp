@@ -449,21 +449,22 @@ struct WAITING_BLOCK {
   void* ptr;
 };
 
-uint32_t g_release_depth;  // destructions running
-// Blocks waiting to be destroyed, last in first out. Plain data, never
-// freed, for the reasons given for the record set.
+// Blocks waiting to be destroyed, last in first out; their number and the
+// destructions running are __kesl_release_state, which the header's inline
+// destruction keeps too. Plain data, never freed, for the reasons given for
+// the record set.
 WAITING_BLOCK* g_waiting;
-uint32_t g_waiting_count;
 uint32_t g_waiting_capacity;
+static_assert(kDeepestRelease == __KESL_DEEPEST_RELEASE, "the header's inline destruction agrees");
 
 __attribute__((noinline)) void wait_for_destruction(__kesl_int* block, void* ptr) {
-  if (g_waiting_count == g_waiting_capacity) {
+  if (__kesl_release_state.waiting == g_waiting_capacity) {
     g_waiting_capacity = g_waiting_capacity == 0 ? 64 : 2 * g_waiting_capacity;
     g_waiting = static_cast<WAITING_BLOCK*>(
         std::realloc(g_waiting, sizeof(WAITING_BLOCK) * g_waiting_capacity));
     if (g_waiting == nullptr) out_of_memory(KESL_HERE);
   }
-  g_waiting[g_waiting_count++] = WAITING_BLOCK{block, ptr};
+  g_waiting[__kesl_release_state.waiting++] = WAITING_BLOCK{block, ptr};
 }
 
 // The destructor gets the address of a copy of the pair: the caller's pair
@@ -471,15 +472,15 @@ __attribute__((noinline)) void wait_for_destruction(__kesl_int* block, void* ptr
 inline void destroy_now(__kesl_int* block, void* ptr) {
   __kesl_ref_t pair{block, ptr};
   void** record = reinterpret_cast<void**>(block[kTypeInfoWord]);
-  ++g_release_depth;
+  ++__kesl_release_state.depth;
   reinterpret_cast<__kesl_destructor_t>(record[kRecordDestructorSlot])(&pair);
   track_free(block);
-  --g_release_depth;
+  --__kesl_release_state.depth;
 }
 
 __attribute__((noinline)) void drain_waiting() {
-  while (g_waiting_count != 0) {
-    WAITING_BLOCK next = g_waiting[--g_waiting_count];
+  while (__kesl_release_state.waiting != 0) {
+    WAITING_BLOCK next = g_waiting[--__kesl_release_state.waiting];
     destroy_now(next.block, next.ptr);
   }
 }
@@ -487,14 +488,21 @@ __attribute__((noinline)) void drain_waiting() {
 }  // namespace
 }  // namespace kesl
 
+extern "C" {
+__kesl_release_state_t __kesl_release_state;
+}
+
+extern "C" void __kesl_drain_releases(void) { kesl::drain_waiting(); }
+
 extern "C" void __kesl_destroy(__kesl_int* block, void* ptr) {
   using namespace kesl;
-  if (__builtin_expect(g_release_depth >= kDeepestRelease, 0)) {
+  if (__builtin_expect(__kesl_release_state.depth >= kDeepestRelease, 0)) {
     wait_for_destruction(block, ptr);
     return;
   }
   destroy_now(block, ptr);
-  if (__builtin_expect(g_release_depth == 0 && g_waiting_count != 0, 0)) drain_waiting();
+  if (__builtin_expect(__kesl_release_state.depth == 0 && __kesl_release_state.waiting != 0, 0))
+    drain_waiting();
 }
 
 // ---------------------------------------------------------------------------

@@ -115,6 +115,48 @@ __kesl_int* __kesl_alloc_string_n_at(const __kesl_char* text, __kesl_int length,
 
 /* Runs the destructor of a block whose count reached 0, then frees it. */
 void __kesl_destroy(__kesl_int* block, void* ptr);
+
+/*
+ * The pool of small blocks, which the inline paths below use as the library
+ * does. Blocks of up to 256 bytes, header words included, come from 64 KB
+ * chunks of one size class each (sizes rounded up to 8 bytes); every slot
+ * starts with an 8-byte header that holds the block's place number + 1
+ * while it is live and 0 once it is released. Only the runtime makes chunks
+ * and classes; the inline paths take a free slot or give one back and
+ * leave everything else to the functions. Under AddressSanitizer the
+ * library's pool is off: the free lists stay empty and the chunk map zero,
+ * so every inline path finds nothing to do and calls the function.
+ */
+typedef struct __kesl_pool_slot_t {
+  __kesl_uint place;               /* place number + 1; 0 while the slot is free */
+  struct __kesl_pool_slot_t* next; /* the next free slot of the class while free */
+} __kesl_pool_slot_t;
+
+typedef struct __kesl_pool_class_t {
+  __kesl_pool_slot_t* free_slots;
+  char* fresh; /* the part of the newest chunk no slot has used yet */
+  char* fresh_end;
+} __kesl_pool_class_t;
+
+#define __KESL_POOL_LARGEST 256
+#define __KESL_POOL_CLASS_STEP 8
+#define __KESL_POOL_CHUNK_BITS 16
+extern __kesl_pool_class_t __kesl_pool_classes[__KESL_POOL_LARGEST / __KESL_POOL_CLASS_STEP];
+/* By 64 KB unit of the address space: the size class + 1 of the pool chunk
+ * there, 0 for memory that is no pool chunk. */
+extern uint8_t __kesl_pool_chunk_class[1u << (32 - __KESL_POOL_CHUNK_BITS)];
+extern __kesl_uint __kesl_pool_live; /* live pooled blocks, for the leak report */
+
+/* Nested destructions running, and blocks waiting for the outermost one
+ * to destroy them (see __kesl_destroy in kesl_runtime.cpp). */
+typedef struct __kesl_release_state_t {
+  __kesl_uint depth;
+  __kesl_uint waiting;
+} __kesl_release_state_t;
+extern __kesl_release_state_t __kesl_release_state;
+#define __KESL_DEEPEST_RELEASE 1024
+/* Destroys the blocks that wait, once the outermost destruction is done. */
+void __kesl_drain_releases(void);
 __KESL_NORETURN void __kesl_assert_failed(const char* message, const char* file, __kesl_int line);
 
 void(__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t proc);
@@ -188,7 +230,123 @@ static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t tar
 }
 #define __kesl_post_event(event, target, proc) __kesl_post_event_inline((event), (target), (proc))
 
-#if defined(__GNUC__)
+/*
+ * Inline bodies of the allocations and of the destruction for optimised
+ * gcc and clang C: a pooled block whose site knows its place and whose class
+ * has a free slot is made without a call, and a block that reaches 0 is
+ * given back to its class's free list without one; strings, which hold
+ * nothing, without their destructor either. A string literal's length is
+ * the size of its array, known to the compiler, so its copy has a fixed
+ * length. Every other case calls the library's function, which does the
+ * whole job, and C++, -O0 and tcc call the functions alone. Either way the
+ * block, its header and the pool's counts end the same.
+ */
+#if defined(__GNUC__) && defined(__OPTIMIZE__) && !defined(__cplusplus) && !defined(__TINYC__)
+#define __KESL_INLINE_POOL 1
+extern void* __kesl_ti_string[];
+
+/* The free slot for a block of `bytes` made at the site; null to call the
+ * library. `bytes` is a constant at every allocation of a fixed size, so
+ * the class is found at compile time. */
+static __inline__ __attribute__((always_inline)) __kesl_int* __kesl_pool_take(
+    __kesl_int bytes, __kesl_alloc_site_t* site) {
+  if ((__kesl_uint)(bytes - 1) >= __KESL_POOL_LARGEST || site->place == 0 || site->size != bytes)
+    return 0;
+  __kesl_pool_class_t* cls =
+      &__kesl_pool_classes[(__kesl_uint)(bytes - 1) / __KESL_POOL_CLASS_STEP];
+  __kesl_pool_slot_t* slot = cls->free_slots;
+  if (__builtin_expect(slot == 0, 0)) return 0;
+  cls->free_slots = slot->next;
+  slot->place = site->place;
+  ++__kesl_pool_live;
+  return (__kesl_int*)(slot + 1);
+}
+
+static __inline__ __attribute__((always_inline)) __kesl_int* __kesl_alloc_inline(
+    __kesl_int size, void** type_info, __kesl_alloc_site_t* site) {
+  __kesl_int* block = __kesl_pool_take(8 + size, site);
+  if (__builtin_expect(block == 0, 0)) return __kesl_alloc_at(size, type_info, site);
+  block[0] = 1;
+  block[1] = (__kesl_int)(uintptr_t)type_info;
+  return block;
+}
+
+/* A string of `length` units: the header words, the length word, the units,
+ * the zero unit and 4 bytes more. */
+static __inline__ __attribute__((always_inline)) __kesl_int* __kesl_alloc_string_inline(
+    const __kesl_char* text, __kesl_int length, __kesl_alloc_site_t* site) {
+  __kesl_int* block = __kesl_pool_take(18 + 2 * length, site);
+  if (__builtin_expect(block == 0, 0)) return __kesl_alloc_string_n_at(text, length, site);
+  block[0] = 1;
+  block[1] = (__kesl_int)(uintptr_t)__kesl_ti_string;
+  block[2] = length;
+  memcpy(block + 3, text, sizeof(__kesl_char) * (unsigned)length);
+  ((__kesl_char*)(block + 3))[length] = 0;
+  return block;
+}
+
+/* The destruction of a pooled block that is live: its destructor (none for
+ * a string), then its slot back onto the free list. The rest - a block of
+ * the record set, a release that finds the slot free, a destruction nested
+ * too deep - goes to __kesl_destroy. */
+static __inline__ __attribute__((always_inline)) void __kesl_destroy_inline(__kesl_int* block,
+                                                                            void* ptr) {
+  __kesl_uint chunk_class = __kesl_pool_chunk_class[(uintptr_t)block >> __KESL_POOL_CHUNK_BITS];
+  __kesl_pool_slot_t* slot = (__kesl_pool_slot_t*)block - 1;
+  if (__builtin_expect(chunk_class == 0 || slot->place == 0 ||
+                           __kesl_release_state.depth >= __KESL_DEEPEST_RELEASE,
+                       0)) {
+    __kesl_destroy(block, ptr);
+    return;
+  }
+  void** record = (void**)(uintptr_t)block[1];
+  if (record != __kesl_ti_string) {
+    __kesl_ref_t pair = {block, ptr};
+    ++__kesl_release_state.depth;
+    ((__kesl_destructor_t)record[1])(&pair);
+    --__kesl_release_state.depth;
+  }
+  __kesl_pool_class_t* cls = &__kesl_pool_classes[chunk_class - 1];
+  slot->place = 0;
+  --__kesl_pool_live;
+  slot->next = cls->free_slots;
+  cls->free_slots = slot;
+  if (__builtin_expect(__kesl_release_state.waiting != 0 && __kesl_release_state.depth == 0, 0))
+    __kesl_drain_releases();
+}
+#define __KESL_DESTROY(block, ptr) __kesl_destroy_inline((block), (ptr))
+
+/* The length of a literal's array, when the argument is an array; the units
+ * before the first zero otherwise. Generated code gives this form only
+ * literals without a zero unit, whose array holds the units and the zero. */
+#define __KESL_LITERAL_LENGTH(text)                                                             \
+  __builtin_choose_expr(__builtin_types_compatible_p(__typeof__(text), __typeof__(&(text)[0])), \
+                        __kesl_units_before_zero(text),                                         \
+                        (__kesl_int)((sizeof(text) - sizeof(__kesl_char)) / sizeof(__kesl_char)))
+static __inline__ __kesl_int __kesl_units_before_zero(const __kesl_char* text) {
+  __kesl_int length = 0;
+  while (text[length] != 0) ++length;
+  return length;
+}
+#else
+#define __KESL_DESTROY(block, ptr) __kesl_destroy((block), (ptr))
+#endif
+
+#if defined(__KESL_INLINE_POOL)
+#define __KESL_AT_SITE(call)                                             \
+  __extension__({                                                        \
+    static __kesl_alloc_site_t __kesl_site = {__FILE__, __LINE__, 0, 0}; \
+    call;                                                                \
+  })
+#define __kesl_alloc(size, type_info) \
+  __KESL_AT_SITE(__kesl_alloc_inline((size), (type_info), &__kesl_site))
+#define __kesl_alloc_array(count, element_size, type_info) \
+  __KESL_AT_SITE(__kesl_alloc_array_at((count), (element_size), (type_info), &__kesl_site))
+#define __kesl_alloc_string(text) \
+  __KESL_AT_SITE(__kesl_alloc_string_inline((text), __KESL_LITERAL_LENGTH(text), &__kesl_site))
+#define __kesl_alloc_string_n(text, length) \
+  __KESL_AT_SITE(__kesl_alloc_string_inline((text), (length), &__kesl_site))
+#elif defined(__GNUC__)
 #define __KESL_AT_SITE(call)                                             \
   __extension__({                                                        \
     static __kesl_alloc_site_t __kesl_site = {__FILE__, __LINE__, 0, 0}; \
@@ -227,7 +385,7 @@ static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t tar
   do {                                                     \
     __kesl_int* __kesl_dec_block = (x).ref;                \
     if (__kesl_dec_block != 0 && --*__kesl_dec_block == 0) \
-      __kesl_destroy(__kesl_dec_block, (void*)(x).ptr);    \
+      __KESL_DESTROY(__kesl_dec_block, (void*)(x).ptr);    \
   } while (0)
 
 /* Run-time checks; each reports the line of generated C that uses it. */
@@ -258,6 +416,69 @@ static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t tar
     if (__KESL_OUTSIDE((i), *(__kesl_int*)(s).ptr))                     \
       __kesl_assert_failed("String out of bounds", __FILE__, __LINE__); \
   } while (0)
+
+/*
+ * Integer division and remainder where C leaves them undefined: a zero
+ * divisor fails for every type, and the most negative int or long divided
+ * by -1, whose quotient does not fit, fails as an overflow; the remainder of
+ * that division is 0. The checks are C, not processor traps, so every build
+ * behaves the same whatever its compiler can prove about the operands, and
+ * the report names the division's line. The small types divide in int,
+ * where neither can overflow.
+ */
+#define __KESL_DIVISION_BY_ZERO "Integer division by zero"
+#define __KESL_DIVISION_OVERFLOW "Integer overflow in division"
+
+static inline __kesl_int __kesl_div_int(__kesl_int a, __kesl_int b, const char* file,
+                                        __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  if (b == -1 && a == INT32_MIN) __kesl_assert_failed(__KESL_DIVISION_OVERFLOW, file, line);
+  return a / b;
+}
+static inline __kesl_int __kesl_rem_int(__kesl_int a, __kesl_int b, const char* file,
+                                        __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return b == -1 ? 0 : a % b;
+}
+static inline __kesl_long __kesl_div_long(__kesl_long a, __kesl_long b, const char* file,
+                                          __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  if (b == -1 && a == INT64_MIN) __kesl_assert_failed(__KESL_DIVISION_OVERFLOW, file, line);
+  return a / b;
+}
+static inline __kesl_long __kesl_rem_long(__kesl_long a, __kesl_long b, const char* file,
+                                          __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return b == -1 ? 0 : a % b;
+}
+static inline __kesl_uint __kesl_div_uint(__kesl_uint a, __kesl_uint b, const char* file,
+                                          __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return a / b;
+}
+static inline __kesl_uint __kesl_rem_uint(__kesl_uint a, __kesl_uint b, const char* file,
+                                          __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return a % b;
+}
+static inline __kesl_ulong __kesl_div_ulong(__kesl_ulong a, __kesl_ulong b, const char* file,
+                                            __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return a / b;
+}
+static inline __kesl_ulong __kesl_rem_ulong(__kesl_ulong a, __kesl_ulong b, const char* file,
+                                            __kesl_int line) {
+  if (b == 0) __kesl_assert_failed(__KESL_DIVISION_BY_ZERO, file, line);
+  return a % b;
+}
+#define __KESL_DIV_INT(a, b) __kesl_div_int((a), (b), __FILE__, __LINE__)
+#define __KESL_REM_INT(a, b) __kesl_rem_int((a), (b), __FILE__, __LINE__)
+#define __KESL_DIV_LONG(a, b) __kesl_div_long((a), (b), __FILE__, __LINE__)
+#define __KESL_REM_LONG(a, b) __kesl_rem_long((a), (b), __FILE__, __LINE__)
+#define __KESL_DIV_UINT(a, b) __kesl_div_uint((a), (b), __FILE__, __LINE__)
+#define __KESL_REM_UINT(a, b) __kesl_rem_uint((a), (b), __FILE__, __LINE__)
+#define __KESL_DIV_ULONG(a, b) __kesl_div_ulong((a), (b), __FILE__, __LINE__)
+#define __KESL_REM_ULONG(a, b) __kesl_rem_ulong((a), (b), __FILE__, __LINE__)
 
 /* Array destruction: elements go from the last to the first, and the count
  * word ends at 0, so a half-destroyed array never shows a released element. */

@@ -27,6 +27,15 @@
 #include "kesl_runtime_pool.hpp"
 #pragma pack(pop)
 
+// The classes, the chunk map and the live count: plain zero-initialised data,
+// like the record set, so they outlive every static destructor. Defined under
+// AddressSanitizer too, where they stay empty, for the header's inline paths.
+extern "C" {
+__kesl_pool_class_t __kesl_pool_classes[__KESL_POOL_LARGEST / __KESL_POOL_CLASS_STEP];
+uint8_t __kesl_pool_chunk_class[1u << (32 - __KESL_POOL_CHUNK_BITS)];
+__kesl_uint __kesl_pool_live;
+}
+
 namespace kesl {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -36,12 +45,7 @@ void pool_records(std::vector<POOL_RECORD>&) {}
 
 #else
 
-SIZE_CLASS g_classes[kClassCount];
-// Plain zero-initialised data, like the record set, so it outlives every
-// static destructor.
-uint8_t g_chunk_class[1u << (32 - kChunkBits)];
 static_assert(kClassCount < 255, "a class number fits the chunk map");
-uint32_t g_pool_live;
 
 namespace {
 
@@ -59,7 +63,7 @@ void add_chunk(SIZE_CLASS& cls, uint32_t size_class) {
     if (g_chunks == nullptr) out_of_memory(KESL_HERE);
   }
   g_chunks[g_chunk_count++] = static_cast<char*>(chunk);
-  g_chunk_class[reinterpret_cast<uintptr_t>(chunk) >> kChunkBits] =
+  __kesl_pool_chunk_class[reinterpret_cast<uintptr_t>(chunk) >> kChunkBits] =
       static_cast<uint8_t>(size_class + 1);
   cls.fresh = static_cast<char*>(chunk);
   cls.fresh_end = cls.fresh + used_bytes(size_class);
@@ -74,13 +78,14 @@ SLOT_HEADER* fresh_slot(SIZE_CLASS& cls, uint32_t size_class) {
   return slot;
 }
 
-uint32_t pool_live() { return g_pool_live; }
+uint32_t pool_live() { return __kesl_pool_live; }
 
 void pool_records(std::vector<POOL_RECORD>& records) {
   for (uint32_t c = 0; c < g_chunk_count; ++c) {
     char* chunk = g_chunks[c];
-    uint32_t size_class = g_chunk_class[reinterpret_cast<uintptr_t>(chunk) >> kChunkBits] - 1;
-    const SIZE_CLASS& cls = g_classes[size_class];
+    uint32_t size_class =
+        __kesl_pool_chunk_class[reinterpret_cast<uintptr_t>(chunk) >> kChunkBits] - 1;
+    const SIZE_CLASS& cls = __kesl_pool_classes[size_class];
     // The newest chunk of a class is used only up to `fresh`.
     char* end = chunk + used_bytes(size_class);
     if (cls.fresh_end == end) end = cls.fresh;

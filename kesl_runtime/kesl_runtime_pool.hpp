@@ -16,28 +16,18 @@ inline POOL_RELEASE pool_free(void*) { return POOL_RELEASE::kNotPooled; }
 
 #else
 
-constexpr uint32_t kChunkBits = 16;
+// The layout and the globals are the header's (kesl_runtime.h), whose inline
+// paths take and give back slots in generated code.
+constexpr uint32_t kChunkBits = __KESL_POOL_CHUNK_BITS;
 constexpr uint32_t kChunkBytes = 1u << kChunkBits;
 constexpr uint32_t kHeaderBytes = 8;  // keeps blocks 8-byte aligned
-constexpr uint32_t kClassStep = 8;
+constexpr uint32_t kClassStep = __KESL_POOL_CLASS_STEP;
 constexpr uint32_t kClassCount = kLargestPooled / kClassStep;
+static_assert(kLargestPooled == __KESL_POOL_LARGEST, "the header's inline paths agree");
 
-struct SLOT_HEADER {
-  uint32_t place;     // place number + 1; 0 while the slot is free
-  SLOT_HEADER* next;  // the next free slot of the class while free
-};
-
-struct SIZE_CLASS {
-  SLOT_HEADER* free_slots;
-  char* fresh;  // the part of the newest chunk no slot has used yet
-  char* fresh_end;
-};
-
-extern SIZE_CLASS g_classes[kClassCount];
-// g_chunk_class[address >> 16]: the size class + 1 of the chunk there, 0 for
-// memory that is no pool chunk.
-extern uint8_t g_chunk_class[1u << (32 - kChunkBits)];
-extern uint32_t g_pool_live;  // live pooled blocks
+using SLOT_HEADER = __kesl_pool_slot_t;
+static_assert(sizeof(SLOT_HEADER) == kHeaderBytes, "the slot header is the block's 8 bytes before");
+using SIZE_CLASS = __kesl_pool_class_t;
 
 constexpr uint32_t slot_bytes(uint32_t size_class) {
   return kHeaderBytes + (size_class + 1) * kClassStep;
@@ -68,14 +58,14 @@ SLOT_HEADER* fresh_slot(SIZE_CLASS& cls, uint32_t size_class);
 inline void* pool_alloc(__kesl_int size, uint32_t place) {
   if (static_cast<uint32_t>(size - 1) >= kLargestPooled) return nullptr;
   uint32_t size_class = static_cast<uint32_t>(size - 1) / kClassStep;
-  SIZE_CLASS& cls = g_classes[size_class];
+  SIZE_CLASS& cls = __kesl_pool_classes[size_class];
   SLOT_HEADER* slot = cls.free_slots;
   if (__builtin_expect(slot != nullptr, 1))
     cls.free_slots = slot->next;
   else
     slot = fresh_slot(cls, size_class);
   slot->place = place + 1;
-  ++g_pool_live;
+  ++__kesl_pool_live;
   return reinterpret_cast<char*>(slot) + kHeaderBytes;
 }
 
@@ -83,7 +73,7 @@ inline void* pool_alloc(__kesl_int size, uint32_t place) {
 // address inside a slot).
 inline POOL_RELEASE pool_free(void* block) {
   uintptr_t address = reinterpret_cast<uintptr_t>(block);
-  uint32_t chunk_class = g_chunk_class[address >> kChunkBits];
+  uint32_t chunk_class = __kesl_pool_chunk_class[address >> kChunkBits];
   if (chunk_class == 0) return POOL_RELEASE::kNotPooled;
   uint32_t size_class = chunk_class - 1;
   // The slot's offset in its chunk must be a whole number of slots: an
@@ -96,8 +86,8 @@ inline POOL_RELEASE pool_free(void* block) {
   if (slot->place == 0)  // released already, or never handed out
     return POOL_RELEASE::kRefused;
   slot->place = 0;
-  --g_pool_live;
-  SIZE_CLASS& cls = g_classes[size_class];
+  --__kesl_pool_live;
+  SIZE_CLASS& cls = __kesl_pool_classes[size_class];
   slot->next = cls.free_slots;
   cls.free_slots = slot;
   return POOL_RELEASE::kReleased;

@@ -211,6 +211,19 @@ int window_entry() {
 }  // namespace
 }  // namespace kesl
 
+// gdb loads the kesl extension (kesl_runtime/gdb/kesl_gdb.py) for every
+// program that links this file: the section names the script where the build
+// installed it, in gdb's auto-load directory (gdb_extension.cmake). "MS": the
+// linker keeps one copy of the entry. Not loaded at run time, and not on
+// targets without ELF sections.
+#if defined(__ELF__) && defined(KESL_GDB_SCRIPT) && !defined(__EMSCRIPTEN__)
+__asm__(
+    ".pushsection \".debug_gdb_scripts\", \"MS\",@progbits,1\n"
+    ".byte 1\n"  // a Python script file
+    ".asciz \"" KESL_GDB_SCRIPT "\"\n"
+    ".popsection\n");
+#endif
+
 // The link of a window-subsystem program defines this symbol
 // (-Wl,--defsym=__kesl_subsystem_windows=1); a console program leaves the
 // weak reference null. The C library calls main either way.

@@ -5,10 +5,16 @@ include_graph.py [ROOT]: reads the #include "..." lines of every file under ROOT
 (ROOT defaults to the repository holding this script), prints one line per edge between
 two of its folders with the number of includes behind it, and exits with status 1 when a
 folder below the driver (any but the driver and the language server above it) includes the
-driver or when the folders form a cycle.
+driver, when the folders form a cycle, or when an include reaches another folder by a
+relative path.
 
-An include names its folder first ("semantic/model.h"); one without a folder ("arena.h",
-a generated table header) stays inside the including folder.
+A quoted include is looked up as the C++ compiler looks it up: first beside the including
+file, then on the include path. Beside the file, "arena.h" stays inside the including
+folder, and "../backend/c_naming.h" in semantic/ is a file of backend/ reached without the
+stage's include path: the build would see a folder the stage does not link, so such an
+include is an error. On the include path, an include names its folder first
+("semantic/model.h"); one without a folder (a generated table header) stays inside the
+including folder.
 """
 import pathlib
 import re
@@ -22,9 +28,24 @@ DRIVER = "driver"
 ABOVE_DRIVER = {"lsp"}
 
 
+def beside_file(compiler_dir, path, included):
+    """The folder of compiler/ holding `included` when it resolves beside the including
+    file, "" for a file outside compiler/, None when nothing is there."""
+    candidate = (path.parent / included).resolve()
+    if not candidate.is_file():
+        return None
+    try:
+        return candidate.relative_to(compiler_dir.resolve()).parts[0]
+    except ValueError:
+        return ""
+
+
 def read_edges(compiler_dir):
+    """The folder edges and the relative includes that leave their folder, as
+    (including file, included path, folder reached) triples."""
     folders = {p.name for p in compiler_dir.iterdir() if p.is_dir()}
     edges = Counter()
+    escapes = []
     for path in sorted(compiler_dir.rglob("*")):
         if not path.is_file():
             continue
@@ -35,10 +56,18 @@ def read_edges(compiler_dir):
             match = INCLUDE.match(line)
             if not match:
                 continue
-            target = match.group(1).split("/")[0]
+            included = match.group(1)
+            target = beside_file(compiler_dir, path, included)
+            if target is not None:
+                if target != source[0]:
+                    escapes.append(("/".join(source), included, target or "outside compiler/"))
+                    if target in folders:
+                        edges[(source[0], target)] += 1
+                continue
+            target = included.split("/")[0]
             if target in folders and target != source[0]:
                 edges[(source[0], target)] += 1
-    return edges
+    return edges, escapes
 
 
 def find_cycle(edges):
@@ -76,10 +105,14 @@ def main(argv):
     if not compiler_dir.is_dir():
         print(f"include_graph: no folder {compiler_dir}", file=sys.stderr)
         return 2
-    edges = read_edges(compiler_dir)
+    edges, escapes = read_edges(compiler_dir)
     for (source, target), count in sorted(edges.items()):
         print(f"{source} -> {target}: {count}")
     failed = False
+    for source, included, target in escapes:
+        print(f'error: {source} includes "{included}", a file of {target} reached by a relative '
+              f"path: name it by its folder", file=sys.stderr)
+        failed = True
     for source, target in sorted(edges):
         if target == DRIVER and source not in ABOVE_DRIVER:
             print(f"error: {source} includes {DRIVER}: only the driver and the programs above it may",

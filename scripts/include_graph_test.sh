@@ -39,5 +39,15 @@ check two_folder_cycle 1 "error: include cycle between folders: frontend -> sema
   semantic/model.h:frontend/node.h frontend/node.h:semantic/name_pool.h
 check three_folder_cycle 1 "error: include cycle between folders: backend -> semantic -> frontend -> backend" \
   backend/b.h:semantic/m.h semantic/m.h:frontend/f.h frontend/f.h:backend/b.h
+# Quoted includes resolve beside the including file first, as the compiler resolves them:
+# a relative path into another stage's folder is an edge the stage's include path hides.
+check relative_across_folders 1 \
+  'error: semantic/node.cpp includes "../backend/c_naming.h", a file of backend reached by a relative path: name it by its folder' \
+  semantic/node.cpp:../backend/c_naming.h backend/c_naming.h:
+check relative_inside_folder 0 "frontend -> semantic: 1" \
+  semantic/node.cpp:./node.h semantic/node.h: frontend/a.cpp:semantic/node.h
+check relative_out_of_compiler 1 \
+  'error: driver/main.cpp includes "../../outside.h", a file of outside compiler/ reached by a relative path: name it by its folder' \
+  driver/main.cpp:../../outside.h ../outside.h:
 check no_compiler_folder 2 "include_graph: no folder $work/no_compiler_folder/compiler"
 exit $failed

@@ -32,6 +32,9 @@ The kind of case follows from what the folder holds:
   node. In web mode an example or `clone` case is built from its project file with the gcc
   preset and the runtime library swapped for the emcc preset and the wasm32 runtime.
 
+A `library` file names library modules of --runtime-dir (one file name a line, e.g.
+`kesl_text.kesl`) that the program's project lists beside the runtime's module.
+
 The lines of a `target_settings` file (in a program or generated-C case) are added to the
 project's target_c section, e.g. `line_directives = yes;`.
 
@@ -147,9 +150,11 @@ def read_expected_status(case_dir, default):
 
 def mask_addresses(text):
     """Block addresses differ from run to run. Blocks the runtime made name a line of its own
-    sources, masked so that edits there do not matter; a subscription node has no count
+    sources, masked so that edits there do not matter (as are the lines of assertion
+    reports a library native makes there); a subscription node has no count
     word, and its refs field shows an address."""
     text = re.sub(rb"0x[0-9a-f]{8}", b"0xADDR", text)
+    text = re.sub(rb"(?m)^(File: kesl_runtime[a-z_]*\.cpp\nLine: )[0-9]+$", rb"\1N", text)
     return re.sub(rb"refs=-?[0-9]*(\tkesl_runtime[a-z_]*\.cpp)\([0-9]*\)", rb"refs=N\1(N)", text)
 
 
@@ -258,12 +263,20 @@ def compile_quietly(kesl, work, project="project.kslproj"):
     return True
 
 
-def program_project(sources, runtime_dir, library, mode, settings):
+def library_modules(case_dir):
+    """The library modules a case lists (file `library`), or none."""
+    path = case_dir / "library"
+    return [line for line in path.read_text().splitlines() if line] if path.exists() else []
+
+
+def program_project(sources, runtime_dir, library, mode, settings, modules=()):
     options = f'options = "{ASAN_OPTIONS}";' if mode == "asan" else ""
     compiler = {"tcc": "tcc", "web": "emcc"}.get(mode, "gcc")
     lines = ["project {", "  name = program;"]
     lines += [f'  module = "{source}";' for source in sources]
-    lines += [f'  module {{ name = "kesl_runtime.kesl"; source = "{runtime_dir}/kesl_runtime.kesl"; }}',
+    lines += [f'  module {{ name = "kesl_runtime.kesl"; source = "{runtime_dir}/kesl_runtime.kesl"; }}']
+    lines += [f'  module {{ name = "{module}"; source = "{runtime_dir}/{module}"; }}' for module in modules]
+    lines += [
               "  target_c {",
               f'    kesl_runtime = "{runtime_dir}";',
               f"    compiler = {compiler};",
@@ -285,7 +298,8 @@ def program_case(options, result):
     if options.codegen != "standard":
         settings.append(f"codegen = {options.codegen};")
     (work / "project.kslproj").write_text(
-        program_project(sources, options.runtime_dir, options.runtime_lib, options.mode, settings))
+        program_project(sources, options.runtime_dir, options.runtime_lib, options.mode, settings,
+                        library_modules(options.case_dir)))
     if not compile_quietly(options.kesl, work):
         result.failed = True
         return

@@ -1,9 +1,12 @@
 /*
- * division_bench.c - what the fatal-signal handlers cost a compiled program:
- * a loop of integer divisions timed with the runtime's handlers installed (as
- * every program runs) and with the default dispositions put back, side by
- * side in one run. The handlers add nothing to a division that does not
- * fault, so the ratio should stay at 1.
+ * division_bench.c - what a compiled program's integer divisions cost:
+ * a loop of divisions timed with the runtime's fatal-signal handlers
+ * installed (as every program runs) and with the default dispositions put
+ * back, and the same loop with the checks generated C writes for a divisor
+ * that is not a constant (__KESL_DIV_INT, __KESL_REM_INT: a zero divisor,
+ * the most negative int by -1), side by side in one run. The handlers add
+ * nothing to a division that does not fault, so that ratio should stay at 1;
+ * the checks' ratio is their price.
  *
  * Built like generated C (gcc -m32 -O2 -fwrapv) and linked with the runtime,
  * whose entry installs the handlers before calling main.
@@ -41,15 +44,24 @@ __attribute__((noinline)) static __kesl_int divide_all(void) {
   return total;
 }
 
+/* The same loop as generated C writes it for divisors read at run time. */
+__attribute__((noinline)) static __kesl_int divide_all_checked(void) {
+  __kesl_int total = 0;
+  for (int pass = 0; pass < PASSES; ++pass)
+    for (int i = 0; i < COUNT; ++i)
+      total += __KESL_DIV_INT(dividends[i], divisors[i]) + __KESL_REM_INT(dividends[i], divisors[i]);
+  return total;
+}
+
 static double seconds(void) {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
 }
 
-static double timed(void) {
+static double timed(__kesl_int (*divide)(void)) {
   double start = seconds();
-  sink = divide_all();
+  sink = divide();
   return seconds() - start;
 }
 
@@ -82,33 +94,48 @@ __kesl_int __kesl__main___string_a(struct __kesl_array_string args) {
   for (int k = 0; k < 4; ++k) sigaction(fatal_signals[k], 0, &installed[k]);
 
   double* ratios = malloc(sizeof(double) * (size_t)rounds);
-  double with_total = 0, without_total = 0;
+  double* checked_ratios = malloc(sizeof(double) * (size_t)rounds);
+  double with_total = 0, without_total = 0, checked_total = 0;
   for (int r = 0; r < rounds; ++r) {
-    double with, without;
+    double with, without, checked;
     /* Alternate which side runs first, so neither always has the warm start. */
     if (r % 2 == 0) {
       set_dispositions(installed, 1);
-      with = timed();
+      with = timed(divide_all);
+      checked = timed(divide_all_checked);
       set_dispositions(installed, 0);
-      without = timed();
+      without = timed(divide_all);
     } else {
       set_dispositions(installed, 0);
-      without = timed();
+      without = timed(divide_all);
       set_dispositions(installed, 1);
-      with = timed();
+      checked = timed(divide_all_checked);
+      with = timed(divide_all);
     }
     ratios[r] = with / without;
+    checked_ratios[r] = checked / with;
     with_total += with;
     without_total += without;
+    checked_total += checked;
   }
   set_dispositions(installed, 1);
+  if (sink != divide_all()) {
+    printf("the checked loop computed another total\n");
+    return 1;
+  }
   qsort(ratios, (size_t)rounds, sizeof(double), by_value);
+  qsort(checked_ratios, (size_t)rounds, sizeof(double), by_value);
   double ops = (double)COUNT * PASSES * 2 * rounds;
   printf("divisions: %.2f ns with handlers, %.2f ns without (per division, mean)\n",
          with_total / ops * 1e9, without_total / ops * 1e9);
   printf("ratio with/without: median %.3f (10th-90th percentile %.3f-%.3f, %d rounds)\n",
          ratios[rounds / 2], ratios[rounds / 10], ratios[rounds - 1 - rounds / 10], rounds);
+  printf("checked divisions: %.2f ns (per division, mean)\n", checked_total / ops * 1e9);
+  printf("ratio checked/plain: median %.3f (10th-90th percentile %.3f-%.3f, %d rounds)\n",
+         checked_ratios[rounds / 2], checked_ratios[rounds / 10],
+         checked_ratios[rounds - 1 - rounds / 10], rounds);
   free(ratios);
+  free(checked_ratios);
   __KESL_DEC_REF(args);
   return 0;
 }

@@ -5,7 +5,7 @@
 # middle button held), 10 ms frames. Prints both times and their ratio.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../../build}
+build=$(cd "${1:-$here/../../build}" && pwd) # the game runs from its own folder
 game=$build/bin/KeslGameHeadless
 frames=3000
 work=$(mktemp -d)

@@ -46,6 +46,20 @@ static bool store_output(const std::string& path, const std::ostringstream& text
   return false;
 }
 
+bool load_target_settings(COMPILER_CONTEXT& context) {
+  if (!context.backend) context.backend = make_backend_state();
+  BACKEND_STATE& state = *context.backend;
+  state.target_loaded = false;
+  state.generated_modules.clear();
+  state.releases = RELEASE_ANALYSIS{};  // its methods are those of this run's model
+  state.target = TARGET_SETTINGS{};
+  if (!resolve_target_settings(context.settings_root, &state.target, context.out())) return false;
+  create_directories(state.target.temp_dir);
+  create_directories(state.target.output_dir);
+  state.target_loaded = true;
+  return true;
+}
+
 // The writers need loaded target settings; without them nothing is written.
 static bool target_ready(const COMPILER_CONTEXT& context) {
   return context.backend && context.backend->target_loaded;
@@ -56,8 +70,7 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) 
   BACKEND_STATE& state = *context.backend;
   std::ostringstream out;
   EMIT_CONTEXT emit;
-  emit.text_as_units = state.target.text_as_units;
-  C_GENERATOR generator(context, out, emit);
+  C_GENERATOR generator(context, out, emit, state.target, &state.releases);
   std::string path = module_file_path(context, module);
   // _typeinfo.c holds only tables, so only module files carry directives.
   std::optional<LINE_DIRECTIVES> directives;
@@ -81,7 +94,7 @@ bool write_type_info(COMPILER_CONTEXT& context, std::string* file) {
   BACKEND_STATE& state = *context.backend;
   std::ostringstream out;
   EMIT_CONTEXT emit;
-  C_GENERATOR generator(context, out, emit);
+  C_GENERATOR generator(context, out, emit, state.target, &state.releases);
   write_type_info_text(generator, state.type_info);
   return store_output(path_join(state.target.temp_dir, std::string(TYPE_INFO_STEM) + ".c"), out,
                       file);

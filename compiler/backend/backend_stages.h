@@ -11,6 +11,9 @@
 struct COMPILER_CONTEXT;
 struct MODULE;
 
+// Resolves the settings into the context's back-end state and, once every setting is
+// accepted, creates the temporary and output folders: a rejected project leaves none.
+bool load_target_settings(COMPILER_CONTEXT& context);
 bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file);
 bool write_type_info(COMPILER_CONTEXT& context, std::string* file);
 

@@ -1,10 +1,8 @@
 #include "backend/borrowing_entry.h"
 
-#include "backend/backend_state.h"
-#include "backend/borrowed_locals.h"
+#include "backend/release_analysis.h"
 #include "backend/c_naming.h"
 #include "backend/value_helpers.h"
-#include "semantic/compiler_context.h"
 
 namespace {
 
@@ -27,22 +25,27 @@ bool this_is_a_pair(const METHOD* method) {
 
 }  // namespace
 
-bool borrows_parameter(const PARAM& param) { return borrowable_type(param.type); }
-
 bool has_borrowing_entry(C_GENERATOR& generator, const METHOD* method) {
-  BACKEND_STATE* backend = generator.compiler.backend.get();
-  if (!backend || !backend->target.fast_code || !method || !method->body) return false;
+  if (!generator.target.fast_code || !generator.releases || !method || !method->body) return false;
   if (!generator.emit.module || method->module != generator.emit.module) return false;
   if (method->kind != METHOD_FUNCTION && method->kind != METHOD_MEMBER) return false;
   if (method->flags & MOD_EXTERN) return false;
-  return borrows_any_parameter(method) && backend->releases.releases_nothing(method);
+  return borrows_any_parameter(method) && generator.releases->releases_nothing(method);
 }
 
 bool calls_borrowing_entry(C_GENERATOR& generator, const CODE& code, int index) {
   const INSTRUCTION& call = code[index];
   if (call.opcode != OP_CALL && call.opcode != OP_METHOD_CALL) return false;
   if (!has_borrowing_entry(generator, call.method)) return false;
-  return operands_release_nothing(code, index, generator.compiler.backend->releases);
+  return operands_release_nothing(code, index, *generator.releases);
+}
+
+void declare_borrowing_entry(C_GENERATOR& g, const METHOD* method) {
+  if (g.emit.declared_borrowing_entries.count(method)) return;
+  SOURCE_LINE_SCOPE file_scope(g.line_directives, 0);
+  std::string text = "static " + g.prototype(method, borrowing_entry_name(method)) + ";";
+  if (!g.emit.declared_borrowing_entries.insert(method).second) return;
+  g.column0(text);
 }
 
 std::string borrowing_entry_name(const METHOD* method) {

@@ -13,10 +13,6 @@
 #include "backend/c_generator.h"
 #include "semantic/model.h"
 
-// A by-value parameter the borrowing entry takes without a count: an auto, event or
-// array the program declares (strings keep their counts, which programs can read).
-bool borrows_parameter(const PARAM& param);
-
 // Whether `method` has a borrowing entry in the file `generator` writes: fast code, the
 // method's body is written into this file, it borrows a parameter and releases nothing.
 bool has_borrowing_entry(C_GENERATOR& generator, const METHOD* method);
@@ -25,6 +21,9 @@ bool has_borrowing_entry(C_GENERATOR& generator, const METHOD* method);
 // has one and computing the call's operands releases nothing, so what the arguments were
 // read from still holds them when the callee starts.
 bool calls_borrowing_entry(C_GENERATOR& generator, const CODE& code, int index);
+
+// The static prototype of the method's borrowing entry, once per file.
+void declare_borrowing_entry(C_GENERATOR& generator, const METHOD* method);
 
 // The C name of the borrowing entry: the method's C name behind a prefix no other
 // generated name begins with.

@@ -9,7 +9,6 @@
 #include "backend/generated_file.h"
 #include "backend/ninja_file.h"
 #include "semantic/compiler_context.h"
-#include "semantic/project_settings.h"
 
 namespace {
 
@@ -40,13 +39,6 @@ struct SCRIPT_SYNTAX {
   }
 };
 
-std::vector<std::string> values_of(const PROJECT_SETTINGS* section, const std::string& key) {
-  std::vector<std::string> values;
-  for (const PROJECT_SETTINGS* child : section->children)
-    if (child->name == key) values.push_back(child->value);
-  return values;
-}
-
 PRESET_TEXTS visual_studio_preset(const std::string& version, const TARGET_SETTINGS& t,
                                   const SCRIPT_SYNTAX& syntax, const std::string& subsystem) {
   const std::string& T = t.temp_dir;
@@ -61,8 +53,7 @@ PRESET_TEXTS visual_studio_preset(const std::string& version, const TARGET_SETTI
   p.include = "/I \"" + t.runtime_dir + "\"";
   p.link = "/link /OUT:\"" + O + sep + N + ".exe\" /PDB:\"" + O + sep + N + ".pdb\" " + subsystem +
            " /MACHINE:X86";
-  for (const std::string& dir : values_of(t.section, "lib_path"))
-    p.link += " /LIBPATH:\"" + dir + "\"";
+  for (const std::string& dir : t.build.library_paths) p.link += " /LIBPATH:\"" + dir + "\"";
   return p;
 }
 
@@ -76,7 +67,7 @@ void set_link(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, bool window
     p->link_options += (p->link_options.empty() ? "" : " ") + option;
   };
   if (windows) add("-Wl,--defsym=__kesl_subsystem_windows=1");
-  for (const std::string& dir : values_of(t.section, "lib_path")) add("-L" + syntax.quote(dir));
+  for (const std::string& dir : t.build.library_paths) add("-L" + syntax.quote(dir));
   p->link = "-o " + syntax.quote(syntax.join(t.output_dir, t.program_name));
   if (!p->link_options.empty()) p->link += " " + p->link_options;
 }
@@ -144,22 +135,22 @@ std::string library_argument(const std::string& lib) {
 // report, and the runtime ends the program at its exit status (EXIT_RUNTIME). The debug
 // build keeps Emscripten's run-time assertions. Warnings are silenced, as for tcc: clang's
 // about the generated C (the header's deliberate packing, doubled parentheses) say nothing
-// about the program. A division by zero traps
-// in WebAssembly, except where clang sees the zero and would fold the undefined quotient
-// away: the divisor check plants the trap there too.
+// about the program. A division by zero traps in WebAssembly, except where clang sees the
+// zero and would fold the undefined quotient away: the divisor check plants the trap there
+// too.
 //
 // For a page that runs from a file URL, `single_file = yes;` puts the module and the
 // script into NAME.html (browsers fetch nothing beside a page opened as a file); `embed`
 // names files the program opens (shaders, data), packed into the module at their path;
 // `web_page` replaces the runtime's page template.
-PRESET_TEXTS emcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, bool windows,
-                         bool debug, bool single_file) {
+PRESET_TEXTS emcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax) {
+  const BUILD_SETTINGS& build = t.build;
   PRESET_TEXTS p;
   p.exec = "emcc";
   p.options =
       "-fno-strict-aliasing -fwrapv -w -fsanitize=integer-divide-by-zero "
       "-fsanitize-trap=integer-divide-by-zero";
-  p.options += debug ? " -O0 -g" : " -O2";
+  p.options += build.debug ? " -O0 -g" : " -O2";
   p.include = "-I" + syntax.quote(t.runtime_dir);
   auto runtime_file = [&](const std::string& name) {
     p.link_files.push_back(syntax.join(t.runtime_dir, name));
@@ -170,26 +161,24 @@ PRESET_TEXTS emcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, 
       "-sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sSTACK_OVERFLOW_CHECK=2 -sMINIFY_HTML=0";
   p.link_options += " --pre-js " + runtime_file("kesl_web_pre.js");
   // wasm-ld has no --defsym: a window program's empty arguments come from its own pre-js.
-  if (windows) p.link_options += " --pre-js " + runtime_file("kesl_web_window.js");
+  if (build.windows) p.link_options += " --pre-js " + runtime_file("kesl_web_window.js");
   p.link_options += " --js-library " + runtime_file("kesl_web_library.js");
-  std::string page = setting_value(t.section, "web_page", "");
-  if (page.empty()) {
+  if (!build.web_page) {
     p.link_options += " --shell-file " + runtime_file("kesl_web_shell.html");
   } else {
-    p.link_files.push_back(page);
-    p.link_options += " --shell-file " + syntax.quote(argument_path(page));
+    p.link_files.push_back(*build.web_page);
+    p.link_options += " --shell-file " + syntax.quote(argument_path(*build.web_page));
   }
-  for (const std::string& file : values_of(t.section, "embed")) {
+  for (const std::string& file : build.embedded_files) {
     p.link_files.push_back(file);
     p.link_options += " --embed-file " + syntax.quote(argument_path(file));
   }
-  if (single_file) p.link_options += " -sSINGLE_FILE=1";
-  for (const std::string& dir : values_of(t.section, "lib_path"))
-    p.link_options += " -L" + syntax.quote(dir);
+  if (build.single_file) p.link_options += " -sSINGLE_FILE=1";
+  for (const std::string& dir : build.library_paths) p.link_options += " -L" + syntax.quote(dir);
   // emcc runs its JavaScript optimiser under node, which finds Debian's acorn here.
   p.script_setup = "NODE_PATH=\"${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs\"; export NODE_PATH\n";
   p.program_suffix = ".html";
-  if (!single_file) p.side_outputs = {".js", ".wasm"};
+  if (!build.single_file) p.side_outputs = {".js", ".wasm"};
   return p;
 }
 
@@ -200,14 +189,13 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
                       const PRESET_TEXTS& preset, const std::string& exec,
                       const std::string& options, const std::string& pre_exec,
                       const SCRIPT_SYNTAX& syntax, BUILD_SCRIPT* script, std::ostream& errors) {
-  const PROJECT_SETTINGS* section = t.section;
   NINJA_BUILD build;
   std::string temp = argument_path(t.temp_dir);
   build.object_dir = temp;
   build.source_dir = temp;
   build.units = modules;
   build.units.push_back("_typeinfo");
-  build.launcher = setting_value(section, "compiler_launcher", "");
+  build.launcher = t.build.launcher;
   build.compiler = exec;
   build.options = options;
   build.include = preset.include;
@@ -215,7 +203,7 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
   for (const std::string& suffix : preset.side_outputs)
     build.side_outputs.push_back(syntax.join(t.output_dir, t.program_name) + suffix);
   build.link_options = preset.link_options;
-  for (const std::string& lib : values_of(section, "lib")) {
+  for (const std::string& lib : t.build.libraries) {
     build.libraries += (build.libraries.empty() ? "" : " ") + syntax.quote(library_argument(lib));
     if (file_exists(lib)) build.library_files.push_back(lib);
   }
@@ -245,51 +233,29 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
 bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>& modules,
                        SCRIPT_FORM form, BUILD_SCRIPT* script, std::ostream& errors) {
   SCRIPT_SYNTAX syntax{form, form == SCRIPT_WINDOWS_BATCH ? '\\' : '/'};
-  const PROJECT_SETTINGS* section = t.section;
-  std::string compiler = setting_value(section, "compiler", "");
-  std::string compilation = setting_value(section, "compilationType", "multiple");
-  if (compilation != "multiple" && compilation != "single") {
-    errors << "ERROR: Unknown compilation type '" << compilation << "'" << std::endl;
+  const BUILD_SETTINGS& settings = t.build;
+  if (!settings.error.empty()) {
+    errors << settings.error << std::endl;
     return false;
   }
-  std::string subsystem = setting_value(section, "subsystem", "console");
-  if (subsystem != "console" && subsystem != "windows") {
-    errors << "ERROR: Unknown subsytem '" << subsystem << "'" << std::endl;
-    return false;
-  }
-  std::string subsystem_switch =
-      subsystem == "console" ? "/SUBSYSTEM:CONSOLE" : "/SUBSYSTEM:WINDOWS";
+  const std::string& compiler = settings.compiler;
+  std::string subsystem_switch = settings.windows ? "/SUBSYSTEM:WINDOWS" : "/SUBSYSTEM:CONSOLE";
   PRESET_TEXTS preset;
   bool ninja = compiler == "gcc" || compiler == "tcc" || compiler == "emcc";
-  if (compiler == "vc70" || compiler == "vc71" || compiler == "vc80") {
+  if (compiler == "vc70" || compiler == "vc71" || compiler == "vc80")
     preset = visual_studio_preset(compiler.substr(2), t, syntax, subsystem_switch);
-  } else if (compiler == "gcc" || compiler == "emcc") {
-    std::string build = setting_value(section, "build", "release");
-    if (build != "release" && build != "debug") {
-      errors << "ERROR: Unknown build type '" << build << "'" << std::endl;
-      return false;
-    }
-    std::string single_file = setting_value(section, "single_file", "no");
-    if (single_file != "yes" && single_file != "no") {
-      errors << "ERROR: single_file must be yes or no, not '" << single_file << "'" << std::endl;
-      return false;
-    }
-    preset = compiler == "gcc" ? gcc_preset(t, syntax, subsystem == "windows", build == "debug")
-                               : emcc_preset(t, syntax, subsystem == "windows", build == "debug",
-                                             single_file == "yes");
-  } else if (compiler == "tcc") {
-    preset = tcc_preset(t, syntax, subsystem == "windows");
-  } else if (!compiler.empty()) {
-    errors << "ERROR: Unknown compiler type '" << compiler << "'" << std::endl;
-    return false;
-  }
-  std::string pre_exec = setting_value(section, "pre_exec", preset.pre_exec);
-  std::string exec = setting_value(section, "exec", preset.exec);
-  std::string options = setting_value(section, "options", preset.options);
-  std::string options_add = setting_value(section, "options_add", "");
-  if (!options_add.empty()) options += " " + options_add;
+  else if (compiler == "gcc")
+    preset = gcc_preset(t, syntax, settings.windows, settings.debug);
+  else if (compiler == "tcc")
+    preset = tcc_preset(t, syntax, settings.windows);
+  else if (compiler == "emcc")
+    preset = emcc_preset(t, syntax);
+  std::string pre_exec = settings.pre_exec.value_or(preset.pre_exec);
+  std::string exec = settings.exec.value_or(preset.exec);
+  std::string options = settings.options.value_or(preset.options);
+  if (!settings.options_add.empty()) options += " " + settings.options_add;
   std::string batch_name =
-      setting_value(section, "batch_name", form == SCRIPT_WINDOWS_BATCH ? "build.bat" : "build.sh");
+      settings.batch_name.value_or(form == SCRIPT_WINDOWS_BATCH ? "build.bat" : "build.sh");
   script->path = syntax.join(t.temp_dir, batch_name);
   script->ninja_path.clear();
   script->ninja_text.clear();
@@ -304,7 +270,7 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   for (const std::string& module : modules) command += " " + file(module + ".c");
   command += " " + file("_typeinfo.c");
   command += " " + preset.link;
-  for (const std::string& lib : values_of(section, "lib"))
+  for (const std::string& lib : settings.libraries)
     command += " " + syntax.quote(form == SCRIPT_WINDOWS_BATCH ? lib : library_argument(lib));
   command += preset.system_libraries;
 

@@ -1,7 +1,11 @@
 #include "backend/c_generator.h"
 
-#include "backend/borrowing_entry.h"
 #include "backend/c_naming.h"
+
+const TARGET_SETTINGS& default_target_settings() {
+  static const TARGET_SETTINGS defaults;
+  return defaults;
+}
 
 std::string temporary_name(int number) { return "__kesl_tmp_" + std::to_string(number); }
 
@@ -129,14 +133,6 @@ std::string C_GENERATOR::parameter_name(const METHOD* method, size_t position) c
   bool implicit_copy =
       owner && !method->body && (owner->copy_constructor == method || owner->assignment == method);
   return implicit_copy ? "__kesl_src" : "__kesl_dummy_arg_" + std::to_string(position);
-}
-
-void C_GENERATOR::declare_borrowing_entry(const METHOD* method) {
-  if (emit.declared_borrowing_entries.count(method)) return;
-  SOURCE_LINE_SCOPE file_scope(line_directives, 0);
-  std::string text = "static " + prototype(method, borrowing_entry_name(method)) + ";";
-  if (!emit.declared_borrowing_entries.insert(method).second) return;
-  column0(text);
 }
 
 std::string C_GENERATOR::prototype(const METHOD* method, const std::string& name,

@@ -30,20 +30,27 @@ struct EMIT_CONTEXT {
   int next_temporary = 0;
   int next_label = 0;
   int next_dummy = 0;
-  bool text_as_units = false;  // literals as UTF-16 unit arrays (a compiler without 16-bit wchar_t)
 };
 
 std::string temporary_name(int number);
 
+// The settings a file is written with when none are given: a hand-built model's.
+const TARGET_SETTINGS& default_target_settings();
+
 class C_GENERATOR {
  public:
-  C_GENERATOR(COMPILER_CONTEXT& compiler, std::ostream& out, EMIT_CONTEXT& emit)
-      : compiler(compiler), out(out), emit(emit) {}
+  // Without `releases`, every call is taken to release a count.
+  C_GENERATOR(COMPILER_CONTEXT& compiler, std::ostream& out, EMIT_CONTEXT& emit,
+              const TARGET_SETTINGS& target = default_target_settings(),
+              RELEASE_ANALYSIS* releases = nullptr)
+      : compiler(compiler), out(out), emit(emit), target(target), releases(releases) {}
 
   COMPILER_CONTEXT& compiler;
   std::ostream& out;
   EMIT_CONTEXT& emit;
-  std::string indent;  // a run of tabs, one per level up to MAX_INDENT_LEVELS
+  const TARGET_SETTINGS& target;  // the run's settings, resolved before any file is written
+  RELEASE_ANALYSIS* releases;     // the run's release analysis
+  std::string indent;             // a run of tabs, one per level up to MAX_INDENT_LEVELS
   // Set when the file carries #line directives; every line is written through it.
   LINE_DIRECTIVES* line_directives = nullptr;
 
@@ -61,8 +68,6 @@ class C_GENERATOR {
   void declare_type(const TYPE_REF& type);
   // The prototype of a method followed by ";", once per file.
   void declare_function(const METHOD* method);
-  // The static prototype of a method's borrowing entry (borrowing_entry.h), once per file.
-  void declare_borrowing_entry(const METHOD* method);
   // The prototype without terminator; declares the parameter and result types first.
   // `name` replaces the method's C name when given, `this_name` the name of `this`.
   std::string prototype(const METHOD* method, const std::string& name = "",

@@ -7,6 +7,7 @@
 #include "backend/borrowing_entry.h"
 #include "backend/c_literals.h"
 #include "backend/c_naming.h"
+#include "backend/division_check.h"
 #include "backend/emit_automata.h"
 #include "backend/emit_events.h"
 #include "backend/prepare_code.h"
@@ -32,10 +33,6 @@ const char* binary_operator(OPCODE opcode) {
     case OP_NOT_EQUAL: return " != ";
     default: return nullptr;
   }
-}
-
-bool fast_code(const C_GENERATOR& g) {
-  return g.compiler.backend && g.compiler.backend->target.fast_code;
 }
 
 std::string parameter_text(const METHOD* method, size_t position) {
@@ -176,8 +173,6 @@ void CODE_WRITER::write(int i) {
     case OP_ADD:
     case OP_SUBTRACT:
     case OP_MULTIPLY:
-    case OP_DIVIDE:
-    case OP_REMAINDER:
     case OP_OR:
     case OP_AND:
     case OP_LESS:
@@ -186,6 +181,16 @@ void CODE_WRITER::write(int i) {
     case OP_GREATER_EQUAL:
       value(take_operand(i, 0) + binary_operator(ins.opcode) + take_operand(i, 1));
       break;
+    case OP_DIVIDE:
+    case OP_REMAINDER: {
+      std::string left = take_operand(i, 0);
+      std::string right = take_operand(i, 1);
+      if (const char* check = division_check_macro(g, *s.code, i))
+        value(std::string(check) + "(" + left + ", " + right + ")");
+      else
+        value(left + binary_operator(ins.opcode) + right);
+      break;
+    }
     case OP_EQUAL:
     case OP_NOT_EQUAL: {
       auto side = [&](int position) {
@@ -196,7 +201,7 @@ void CODE_WRITER::write(int i) {
         // Either word of a pair tells references apart. The fast code compares the
         // data word, which the null checks and the member reads that follow also
         // read, so the C compiler tests and loads it once.
-        return take_operand(i, position) + (pair ? (fast_code(g) ? ".ptr" : ".ref") : "");
+        return take_operand(i, position) + (pair ? (g.target.fast_code ? ".ptr" : ".ref") : "");
       };
       value(side(0) + binary_operator(ins.opcode) + side(1));
       break;
@@ -215,10 +220,10 @@ void CODE_WRITER::write(int i) {
         // wide literal, whose text is well-formed UTF-8 and escapes only.
         C_WIDE_LITERAL literal = c_wide_literal(name_text(ins.name));
         std::string text =
-            g.emit.text_as_units ? unit_array_text(literal.text.substr(1)) : literal.text;
+            g.target.text_as_units ? unit_array_text(literal.text.substr(1)) : literal.text;
         // A literal holding a zero unit needs its length given; fast code gives every
         // literal's, which spares the runtime the scan for the terminating zero.
-        if (literal.holds_zero || fast_code(g))
+        if (literal.holds_zero || g.target.fast_code)
           g.line(t + ".ref = __kesl_alloc_string_n(" + text + ", " + std::to_string(literal.units) +
                  ");");
         else
@@ -241,8 +246,11 @@ void CODE_WRITER::write(int i) {
     case OP_SUBSCRIBE:
     case OP_SUBSCRIBE_QUEUED:
     case OP_UNSUBSCRIBE: write_subscription(g, s, i); break;
-    default:  // variables, literals, this, the current event, size queries: text only
-      break;
+    // Text only: the preparation pass gave these their C text.
+    case OP_VARIABLE:
+    case OP_THIS:
+    case OP_SIZE_OF:
+    case OP_CURRENT_EVENT: break;
   }
 }
 
@@ -518,7 +526,10 @@ void CODE_WRITER::write_return(int index) {
   const INSTRUCTION& ins = at(index);
   const INSTRUCTION_TEXT& it = s.texts[index];
   std::string result;
-  if (!ins.operands.empty()) {
+  if (ins.operands.empty() && !it.temporaries.empty()) {
+    result = temporary_name(it.temporaries[0]);
+    default_init(g, s.method->result, result);
+  } else if (!ins.operands.empty()) {
     int value = ins.operands[0];
     TYPE_REF type = declaration_key(ins.descriptor);
     if (it.temporaries.empty()) {

@@ -37,6 +37,5 @@ bool counts_receiver(C_GENERATOR& generator, const CODE& code, int index) {
   if (!object_reference(receiver.descriptor) || !changeable_storage(receiver, call.method))
     return false;
   // A callee that releases nothing stores no reference anywhere, so the pair stays.
-  BACKEND_STATE* backend = generator.compiler.backend.get();
-  return !backend || !backend->releases.releases_nothing(call.method);
+  return !generator.releases || !generator.releases->releases_nothing(call.method);
 }

@@ -62,7 +62,7 @@ struct FUNCTION_STATE {
   const RELAX_POINT_TABLE* relax_points = nullptr;
 
   // `codegen = fast;`: per instruction, the OP_LOCALs that take no count of their own
-  // (backend/borrowed_locals.h). Empty otherwise.
+  // (backend/release_analysis.h). Empty otherwise.
   std::vector<bool> borrowed;
   // `codegen = fast;`: the code is written as the method's borrowing entry, which gives
   // back no count of the parameters it borrows (backend/borrowing_entry.h).

@@ -44,8 +44,50 @@ bool is_lvalue(const INSTRUCTION& ins) {
       return is_reference(ins.descriptor);  // a string literal lives in its temporary
     case OP_CALL:
     case OP_METHOD_CALL: return is_reference(ins.descriptor) || is_struct_value(ins.descriptor);
-    default: return false;
+    case OP_BLOCK_OPEN:
+    case OP_BLOCK_CLOSE:
+    case OP_LABEL:
+    case OP_GOTO:
+    case OP_RELAX:
+    case OP_LOCAL:
+    case OP_RELAX_LOCAL:
+    case OP_OUT_CALL:
+    case OP_PRE_INCREMENT:
+    case OP_PRE_DECREMENT:
+    case OP_POST_INCREMENT:
+    case OP_POST_DECREMENT:
+    case OP_ARRAY_LENGTH:
+    case OP_ADD:
+    case OP_SUBTRACT:
+    case OP_MULTIPLY:
+    case OP_DIVIDE:
+    case OP_REMAINDER:
+    case OP_NEGATE:
+    case OP_NOT:
+    case OP_COMPLEMENT:
+    case OP_OR:
+    case OP_AND:
+    case OP_EQUAL:
+    case OP_NOT_EQUAL:
+    case OP_LESS:
+    case OP_LESS_EQUAL:
+    case OP_GREATER:
+    case OP_GREATER_EQUAL:
+    case OP_CAST:
+    case OP_IF:
+    case OP_ELSE:
+    case OP_ON_EVENT:
+    case OP_COND_BEGIN:
+    case OP_COND_ELSE:
+    case OP_SIZE_OF:
+    case OP_RETURN:
+    case OP_SEND:
+    case OP_POST:
+    case OP_SUBSCRIBE_QUEUED:
+    case OP_SUBSCRIBE:
+    case OP_UNSUBSCRIBE: return false;
   }
+  return false;  // no opcode of the list
 }
 
 std::string literal_text(const INSTRUCTION& ins, bool text_as_units) {
@@ -76,6 +118,7 @@ class PREPARER {
   void prepare_local(int index);
   void prepare_assign(int index);
   std::string relax_local_text(const INSTRUCTION& ins);
+  bool has_result() const;  // a function whose callers take a value
   bool falls_off_with_result(int close) const;
   int innermost() const { return open.empty() ? -1 : open.back(); }
   const INSTRUCTION& at(int index) const { return (*s.code)[index]; }
@@ -219,15 +262,18 @@ void PREPARER::prepare_assign(int index) {
   if (reference && !null_right) allocate(index, target, false);
 }
 
-// The outer block close of a function with a result, unless a return stands right
-// before it.
-bool PREPARER::falls_off_with_result(int close) const {
+bool PREPARER::has_result() const {
   const METHOD* m = s.method;
   if (!m || m->kind == METHOD_CONSTRUCTOR || m->kind == METHOD_DESTRUCTOR || m->kind == METHOD_AUTO)
     return false;
   const TYPE* result = m->result.type();
-  if (!result || (result->kind == TYPE_VOID && m->result.rank == 0)) return false;
-  return close == 0 || at(close - 1).opcode != OP_RETURN;
+  return result && !(result->kind == TYPE_VOID && m->result.rank == 0);
+}
+
+// The outer block close of a function with a result, unless a return stands right
+// before it.
+bool PREPARER::falls_off_with_result(int close) const {
+  return has_result() && (close == 0 || at(close - 1).opcode != OP_RETURN);
 }
 
 void PREPARER::prepare(int index) {
@@ -266,7 +312,7 @@ void PREPARER::prepare(int index) {
     case OP_CONSTRUCT: {
       g.declare_function(ins.method);
       it.borrowing_call = calls_borrowing_entry(g, *s.code, index);
-      if (it.borrowing_call) g.declare_borrowing_entry(ins.method);
+      if (it.borrowing_call) declare_borrowing_entry(g, ins.method);
       call_arguments(index, ins.method, ins.opcode == OP_METHOD_CALL ? 1 : 0);
       if (ins.opcode == OP_CONSTRUCT) {
         TYPE_REF built = type_ref_of(ins.method->owner_type());
@@ -312,7 +358,7 @@ void PREPARER::prepare(int index) {
       break;
     case OP_ASSIGN: prepare_assign(index); break;
     case OP_LITERAL:
-      it.text = literal_text(ins, g.emit.text_as_units);
+      it.text = literal_text(ins, g.target.text_as_units);
       if (is_reference(ins.descriptor) && !is_null_literal(ins))
         it.text = temporary_name(allocate(index, declaration_key(ins.descriptor), true));
       break;
@@ -346,7 +392,11 @@ void PREPARER::prepare(int index) {
       break;
     }
     case OP_RETURN:
-      if (!ins.operands.empty()) {
+      if (ins.operands.empty() && has_result()) {
+        // `return;` gives the result type's default, as falling off the end does.
+        struct_functions(s.method->result, true, false);
+        allocate(index, s.method->result, false);
+      } else if (!ins.operands.empty()) {
         TYPE_REF result = declaration_key(ins.descriptor);
         bool is_void = result.type() && result.type()->kind == TYPE_VOID && result.rank == 0;
         struct_functions(result, false, true);
@@ -372,7 +422,34 @@ void PREPARER::prepare(int index) {
         it.text = s.texts[ins.operands[0]].text;
       }
       break;
-    default: break;
+    // Nothing to declare or allocate: the writer builds these from their operands' texts.
+    case OP_GOTO:
+    case OP_RELAX:
+    case OP_OUT_CALL:
+    case OP_PRE_INCREMENT:
+    case OP_PRE_DECREMENT:
+    case OP_POST_INCREMENT:
+    case OP_POST_DECREMENT:
+    case OP_ADD:
+    case OP_SUBTRACT:
+    case OP_MULTIPLY:
+    case OP_DIVIDE:
+    case OP_REMAINDER:
+    case OP_NEGATE:
+    case OP_NOT:
+    case OP_COMPLEMENT:
+    case OP_OR:
+    case OP_AND:
+    case OP_EQUAL:
+    case OP_NOT_EQUAL:
+    case OP_LESS:
+    case OP_LESS_EQUAL:
+    case OP_GREATER:
+    case OP_GREATER_EQUAL:
+    case OP_CAST:
+    case OP_ELSE:
+    case OP_ON_EVENT:
+    case OP_UNSUBSCRIBE: break;
   }
 }
 
@@ -384,8 +461,7 @@ bool is_null_literal(const INSTRUCTION& ins) {
 }
 
 void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
-  const BACKEND_STATE* backend = generator.compiler.backend.get();
-  if (backend && backend->target.fast_code)
-    state.borrowed = borrowed_locals(*state.code, generator.compiler.backend->releases);
+  if (generator.target.fast_code && generator.releases)
+    state.borrowed = borrowed_locals(*state.code, *generator.releases);
   PREPARER(generator, state).run();
 }

@@ -2,9 +2,39 @@
 
 #include <sys/stat.h>
 
-#include "backend/backend_state.h"
-#include "semantic/compiler_context.h"
 #include "semantic/project_settings.h"
+
+namespace {
+
+const CHOICE_KEY LINE_DIRECTIVES_KEY{
+    "line_directives", {"no", "yes"}, "ERROR: line_directives must be yes or no, not '"};
+const CHOICE_KEY CODEGEN_KEY{
+    "codegen", {"standard", "fast"}, "ERROR: codegen must be standard or fast, not '"};
+// The build keys, in the order a project's mistakes are reported.
+const CHOICE_KEY COMPILATION_KEY{
+    "compilationType", {"multiple", "single"}, "ERROR: Unknown compilation type '"};
+const CHOICE_KEY SUBSYSTEM_KEY{"subsystem", {"console", "windows"}, "ERROR: Unknown subsytem '"};
+const CHOICE_KEY COMPILER_KEY{"compiler",
+                              {"", "vc70", "vc71", "vc80", "gcc", "tcc", "emcc"},
+                              "ERROR: Unknown compiler type '"};
+const CHOICE_KEY BUILD_TYPE_KEY{"build", {"release", "debug"}, "ERROR: Unknown build type '"};
+const CHOICE_KEY SINGLE_FILE_KEY{
+    "single_file", {"no", "yes"}, "ERROR: single_file must be yes or no, not '"};
+
+std::optional<std::string> given_value(const PROJECT_SETTINGS* section, std::string_view key) {
+  const PROJECT_SETTINGS* found = find_setting(section, key);
+  if (!found) return std::nullopt;
+  return found->value;
+}
+
+std::vector<std::string> values_of(const PROJECT_SETTINGS* section, std::string_view key) {
+  std::vector<std::string> values;
+  for (const PROJECT_SETTINGS* child : section->children)
+    if (child->name == key) values.push_back(child->value);
+  return values;
+}
+
+}  // namespace
 
 void create_directories(const std::string& path) {
   for (size_t i = 0; i < path.size(); ++i)
@@ -12,46 +42,71 @@ void create_directories(const std::string& path) {
   ::mkdir(path.c_str(), 0777);
 }
 
-bool load_target_settings(COMPILER_CONTEXT& context) {
-  if (!context.backend) context.backend = make_backend_state();
-  BACKEND_STATE& state = *context.backend;
-  TARGET_SETTINGS& target = state.target;
-  state.target_loaded = false;
-  target.section = find_setting(context.settings_root, "project/target_c");
-  if (!target.section) {
-    context.out() << "ERROR: section 'target_c' not found" << std::endl;
+int read_choice(const PROJECT_SETTINGS* section, const CHOICE_KEY& key, std::string* error) {
+  std::string value = setting_value(section, key.key, key.choices.front());
+  for (size_t i = 0; i < key.choices.size(); ++i)
+    if (key.choices[i] == value) return static_cast<int>(i);
+  *error = std::string(key.rejection) + value + "'";
+  return -1;
+}
+
+BUILD_SETTINGS read_build_settings(const PROJECT_SETTINGS* section) {
+  BUILD_SETTINGS build;
+  // Every key is read; the first rejected one in this order is the one reported.
+  auto choice = [&](const CHOICE_KEY& key) {
+    std::string error;
+    int chosen = read_choice(section, key, &error);
+    if (chosen < 0 && build.error.empty()) build.error = error;
+    return chosen;
+  };
+  choice(COMPILATION_KEY);  // single or multiple: the same commands either way
+  build.windows = choice(SUBSYSTEM_KEY) == 1;
+  int compiler = choice(COMPILER_KEY);
+  if (compiler >= 0) build.compiler = COMPILER_KEY.choices[compiler];
+  if (build.compiler == "gcc" || build.compiler == "emcc")
+    build.debug = choice(BUILD_TYPE_KEY) == 1;
+  if (build.compiler == "emcc") {
+    build.single_file = choice(SINGLE_FILE_KEY) == 1;
+    build.web_page = given_value(section, "web_page");
+    build.embedded_files = values_of(section, "embed");
+  }
+  build.pre_exec = given_value(section, "pre_exec");
+  build.exec = given_value(section, "exec");
+  build.options = given_value(section, "options");
+  build.batch_name = given_value(section, "batch_name");
+  build.options_add = setting_value(section, "options_add", "");
+  build.launcher = setting_value(section, "compiler_launcher", "");
+  build.libraries = values_of(section, "lib");
+  build.library_paths = values_of(section, "lib_path");
+  return build;
+}
+
+bool resolve_target_settings(const PROJECT_SETTINGS* settings_root, TARGET_SETTINGS* target,
+                             std::ostream& errors) {
+  const PROJECT_SETTINGS* section = find_setting(settings_root, "project/target_c");
+  if (!section) {
+    errors << "ERROR: section 'target_c' not found" << std::endl;
     return false;
   }
-  state.generated_modules.clear();
-  state.releases = RELEASE_ANALYSIS{};  // its methods are those of this run's model
-  target.program_name = setting_value(context.settings_root, "project/name", "");
-  target.temp_dir = setting_value(target.section, "temp", "tmp");
-  target.output_dir = setting_value(target.section, "output", "out");
-  create_directories(target.temp_dir);
-  create_directories(target.output_dir);
-  target.runtime_dir = setting_value(target.section, "kesl_runtime", "");
-  if (target.runtime_dir.empty()) {
-    context.out() << "ERROR: variable 'kesl_runtime' should contain runtime headers path"
-                  << std::endl;
+  target->program_name = setting_value(settings_root, "project/name", "");
+  target->temp_dir = setting_value(section, "temp", "tmp");
+  target->output_dir = setting_value(section, "output", "out");
+  target->runtime_dir = setting_value(section, "kesl_runtime", "");
+  if (target->runtime_dir.empty()) {
+    errors << "ERROR: variable 'kesl_runtime' should contain runtime headers path" << std::endl;
     return false;
   }
-  std::string line_directives = setting_value(target.section, "line_directives", "no");
-  if (line_directives != "yes" && line_directives != "no") {
-    context.out() << "ERROR: line_directives must be yes or no, not '" << line_directives << "'"
-                  << std::endl;
+  std::string error;
+  int line_directives = read_choice(section, LINE_DIRECTIVES_KEY, &error);
+  int codegen = line_directives < 0 ? -1 : read_choice(section, CODEGEN_KEY, &error);
+  if (codegen < 0) {
+    errors << error << std::endl;
     return false;
   }
-  target.line_directives = line_directives == "yes";
+  target->line_directives = line_directives == 1;
+  target->fast_code = codegen == 1;
+  target->build = read_build_settings(section);
   // tcc's and Emscripten's wchar_t are 32 bits wide: their literals are written as units.
-  std::string compiler = setting_value(target.section, "compiler", "");
-  target.text_as_units = compiler == "tcc" || compiler == "emcc";
-  std::string codegen = setting_value(target.section, "codegen", "standard");
-  if (codegen != "standard" && codegen != "fast") {
-    context.out() << "ERROR: codegen must be standard or fast, not '" << codegen << "'"
-                  << std::endl;
-    return false;
-  }
-  target.fast_code = codegen == "fast";
-  state.target_loaded = true;
+  target->text_as_units = target->build.compiler == "tcc" || target->build.compiler == "emcc";
   return true;
 }

@@ -1,7 +1,7 @@
 #include "backend/value_helpers.h"
 
-#include "backend/borrowing_entry.h"
 #include "backend/c_naming.h"
+#include "backend/release_analysis.h"
 
 namespace {
 

@@ -126,7 +126,7 @@ void report_relax_recursion(COMPILER_CONTEXT& compiler, TYPE* owner, const INSTR
   std::string info = had_info ? saved->second : std::string();
   if (owner->module) diagnostics.set("info", owner->module->display_name);
   diagnostics.set("name", name_text(variable.name));
-  diagnostics.report(diagnostic_index(1055), variable.line);
+  diagnostics.report(DIAG_KSL1055, variable.line);
   diagnostics.set("name", name_text(variable.descriptor.type()->name));
   diagnostics.report_note(DIAG_KSL_SEEDECL_INFO, owner->module, owner->line);
   if (had_info)
@@ -179,7 +179,60 @@ int relax_stack_size(COMPILER_CONTEXT& compiler, TYPE* type, METHOD* method) {
         offset += size;
         break;
       }
-      default: break;
+      // No block, nothing held in the relax stack.
+      case OP_LABEL:
+      case OP_GOTO:
+      case OP_RELAX:
+      case OP_LOCAL:
+      case OP_CALL:
+      case OP_METHOD_CALL:
+      case OP_CONSTRUCT:
+      case OP_OUT_CALL:
+      case OP_VARIABLE:
+      case OP_LITERAL:
+      case OP_THIS:
+      case OP_MEMBER:
+      case OP_PRE_INCREMENT:
+      case OP_PRE_DECREMENT:
+      case OP_POST_INCREMENT:
+      case OP_POST_DECREMENT:
+      case OP_NEW_ARRAY:
+      case OP_NEW_OBJECT:
+      case OP_ARRAY_LENGTH:
+      case OP_ARRAY_INDEX:
+      case OP_STRING_INDEX:
+      case OP_ASSIGN:
+      case OP_ADD:
+      case OP_SUBTRACT:
+      case OP_MULTIPLY:
+      case OP_DIVIDE:
+      case OP_REMAINDER:
+      case OP_NEGATE:
+      case OP_NOT:
+      case OP_COMPLEMENT:
+      case OP_OR:
+      case OP_AND:
+      case OP_EQUAL:
+      case OP_NOT_EQUAL:
+      case OP_LESS:
+      case OP_LESS_EQUAL:
+      case OP_GREATER:
+      case OP_GREATER_EQUAL:
+      case OP_CAST:
+      case OP_IF:
+      case OP_ELSE:
+      case OP_ON_EVENT:
+      case OP_COND_BEGIN:
+      case OP_COND_ELSE:
+      case OP_COND_END:
+      case OP_SIZE_OF:
+      case OP_RETURN:
+      case OP_SEND:
+      case OP_POST:
+      case OP_CURRENT_EVENT:
+      case OP_SUBSCRIBE_QUEUED:
+      case OP_SUBSCRIBE:
+      case OP_UNSUBSCRIBE: break;
     }
   }
   largest = std::max(largest, offset);

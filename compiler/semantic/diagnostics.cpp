@@ -1,6 +1,7 @@
 #include "semantic/diagnostics.h"
 
 #include <iostream>
+#include <iterator>
 
 #include "semantic/model.h"
 
@@ -14,6 +15,7 @@ constexpr ROW ROWS[] = {
 #include "semantic/diagnostic_rows.def"
 #undef DIAGNOSTIC
 };
+static_assert(std::size(ROWS) == DIAGNOSTIC_COUNT, "one row per index");
 }  // namespace
 
 const char* diagnostic_identifier(int index) {

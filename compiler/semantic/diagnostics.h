@@ -13,11 +13,6 @@ enum DIAGNOSTIC_INDEX : int {
 #undef DIAGNOSTIC
   DIAGNOSTIC_COUNT
 };
-static_assert(DIAGNOSTIC_COUNT == 73);
-static_assert(DIAG_KSL1001 == 2 && DIAG_KSL1067 == 68);
-
-// Row index of a KSL code number: DIAG_KSL1001 for 1001.
-constexpr int diagnostic_index(int code) { return code - 999; }
 
 const char* diagnostic_identifier(int index);  // "KSL1016", "TOKEN_INFO", ...
 const char* diagnostic_template(int index);

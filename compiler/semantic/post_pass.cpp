@@ -80,7 +80,56 @@ FIRST_WALK mark_and_collect(CODE& code, RELAX_POINT_TABLE* relax_points) {
         walk.work.push_back(i);
         break;
       }
-      default: break;
+      // Values and statements: no block, declaration or jump.
+      case OP_CALL:
+      case OP_METHOD_CALL:
+      case OP_CONSTRUCT:
+      case OP_OUT_CALL:
+      case OP_VARIABLE:
+      case OP_LITERAL:
+      case OP_THIS:
+      case OP_MEMBER:
+      case OP_PRE_INCREMENT:
+      case OP_PRE_DECREMENT:
+      case OP_POST_INCREMENT:
+      case OP_POST_DECREMENT:
+      case OP_NEW_ARRAY:
+      case OP_NEW_OBJECT:
+      case OP_ARRAY_LENGTH:
+      case OP_ARRAY_INDEX:
+      case OP_STRING_INDEX:
+      case OP_ASSIGN:
+      case OP_ADD:
+      case OP_SUBTRACT:
+      case OP_MULTIPLY:
+      case OP_DIVIDE:
+      case OP_REMAINDER:
+      case OP_NEGATE:
+      case OP_NOT:
+      case OP_COMPLEMENT:
+      case OP_OR:
+      case OP_AND:
+      case OP_EQUAL:
+      case OP_NOT_EQUAL:
+      case OP_LESS:
+      case OP_LESS_EQUAL:
+      case OP_GREATER:
+      case OP_GREATER_EQUAL:
+      case OP_CAST:
+      case OP_IF:
+      case OP_ELSE:
+      case OP_ON_EVENT:
+      case OP_COND_BEGIN:
+      case OP_COND_ELSE:
+      case OP_COND_END:
+      case OP_SIZE_OF:
+      case OP_RETURN:
+      case OP_SEND:
+      case OP_POST:
+      case OP_CURRENT_EVENT:
+      case OP_SUBSCRIBE_QUEUED:
+      case OP_SUBSCRIBE:
+      case OP_UNSUBSCRIBE: break;
     }
   }
   return walk;
@@ -175,7 +224,7 @@ int check_jumps(COMPILER_CONTEXT& compiler, MODULE& module, CODE& code,
         int skipped = skipped_declaration(scopes, i, target);
         if (skipped >= 0) {
           compiler.diagnostics.set("name", name_text(code[skipped].name));
-          compiler.diagnostics.report(diagnostic_index(1046), code[skipped].line);
+          compiler.diagnostics.report(DIAG_KSL1046, code[skipped].line);
           compiler.diagnostics.report_note(DIAG_KSL_GOTO_INFO, &module, instruction.line);
           ++errors;
           break;
@@ -183,7 +232,57 @@ int check_jumps(COMPILER_CONTEXT& compiler, MODULE& module, CODE& code,
         instruction.second = releases(check.visible(), scopes);
         break;
       }
-      default: break;
+      // Values and statements: no block, declaration or jump.
+      case OP_LABEL:
+      case OP_CALL:
+      case OP_METHOD_CALL:
+      case OP_CONSTRUCT:
+      case OP_OUT_CALL:
+      case OP_VARIABLE:
+      case OP_LITERAL:
+      case OP_THIS:
+      case OP_MEMBER:
+      case OP_PRE_INCREMENT:
+      case OP_PRE_DECREMENT:
+      case OP_POST_INCREMENT:
+      case OP_POST_DECREMENT:
+      case OP_NEW_ARRAY:
+      case OP_NEW_OBJECT:
+      case OP_ARRAY_LENGTH:
+      case OP_ARRAY_INDEX:
+      case OP_STRING_INDEX:
+      case OP_ASSIGN:
+      case OP_ADD:
+      case OP_SUBTRACT:
+      case OP_MULTIPLY:
+      case OP_DIVIDE:
+      case OP_REMAINDER:
+      case OP_NEGATE:
+      case OP_NOT:
+      case OP_COMPLEMENT:
+      case OP_OR:
+      case OP_AND:
+      case OP_EQUAL:
+      case OP_NOT_EQUAL:
+      case OP_LESS:
+      case OP_LESS_EQUAL:
+      case OP_GREATER:
+      case OP_GREATER_EQUAL:
+      case OP_CAST:
+      case OP_IF:
+      case OP_ELSE:
+      case OP_ON_EVENT:
+      case OP_COND_BEGIN:
+      case OP_COND_ELSE:
+      case OP_COND_END:
+      case OP_SIZE_OF:
+      case OP_RETURN:
+      case OP_SEND:
+      case OP_POST:
+      case OP_CURRENT_EVENT:
+      case OP_SUBSCRIBE_QUEUED:
+      case OP_SUBSCRIBE:
+      case OP_UNSUBSCRIBE: break;
     }
   }
   return errors;

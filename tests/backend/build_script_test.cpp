@@ -4,6 +4,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "backend/backend_stages.h"
 #include "backend/build_script.h"
 #include "backend/target_settings.h"
 #include "semantic/compiler_context.h"
@@ -24,7 +25,7 @@ class TARGET_FIXTURE {
       section_.children.push_back(nodes_.back().get());
     }
     TARGET_SETTINGS t;
-    t.section = &section_;
+    t.build = read_build_settings(&section_);
     t.program_name = "demo";
     t.temp_dir = temp;
     t.output_dir = output;
@@ -382,12 +383,74 @@ class TargetSettingsTest : public ::testing::Test {
 TEST_F(TargetSettingsTest, MissingSectionAndRuntimePath) {
   EXPECT_FALSE(load({}, false));
   EXPECT_EQ(out.str(), "ERROR: section 'target_c' not found\n");
-  out.str("");
-  std::string temp = root_dir + "/a/b";
-  EXPECT_FALSE(load({{"temp", temp}, {"output", root_dir + "/o"}}));
-  EXPECT_EQ(out.str(), "ERROR: variable 'kesl_runtime' should contain runtime headers path\n");
-  // The directories are made before the runtime path is checked.
-  EXPECT_EQ(std::system(("test -d '" + temp + "' && test -d '" + root_dir + "/o'").c_str()), 0);
+}
+
+// A project whose settings are rejected leaves nothing behind: the folders are made only
+// once every setting that stops the run is accepted.
+TEST_F(TargetSettingsTest, RejectedSettingsCreateNoFolders) {
+  struct ROW {
+    std::initializer_list<std::pair<std::string, std::string>> entries;
+    const char* error;
+  };
+  const ROW rows[] = {
+      {{}, "ERROR: variable 'kesl_runtime' should contain runtime headers path\n"},
+      {{{"kesl_runtime", "rt"}, {"codegen", "fats"}},
+       "ERROR: codegen must be standard or fast, not 'fats'\n"},
+      {{{"kesl_runtime", "rt"}, {"line_directives", "on"}, {"codegen", "fats"}},
+       "ERROR: line_directives must be yes or no, not 'on'\n"},
+  };
+  ASSERT_EQ(chdir(root_dir.c_str()), 0);
+  for (const ROW& row : rows) {
+    out.str("");
+    std::vector<std::pair<std::string, std::string>> entries(row.entries);
+    entries.insert(entries.end(), {{"temp", "a/b"}, {"output", "o"}});
+    root.children.clear();
+    PROJECT_SETTINGS* project = node("project");
+    PROJECT_SETTINGS* target = node("target_c");
+    for (const auto& [k, v] : entries) target->children.push_back(node(k, v));
+    project->children.push_back(target);
+    root.children.push_back(project);
+    context.settings_root = &root;
+    EXPECT_FALSE(load_target_settings(context));
+    EXPECT_EQ(out.str(), row.error);
+    EXPECT_NE(std::system("test -e a || test -e o"), 0) << row.error;
+  }
+}
+
+// A rejected build key is reported where the build starts, after the C files are written
+// into the folders; the keys are still read once, with the rest.
+TEST_F(TargetSettingsTest, BuildKeysAreReadWithTheRest) {
+  ASSERT_EQ(chdir(root_dir.c_str()), 0);
+  EXPECT_TRUE(load({{"kesl_runtime", "rt"}, {"compiler", "icc"}, {"subsystem", "windows"}}));
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(std::system("test -d tmp && test -d out"), 0);
+  const BUILD_SETTINGS& build = context.backend->target.build;
+  EXPECT_EQ(build.error, "ERROR: Unknown compiler type 'icc'");
+  EXPECT_TRUE(build.windows);
+  EXPECT_FALSE(run_build(context));
+  EXPECT_EQ(out.str(), "ERROR: Unknown compiler type 'icc'\n");
+}
+
+TEST(ChoiceKeyTest, ValueDefaultAndRejection) {
+  const CHOICE_KEY key{"mode", {"plain", "fancy"}, "ERROR: bad mode '"};
+  PROJECT_SETTINGS given{"mode", "fancy", {}};
+  PROJECT_SETTINGS wrong{"mode", "Fancy", {}};
+  PROJECT_SETTINGS other{"other", "x", {}};
+  struct ROW {
+    std::vector<PROJECT_SETTINGS*> children;
+    int chosen;
+    const char* error;
+  } rows[] = {
+      {{&given}, 1, ""},
+      {{&other}, 0, ""},                                  // absent: the first choice
+      {{&wrong, &given}, -1, "ERROR: bad mode 'Fancy'"},  // the first entry counts
+  };
+  for (const ROW& row : rows) {
+    PROJECT_SETTINGS section{"target_c", "", row.children};
+    std::string error;
+    EXPECT_EQ(read_choice(&section, key, &error), row.chosen);
+    EXPECT_EQ(error, row.error);
+  }
 }
 
 TEST_F(TargetSettingsTest, LoadsWithDefaults) {

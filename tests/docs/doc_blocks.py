@@ -6,7 +6,9 @@
 
 Blocks carry attributes after the language word of their info string:
 
-  kesl program=NAME [file=F]     a module of program NAME (default file main.kesl)
+  kesl program=NAME [file=F] [library]   a module of program NAME (default file
+                                 main.kesl); `library` lists the library modules
+                                 (kesl_text.kesl, kesl_arrays.kesl) in its project
   kslproj project=NAME           the project file of NAME (else one is written)
   text output=NAME [exit=N] [nofinalnewline]   NAME's exact standard output
   text input=NAME                NAME's standard input
@@ -129,11 +131,18 @@ def make_scratch(args):
     return scratch
 
 
-def default_project(name, modules):
+LIBRARY_MODULES = ("kesl_text", "kesl_arrays")
+
+
+def default_project(name, modules, library=False):
     lines = ["project {", f'  name = "{name}";']
     lines += [f'  module = "{module}";' for module in modules]
     lines += ['  module { name = "kesl_runtime.kesl"; '
-              'source = "../../kesl_runtime/kesl_runtime.kesl"; }',
+              'source = "../../kesl_runtime/kesl_runtime.kesl"; }']
+    if library:
+        lines += [f'  module {{ name = {module}; source = "../../kesl_runtime/{module}.kesl"; }}'
+                  for module in LIBRARY_MODULES]
+    lines += [
               "  target_c {",
               '    kesl_runtime = "../../kesl_runtime";',
               "    compiler = gcc;",
@@ -148,7 +157,7 @@ def collect_programs(blocks, failures):
     def program(name):
         return programs.setdefault(name, {"modules": {}, "project": None, "output": None,
                                           "input": None, "compiler": None, "errors": None,
-                                          "first": None})
+                                          "first": None, "library": False})
 
     for block in blocks:
         kind = block.attributes
@@ -157,6 +166,7 @@ def collect_programs(blocks, failures):
             module = kind.get("file", "main.kesl")
             entry["modules"][module] = entry["modules"].get(module, "") + block.text
             entry["first"] = entry["first"] or block
+            entry["library"] = entry["library"] or "library" in block.flags
         elif block.language == "kslproj" and "project" in kind:
             program(kind["project"])["project"] = block
         elif block.language == "text":
@@ -183,7 +193,7 @@ def check_program(name, entry, scratch, failures):
         with open(os.path.join(folder, module), "w", encoding="utf-8") as source:
             source.write(text)
     project = entry["project"].text if entry["project"] else default_project(
-        name, sorted(entry["modules"]))
+        name, sorted(entry["modules"]), entry["library"])
     with open(os.path.join(folder, f"{name}.kslproj"), "w", encoding="utf-8") as file:
         file.write(project)
 

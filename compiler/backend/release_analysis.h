@@ -1,8 +1,14 @@
-// Borrowed locals, for the fast code of `codegen = fast;`: a reference local that is
-// initialised from storage someone else holds (a field, an array element, another
-// variable) and whose scope can release nothing may go without a count of its own.
-// Whatever holds its value keeps holding it until the local goes out of scope, so the
-// count it would take and give back changes nothing a program can see.
+// The release analysis: which methods, and which stretches of an instruction list, can
+// give back a count or run a destructor. Two parts of the back end ask it:
+// - counted receivers (backend/counted_receiver.h), under every codegen setting: a call
+//   whose callee releases nothing needs no counted copy of its receiver;
+// - the fast code of `codegen = fast;`: borrowed locals (below) and borrowing entries
+//   (backend/borrowing_entry.h).
+// A borrowed local is a reference local initialised from storage someone else holds (a
+// field, an array element, another variable) whose scope can release nothing: it may go
+// without a count of its own. Whatever holds its value keeps holding it until the local
+// goes out of scope, so the count it would take and give back changes nothing a program
+// can see.
 #pragma once
 
 #include <map>
@@ -28,11 +34,16 @@ class RELEASE_ANALYSIS {
 // string) are left alone.
 bool borrowable_type(const TYPE_REF& type);
 
+// A by-value parameter a borrowing entry (backend/borrowing_entry.h) takes without a
+// count: an auto, event or array the program declares (strings keep their counts, which
+// programs can read).
+bool borrows_parameter(const PARAM& param);
+
 // Whether computing the operands of the call at `call` can release nothing. Parts of
 // them are written inside the call's C expression, after the copies of the by-value
 // arguments: a borrowing call (backend/borrowing_entry.h) copies those without a count.
 bool operands_release_nothing(const CODE& code, int call, RELEASE_ANALYSIS& analysis);
 
 // For each instruction of `code`: true for the OP_LOCAL declarations that may be
-// borrowed. Strings are never borrowed: their counts can be read by the program.
+// borrowed (fast code only). Strings are never borrowed: their counts can be read by the program.
 std::vector<bool> borrowed_locals(const CODE& code, RELEASE_ANALYSIS& analysis);

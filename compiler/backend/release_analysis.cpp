@@ -1,4 +1,4 @@
-#include "backend/borrowed_locals.h"
+#include "backend/release_analysis.h"
 
 #include <algorithm>
 
@@ -97,8 +97,37 @@ class SCOPE_CHECK {
       case OP_SIZE_OF:
       case OP_CURRENT_EVENT:
       case OP_RETURN: return false;
-      default: return !is_operator(ins.opcode);
+      // Calls, creations and event actions run code that may release.
+      case OP_RELAX:
+      case OP_OUT_CALL:
+      case OP_NEW_ARRAY:
+      case OP_NEW_OBJECT:
+      case OP_ON_EVENT:
+      case OP_SEND:
+      case OP_POST:
+      case OP_SUBSCRIBE_QUEUED:
+      case OP_SUBSCRIBE:
+      case OP_UNSUBSCRIBE: return true;
+      // Operators compute from their operands alone.
+      case OP_ADD:
+      case OP_SUBTRACT:
+      case OP_MULTIPLY:
+      case OP_DIVIDE:
+      case OP_REMAINDER:
+      case OP_NEGATE:
+      case OP_NOT:
+      case OP_COMPLEMENT:
+      case OP_OR:
+      case OP_AND:
+      case OP_EQUAL:
+      case OP_NOT_EQUAL:
+      case OP_LESS:
+      case OP_LESS_EQUAL:
+      case OP_GREATER:
+      case OP_GREATER_EQUAL:
+      case OP_CAST: return false;
     }
+    return true;  // no opcode of the list: assume the worst
   }
 
   // A value read from storage that holds its own count, computed without calls or
@@ -266,6 +295,8 @@ bool borrowable_type(const TYPE_REF& type) {
   const TYPE* t = type.type();
   return t->module != nullptr && (t->kind == TYPE_AUTO || t->kind == TYPE_EVENT);
 }
+
+bool borrows_parameter(const PARAM& param) { return borrowable_type(param.type); }
 
 bool operands_release_nothing(const CODE& code, int call, RELEASE_ANALYSIS& analysis) {
   static const std::vector<bool> none;
