@@ -4,6 +4,8 @@
 #   DIR/lib/libkesl_runtime.a           the runtime library (32-bit)
 #   DIR/include/kesl/                   the runtime headers (target_c: kesl_runtime)
 #   DIR/share/kesl/kesl_runtime.kesl    the runtime's language module
+#   DIR/share/kesl/kesl_text.kesl       the library modules a project may list beside it
+#   DIR/share/kesl/kesl_arrays.kesl
 #   DIR/share/doc/kesl/                 README.md, the docs pages and the examples
 
 install(TARGETS kesl RUNTIME DESTINATION bin)
@@ -11,6 +13,8 @@ install(TARGETS kesl_runtime ARCHIVE DESTINATION lib)
 install(FILES ${CMAKE_SOURCE_DIR}/kesl_runtime/kesl_runtime.h ${CMAKE_SOURCE_DIR}/kesl_runtime/kesl_runtime.hpp
         DESTINATION include/kesl)
 install(FILES ${CMAKE_SOURCE_DIR}/kesl_runtime/kesl_runtime.kesl DESTINATION share/kesl)
+install(FILES ${CMAKE_SOURCE_DIR}/kesl_runtime/kesl_text.kesl
+              ${CMAKE_SOURCE_DIR}/kesl_runtime/kesl_arrays.kesl DESTINATION share/kesl)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/kesl)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/kesl FILES_MATCHING PATTERN "*.md")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples DESTINATION share/doc/kesl

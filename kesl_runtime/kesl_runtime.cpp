@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <sys/mman.h>
@@ -15,6 +16,7 @@
 #pragma pack(push)
 #include "kesl_runtime_failure.hpp"
 #include "kesl_runtime_leak_summary.hpp"
+#include "kesl_runtime_out_index.hpp"
 #include "kesl_runtime_pool.hpp"
 #pragma pack(pop)
 
@@ -570,6 +572,25 @@ __attribute__((noinline)) void grow_ring(POST_QUEUE& queue, uint32_t length) {
   queue = POST_QUEUE{ring, 0, capacity, length};
 }
 
+// A post with no layer open: made by an automaton body that was run directly
+// (`a.auto()` from main) rather than delivered. The report keeps its text and
+// place; standard error says what happened and where the post was made.
+__attribute__((noinline, cold, noreturn)) void post_outside_delivery(__kesl_ref_t event,
+                                                                      __kesl_ref_t target,
+                                                                      const char* file,
+                                                                      __kesl_int line) {
+  auto name_of = [](const __kesl_ref_t& pair) -> std::string {
+    if (pair.ref == nullptr) return "";
+    auto** record = reinterpret_cast<void**>(pair.ref[kTypeInfoWord]);
+    return record == nullptr || record[0] == nullptr ? "" : static_cast<const char*>(record[0]);
+  };
+  std::string detail = "post";
+  if (!name_of(event).empty()) detail += " of event " + name_of(event);
+  if (!name_of(target).empty()) detail += " to automaton " + name_of(target);
+  detail += " outside any delivery: a body run directly, not by send or post, cannot post";
+  fail_with_detail("Internall error", file, line, detail.c_str(), true);
+}
+
 void clear_current_event() {
   __kesl_cur_event.ref = nullptr;
   __kesl_cur_event.ptr = nullptr;
@@ -621,7 +642,7 @@ void(__kesl_remove_post_layer)(void) {
 void(__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t procedure) {
   using namespace kesl;
   __kesl_int depth = __kesl_post_layers.depth;
-  if (__builtin_expect(depth < 0, 0)) __kesl_assert_failed("Internall error", KESL_HERE);
+  if (__builtin_expect(depth < 0, 0)) post_outside_delivery(event, target, KESL_HERE);
   POST_QUEUE& queue = __kesl_post_layers.queues[depth];
   uint32_t length = queue.length;
   if (__builtin_expect(length == queue.capacity, 0)) grow_ring(queue, length);
@@ -636,7 +657,9 @@ void(__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_pro
 // Out lists.
 //
 // A list is a chain of 21-byte nodes; it owns one count of each target and
-// owns its nodes. The walk of an out call must survive whatever a subscriber
+// owns its nodes. The index (kesl_runtime_out_index.cpp) finds a target's
+// node, its predecessor and the list's last node, so that subscribing and
+// unsubscribing take constant time whatever the length of the list. The walk of an out call must survive whatever a subscriber
 // does during its call, including unsubscribing itself and its successor.
 // The in-call counter therefore counts every hold on a node: the walk holds
 // the node it is at and, before leaving it, the next one. A node that is
@@ -738,38 +761,55 @@ void __kesl_out_call(void* head, __kesl_ref_t event) {
   release(event);
 }
 
+// One subscription per target: a target found in the index keeps its first
+// procedure and mode. A new one is linked after the list's last node.
 void __kesl_add_out_list(void** list, __kesl_ref_t target, __kesl_auto_proc_t procedure,
                          __kesl_int queued) {
   using namespace kesl;
-  auto** link = reinterpret_cast<OUT_NODE**>(list);
-  for (; *link != nullptr; link = &(*link)->next) {
-    // One subscription per target: the first procedure and mode stay.
-    if ((*link)->target.ref == target.ref) {
-      release(target);
-      return;
-    }
+  if (out_index_find(list, target.ref).node != nullptr) {
+    release(target);
+    return;
   }
   auto* node = static_cast<OUT_NODE*>(stat_alloc(sizeof(OUT_NODE), KESL_HERE));
   *node = OUT_NODE{target, procedure, 0, queued == 0 ? kSynchronous : uint8_t{0}, nullptr};
-  *link = node;
+  OUT_NODE* last = out_index_last(list);
+  if (last == nullptr)
+    *reinterpret_cast<OUT_NODE**>(list) = node;
+  else
+    last->next = node;
+  out_index_set(list, target.ref, OUT_LINK{node, last});
+  out_index_set_last(list, node);
 }
 
+// The index is brought up to date before the node is discarded: releasing
+// the subscriber may run code that changes the same list.
 void __kesl_remove_out_list(void** list, __kesl_ref_t target) {
   using namespace kesl;
-  auto** link = reinterpret_cast<OUT_NODE**>(list);
-  while (*link != nullptr && (*link)->target.ref != target.ref) link = &(*link)->next;
-  if (*link != nullptr) {
-    OUT_NODE* node = *link;
-    *link = node->next;
+  OUT_LINK link = out_index_find(list, target.ref);
+  if (OUT_NODE* node = link.node) {
+    OUT_NODE* next = node->next;
+    if (link.previous == nullptr)
+      *reinterpret_cast<OUT_NODE**>(list) = next;
+    else
+      link.previous->next = next;
+    if (next == nullptr)
+      out_index_set_last(list, link.previous);
+    else
+      out_index_set(list, next->target.ref, OUT_LINK{next, link.previous});
+    out_index_erase(list, target.ref);
     discard(node);
   }
   release(target);
 }
 
+// The whole list leaves the index before any node is discarded, for the
+// same reason.
 void __kesl_release_out_list(void** list) {
   using namespace kesl;
   auto* node = static_cast<OUT_NODE*>(*list);
   *list = nullptr;
+  for (OUT_NODE* at = node; at != nullptr; at = at->next) out_index_erase(list, at->target.ref);
+  out_index_set_last(list, nullptr);
   while (node != nullptr) {
     OUT_NODE* next = node->next;
     discard(node);

@@ -158,6 +158,10 @@ extern __kesl_release_state_t __kesl_release_state;
 /* Destroys the blocks that wait, once the outermost destruction is done. */
 void __kesl_drain_releases(void);
 __KESL_NORETURN void __kesl_assert_failed(const char* message, const char* file, __kesl_int line);
+/* A failed index check: the report of __kesl_assert_failed, and on standard
+ * error the index and the length. */
+__KESL_NORETURN void __kesl_index_failed(const char* message, __kesl_long index, __kesl_int length,
+                                         const char* file, __kesl_int line);
 
 void(__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_proc_t proc);
 void(__kesl_add_post_layer)(void);
@@ -407,14 +411,16 @@ static __inline__ __kesl_int __kesl_units_before_zero(const __kesl_char* text) {
   do {                                                                 \
     __KESL_ASSERT_NULL_PTR(a);                                         \
     if (__KESL_OUTSIDE((i), (a).ref[2]))                               \
-      __kesl_assert_failed("Array out of bounds", __FILE__, __LINE__); \
+      __kesl_index_failed("Array out of bounds", (__kesl_long)(i),     \
+                          (a).ref[2], __FILE__, __LINE__);             \
   } while (0)
 
 #define __KESL_ASSERT_STRING_INDEX(s, i)                                \
   do {                                                                  \
     __KESL_ASSERT_NULL_PTR(s);                                          \
     if (__KESL_OUTSIDE((i), *(__kesl_int*)(s).ptr))                     \
-      __kesl_assert_failed("String out of bounds", __FILE__, __LINE__); \
+      __kesl_index_failed("String out of bounds", (__kesl_long)(i),     \
+                          *(__kesl_int*)(s).ptr, __FILE__, __LINE__);   \
   } while (0)
 
 /*

@@ -25,8 +25,23 @@ __kesl_int run_main(__kesl_ref_t arguments);
 void flush_program_output();
 
 // Writes one line to `fd` naming the delivery that was running, as far as
-// the runtime knows it. Async-signal-safe.
-void write_failure_context(int fd);
+// the runtime knows it. A send made by generated code leaves no note; its
+// event and automaton, when the backtrace found them, are given (or null).
+// Async-signal-safe.
+void write_failure_context(int fd, const char* send_event = nullptr,
+                           const char* send_target = nullptr);
+
+// What follows a failure's report on `fd`: a line of detail about the
+// failure (unless null; with the place of the innermost kesl frame added
+// when `at_innermost_place`), the failure context and the kesl backtrace
+// (kesl_runtime_backtrace.cpp). Not async-signal-safe; called as the program
+// ends. KESL_BACKTRACE=0 in the environment leaves the backtrace out.
+void write_failure_details(int fd, const char* detail = nullptr, bool at_innermost_place = false);
+
+// Ends the program with the assertion report of a failed check, followed on
+// standard error by `detail` and the failure details.
+[[noreturn]] void fail_with_detail(const char* message, const char* file, __kesl_int line,
+                                   const char* detail, bool at_innermost_place);
 
 // How the delivery being run reached its automaton.
 enum class DELIVERY : uint8_t { kPost, kOutCall };
@@ -56,6 +71,7 @@ class DELIVERY_NOTE {
   DELIVERY_NOTE& operator=(const DELIVERY_NOTE&) = delete;
 
   static const DELIVERY_NOTE* innermost() { return innermost_; }
+  const DELIVERY_NOTE* outer() const { return outer_; }
   void** event_record() const { return event_record_; }
   void** target_record() const { return record_of(*target_); }
   // The post-layer depth the delivery started at; deeper layers opened

@@ -62,17 +62,21 @@ void FIXED_TEXT::write_to(int fd) const {
   }
 }
 
-void write_failure_context(int fd) {
+void write_failure_context(int fd, const char* send_event, const char* send_target) {
   const DELIVERY_NOTE* note = DELIVERY_NOTE::innermost();
   __kesl_int base = note == nullptr ? -1 : note->depth();
   FIXED_TEXT line;
   line.add("kesl: while ");
   if (__kesl_post_layers.depth > base) {
     line.add("delivering ");
-    add_event(line, __kesl_cur_event.ref == nullptr
-                        ? nullptr
-                        : reinterpret_cast<void**>(__kesl_cur_event.ref[kTypeInfoWord]));
+    if (__kesl_cur_event.ref == nullptr && send_event != nullptr && *send_event != '\0')
+      line.add("event ").add(send_event);
+    else
+      add_event(line, __kesl_cur_event.ref == nullptr
+                          ? nullptr
+                          : reinterpret_cast<void**>(__kesl_cur_event.ref[kTypeInfoWord]));
     line.add(" (send)");
+    if (send_target != nullptr && *send_target != '\0') line.add(" to automaton ").add(send_target);
     if (note != nullptr)
       add_delivery(line.add(", inside "), *note);
     else

@@ -110,7 +110,7 @@ void on_fatal_signal(int signal, siginfo_t* info, void* context) {
   FIXED_TEXT report;
   report.add("\nAssertion failed!\nInfo: ").add(what).add("\nFile: unknown\nLine: unknown\n");
   report.write_to(STDOUT_FILENO);
-  write_failure_context(STDERR_FILENO);
+  write_failure_details(STDERR_FILENO);
   _exit(kFailureExitStatus);
 }
 

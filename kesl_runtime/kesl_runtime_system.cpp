@@ -20,11 +20,30 @@
 // so that a failed program never reports success.
 constexpr int kAssertionExitStatus = 134;
 
-extern "C" void __kesl_assert_failed(const char* message, const char* file, __kesl_int line) {
+namespace kesl {
+
+void fail_with_detail(const char* message, const char* file, __kesl_int line, const char* detail,
+                      bool at_innermost_place) {
   std::printf("\nAssertion failed!\nInfo: %s\nFile: %s\nLine: %d\n", message, file, line);
   std::fflush(stdout);
-  kesl::write_failure_context(2);
+  write_failure_details(2, detail, at_innermost_place);
   std::exit(kAssertionExitStatus);
+}
+
+}  // namespace kesl
+
+extern "C" void __kesl_assert_failed(const char* message, const char* file, __kesl_int line) {
+  kesl::fail_with_detail(message, file, line, nullptr, false);
+}
+
+// The standard error line names the index and the length; the report stays
+// that of every failed check.
+extern "C" void __kesl_index_failed(const char* message, __kesl_long index, __kesl_int length,
+                                    const char* file, __kesl_int line) {
+  char detail[96];
+  std::snprintf(detail, sizeof detail, "index %lld is out of bounds for length %d",
+                static_cast<long long>(index), length);
+  kesl::fail_with_detail(message, file, line, detail, false);
 }
 
 namespace kesl {

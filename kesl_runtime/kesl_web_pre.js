@@ -96,6 +96,12 @@
       readEnded = false;
       return input[inputNext++];
     };
+    // The program sees the process's environment, as a native one does (Emscripten
+    // would give it a fixed one of its own).
+    var preRun = Module['preRun'] || [];
+    Module['preRun'] = [].concat(preRun, function () {
+      if (typeof ENV == 'object') Object.assign(ENV, process.env);
+    });
     Module['stdout'] = stream(writeAll(1));
     Module['stderr'] = stream(writeAll(2));
     // The module is read here: Emscripten's loader would fetch() the path,

@@ -49,6 +49,16 @@ what the program does: the expected files are compared as they stand.
 Standard error of kesl (compiler cases) and of the program (program cases) must equal
 `expected_errors` after address masking, or be empty when that file is absent.
 
+A failing program writes the kesl backtrace to standard error after its report. It is
+compared only in the cases whose `expected_errors` holds one; the others run with
+KESL_BACKTRACE=0, which leaves it out. It is compared in the plain mode (with and without
+--line-directives) and left out, and taken off the expected text, in the others: the
+frames of inlined calls that a failing call still falls in depend on what gcc inlines and
+moves (AddressSanitizer's instrumentation and `codegen = fast;` change that), and tcc's
+programs carry no DWARF. Under tcc the places and names that standard error takes from
+the debug information (a send's event and automaton, the place of a post) are taken off
+both sides as well.
+
 --update (or KESL_UPDATE=1) rewrites the case's expected files from what was produced,
 for review with git diff; the comparison is then skipped.
 """
@@ -57,6 +67,7 @@ import argparse
 import difflib
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -75,6 +86,8 @@ class CASE_RESULT:
         self.case_dir = case_dir
         self.update = update
         self.failed = False
+        self.without_backtrace = False  # the program ran with KESL_BACKTRACE=0
+        self.without_debug_information = False  # built by tcc or for the web: no DWARF read
 
     def fail(self, message):
         print(message)
@@ -109,6 +122,17 @@ class CASE_RESULT:
         """Standard error against `expected_errors`, or empty when that file is absent."""
         path = self.case_dir / "expected_errors"
         actual = mask_addresses(stream)
+        if self.without_backtrace and not self.update:
+            # The program ran with KESL_BACKTRACE=0: the expected backtrace is not compared.
+            expected = BACKTRACE_BLOCK.sub(b"", path.read_bytes()) if path.exists() else None
+            if self.without_debug_information and expected is not None:
+                expected, actual = without_debug_names(expected), without_debug_names(actual)
+            if expected is not None and expected != actual:
+                show_diff("expected_errors (without the backtrace)", expected, actual)
+                self.failed = True
+            elif expected is None and stream:
+                self.fail("unexpected standard error output:\n" + stream.decode(errors="replace"))
+            return
         if self.update:
             if actual:
                 write_if_changed(path, actual)
@@ -196,8 +220,23 @@ def fresh_copy(case_dir, work):
     shutil.copytree(case_dir, work, symlinks=True)
 
 
+# Every command a case ran, with its folder: a failing case lists them after its diffs.
+COMMANDS_RUN = []
+
+
+def recorded_run(command, **options):
+    COMMANDS_RUN.append((options.get("cwd"), command))
+    return subprocess.run(command, **options)
+
+
+def show_commands_run():
+    print("commands run:")
+    for cwd, command in COMMANDS_RUN:
+        print(f"  (in {cwd}) {shlex.join(str(word) for word in command)}")
+
+
 def run(command, cwd, stdin=subprocess.DEVNULL, env=None, timeout=None):
-    return subprocess.run(command, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
+    return recorded_run(command, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, env=env, timeout=timeout)
 
 
@@ -213,7 +252,7 @@ def read_arguments(args_file):
 def compiler_case(options, result):
     work = options.work
     fresh_copy(options.case_dir, work)
-    if (work / "prepare").exists() and subprocess.run(["sh", "prepare"], cwd=work).returncode != 0:
+    if (work / "prepare").exists() and recorded_run(["sh", "prepare"], cwd=work).returncode != 0:
         result.fail("the prepare script failed")
         return
     arguments = read_arguments(work / "args") if (work / "args").exists() else ["project.kslproj"]
@@ -247,7 +286,7 @@ def generated_c_case(options, result):
             continue
         result.compare_text(expected.name, generated.read_bytes())
     for source in sorted((work / "tmp").glob("*.c")):
-        check = subprocess.run(["gcc", "-m32", "-fshort-wchar", "-fsyntax-only",
+        check = recorded_run(["gcc", "-m32", "-fshort-wchar", "-fsyntax-only",
                                 "-Werror=implicit-function-declaration", "-I", options.runtime_dir, str(source)])
         if check.returncode != 0:
             result.failed = True
@@ -255,7 +294,7 @@ def generated_c_case(options, result):
 
 def compile_quietly(kesl, work, project="project.kslproj"):
     """Runs kesl on a project that must compile; shows its output when it does not."""
-    compile_run = subprocess.run([kesl, project], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    compile_run = recorded_run([kesl, project], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if compile_run.returncode != 0:
         print(f"kesl failed (exit status {shell_status(compile_run.returncode)}):")
         sys.stdout.write(compile_run.stdout.decode(errors="replace"))
@@ -306,6 +345,10 @@ def program_case(options, result):
     expected_status = read_expected_status(options.case_dir, "0")
     leaks = 1 if expected_status == "0" else 0
     env = dict(os.environ, ASAN_OPTIONS=f"detect_leaks={leaks}:abort_on_error=0")
+    if not compares_backtrace(options):
+        env["KESL_BACKTRACE"] = "0"
+        result.without_backtrace = True
+    result.without_debug_information = options.mode in ("tcc", "web")
     input_path = work / "input"
     with open(input_path if input_path.exists() else os.devnull, "rb") as stdin:
         program = run(program_command(work / "out" / "program", options.mode), work, stdin=stdin, env=env)
@@ -337,6 +380,23 @@ def web_project(text):
     return text
 
 
+BACKTRACE_BLOCK = re.compile(rb"(?m)^kesl: (?:no )?backtrace.*\n(?:kesl:   .*\n)*")
+
+
+def without_debug_names(text):
+    """Standard error without what only the debug information tells."""
+    text = re.sub(rb"delivering (?:event \S+|an event) \(send\)(?: to automaton \S+)?",
+                  b"delivering an event (send)", text)
+    return re.sub(rb"(?m), at \S+:[0-9]+ in .*$", b"", text)
+
+
+def compares_backtrace(options):
+    """Whether the case expects the kesl backtrace on standard error and the mode gives one."""
+    path = options.case_dir / "expected_errors"
+    return (options.mode == "plain" and options.codegen == "standard" and path.exists()
+            and BACKTRACE_BLOCK.search(path.read_bytes()) is not None)
+
+
 def compare_places_masked(result, program):
     """A program built with line directives against the case's expected files, the places
     of its reports masked on both sides."""
@@ -354,8 +414,13 @@ def compare_places_masked(result, program):
                           always_written=False)
     expected_errors = case_dir / "expected_errors"
     expected = masked(expected_errors.read_bytes()) if expected_errors.exists() else b""
-    if expected != (masked(program.stderr) if program.stderr else b""):
-        show_diff("expected_errors (places masked)", expected, masked(program.stderr))
+    actual = masked(program.stderr) if program.stderr else b""
+    if result.without_backtrace:
+        expected = BACKTRACE_BLOCK.sub(b"", expected)
+    if result.without_debug_information:
+        expected, actual = without_debug_names(expected), without_debug_names(actual)
+    if expected != actual:
+        show_diff("expected_errors (places masked)", expected, actual)
         result.failed = True
 
 
@@ -385,7 +450,7 @@ def build_in_clone(options, result, project, program_path):
     if options.mode == "web":
         project_file = project_dir / project.name
         project_file.write_bytes(web_project(project_file.read_bytes()))
-    kesl = subprocess.run([options.kesl, project.name], cwd=project_dir,
+    kesl = recorded_run([options.kesl, project.name], cwd=project_dir,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if (options.case_dir / "clone").exists() or (options.case_dir / "expected_compile_output").exists():
         result.compare_text("expected_compile_output", kesl.stdout)
@@ -448,6 +513,8 @@ def main():
     options = parse_options()
     result = CASE_RESULT(options.case_dir, options.update)
     case_kind(options.case_dir)(options, result)
+    if result.failed:
+        show_commands_run()
     return 1 if result.failed else 0
 
 

@@ -106,7 +106,7 @@ RUN_RESULT check_run(const PROJECT& project) {
   }
   t = lap(result, SIZES_STAGE, t);
   result.seconds = std::chrono::duration<double>(t - start).count();
-  result.names = NAME_POOL::instance().size();
+  result.names = context.name_pool.size();
   if (errors) std::fprintf(stderr, "%.2000s", messages.str().c_str());
   return result;
 }

@@ -85,7 +85,8 @@ for discs in $game_sizes; do
     done
     sed "s/CAPACITY = 100 /CAPACITY = $discs /" "$here/../game/physics_by_hand.c" > "$work/physics$discs.c"
     gcc $flags -o "$work/game${discs}_c" "$work/physics$discs.c" -lm
-    awk -v n="$discs" 'BEGIN { printf "random"; for (k = 0; k < n; k++) printf " %.9f %.9f 0 0 0.466666667 0.571428571", (25 + 42 * (k % 24)) / 1024, (300 + 42 * int(k / 24)) / 768; print "" }' > "$work/layout$discs"
+    # One random line per disc: the script's lines are of bounded length.
+    awk -v n="$discs" 'BEGIN { for (k = 0; k < n; k++) printf "random %.9f %.9f 0 0 0.466666667 0.571428571\n", (25 + 42 * (k % 24)) / 1024, (300 + 42 * int(k / 24)) / 768 }' > "$work/layout$discs"
     game_input() { cat "$work/layout$discs"; printf 'mouse down middle 1 1\nquiet\ntick 10 %s\nclose\n' "$1"; }
     game_input 0 > "$work/frames${discs}_0"
     game_input "$(frames_for "$discs" 1000)" > "$work/frames${discs}_n"

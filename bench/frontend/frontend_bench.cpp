@@ -74,7 +74,7 @@ RUN_RESULT parse_run(const PROJECT& project) {
     result.errors += parsed.syntax_errors + (parsed.failed ? 1 : 0);
   }
   result.seconds = seconds_since(start);
-  result.names = NAME_POOL::instance().size();
+  result.names = context.name_pool.size();
   if (result.errors) std::fprintf(stderr, "%s", messages.str().c_str());
   return result;
 }

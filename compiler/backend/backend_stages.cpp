@@ -37,13 +37,10 @@ std::string module_file_path(const COMPILER_CONTEXT& context, const MODULE& modu
   return path_join(context.backend->target.temp_dir, module_file_stem(module.display_name) + ".c");
 }
 
-// Puts a generated file's text in place (untouched when it already holds that text, so
-// the native build skips it); on failure names the file in *file for the report.
-static bool store_output(const std::string& path, const std::ostringstream& text,
-                         std::string* file) {
-  if (write_if_changed(path, text.str())) return true;
-  if (file) *file = path;
-  return false;
+// Holds a generated file's text for the build to write once the whole compile has
+// succeeded (run_build).
+static void hold_output(BACKEND_STATE& state, std::string path, const std::ostringstream& text) {
+  state.pending_files.push_back({std::move(path), text.str()});
 }
 
 bool load_target_settings(COMPILER_CONTEXT& context) {
@@ -51,11 +48,12 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
   BACKEND_STATE& state = *context.backend;
   state.target_loaded = false;
   state.generated_modules.clear();
+  state.pending_files.clear();
   state.releases = RELEASE_ANALYSIS{};  // its methods are those of this run's model
+  state.effects = EFFECT_ANALYSIS{};
   state.target = TARGET_SETTINGS{};
+  // The folders are made by run_build, with the first file written.
   if (!resolve_target_settings(context.settings_root, &state.target, context.out())) return false;
-  create_directories(state.target.temp_dir);
-  create_directories(state.target.output_dir);
   state.target_loaded = true;
   return true;
 }
@@ -65,12 +63,12 @@ static bool target_ready(const COMPILER_CONTEXT& context) {
   return context.backend && context.backend->target_loaded;
 }
 
-bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) {
+bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string*) {
   if (!target_ready(context)) return false;
   BACKEND_STATE& state = *context.backend;
   std::ostringstream out;
   EMIT_CONTEXT emit;
-  C_GENERATOR generator(context, out, emit, state.target, &state.releases);
+  C_GENERATOR generator(context, out, emit, state.target, &state.releases, &state.effects);
   std::string path = module_file_path(context, module);
   // _typeinfo.c holds only tables, so only module files carry directives.
   std::optional<LINE_DIRECTIVES> directives;
@@ -79,23 +77,19 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string* file) 
     generator.line_directives = &*directives;
   }
   MODULE_WRITER(generator).write(module);
-  // A short-form module is named after its source path, so "m/m0.kesl" writes
-  // temp/m/m0.kesl.c: the folders under temp come first.
-  size_t folder_end = path.find_last_of("/\\");
-  if (folder_end != std::string::npos) create_directories(path.substr(0, folder_end));
-  if (!store_output(path, out, file)) return false;
+  hold_output(state, path, out);
   state.type_info.insert(emit.declared_types.begin(), emit.declared_types.end());
   state.generated_modules.push_back(module_file_stem(module.display_name));
   return true;
 }
 
-bool write_type_info(COMPILER_CONTEXT& context, std::string* file) {
+bool write_type_info(COMPILER_CONTEXT& context, std::string*) {
   if (!target_ready(context)) return false;
   BACKEND_STATE& state = *context.backend;
   std::ostringstream out;
   EMIT_CONTEXT emit;
-  C_GENERATOR generator(context, out, emit, state.target, &state.releases);
+  C_GENERATOR generator(context, out, emit, state.target, &state.releases, &state.effects);
   write_type_info_text(generator, state.type_info);
-  return store_output(path_join(state.target.temp_dir, std::string(TYPE_INFO_STEM) + ".c"), out,
-                      file);
+  hold_output(state, path_join(state.target.temp_dir, std::string(TYPE_INFO_STEM) + ".c"), out);
+  return true;
 }

@@ -1,6 +1,7 @@
 // The back end as the compile driver runs it (stage D): the C-target settings, one C file
-// per module, the type-information file and the native build. Each returns false on
-// failure; `file` receives the path that could not be written.
+// per module, the type-information file and the native build. The C files are made in
+// memory; run_build writes them with the build script once every check has passed, so a
+// compile that fails writes nothing. Each returns false on failure.
 #pragma once
 
 #include <string>

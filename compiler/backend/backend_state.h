@@ -1,12 +1,15 @@
 // The back end's state for one compiler run: the C-target settings read before any C is
-// written, the modules whose C file was written (in writing order, for the build), and
-// the reference types the module files declared (for the type-information file).
+// written, the modules whose C file was made (in writing order, for the build), the C
+// files themselves until the build writes them, and the reference types the module
+// files declared (for the type-information file).
 #pragma once
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "backend/evaluation_order.h"
+#include "backend/generated_file.h"
 #include "backend/release_analysis.h"
 #include "backend/target_settings.h"
 #include "semantic/compiler_context.h"
@@ -23,9 +26,13 @@ struct BACKEND_STATE {
   TARGET_SETTINGS target;
   bool target_loaded = false;
   std::vector<std::string> generated_modules;  // module_file_stem of each, in writing order
+  // The C files of this run, held until the whole compile has succeeded (see run_build).
+  std::vector<GENERATED_FILE> pending_files;
   TYPE_KEY_SET type_info;
   // Which methods can release a count: asked by counted receivers and the fast code.
   RELEASE_ANALYSIS releases;
+  // What calls of each method can do: asked for the order of evaluation.
+  EFFECT_ANALYSIS effects;
 };
 
 // A new, empty state that the context may own.

@@ -8,6 +8,7 @@
 
 #include "backend/generated_file.h"
 #include "backend/ninja_file.h"
+#include "backend/target_settings.h"
 #include "semantic/compiler_context.h"
 
 namespace {
@@ -297,6 +298,22 @@ const MODULE* source_under_program(const COMPILER_CONTEXT& context, const std::s
   return nullptr;
 }
 
+// Writes the run's C files, each into its folder under the temporary directory (a module
+// named "m/m0.kesl" writes temp/m/m0.kesl.c). False after naming the first file that
+// could not be written.
+bool write_pending_files(COMPILER_CONTEXT& context, const std::vector<GENERATED_FILE>& files) {
+  for (const GENERATED_FILE& file : files) {
+    size_t folder_end = file.path.find_last_of("/\\");
+    if (folder_end != std::string::npos) create_directories(file.path.substr(0, folder_end));
+    if (!write_if_changed(file.path, file.text)) {
+      context.diagnostics.set("name", file.path);
+      context.diagnostics.report(DIAG_KSL1010, -1);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool run_build(COMPILER_CONTEXT& context) {
@@ -313,6 +330,10 @@ bool run_build(COMPILER_CONTEXT& context) {
   if (!make_build_script(state.target, state.generated_modules, SCRIPT_POSIX_SH, &script,
                          context.out()))
     return false;
+  // Every check has passed: only now do the folders and files appear.
+  create_directories(state.target.temp_dir);
+  create_directories(state.target.output_dir);
+  if (!write_pending_files(context, state.pending_files)) return false;
   if (!write_if_changed(script.path, script.text)) {
     context.out() << "ERROR: Failed to create batch file \"" << script.path << "\"" << std::endl;
     return false;

@@ -27,5 +27,8 @@ struct BUILD_SCRIPT {
 bool make_build_script(const TARGET_SETTINGS& target, const std::vector<std::string>& modules,
                        SCRIPT_FORM form, BUILD_SCRIPT* script, std::ostream& errors);
 
-// Writes and runs this host's script; false (after its error line) when the build failed.
+// Checks the program's place and forms this host's script, then creates the temporary
+// and output directories and writes the run's C files (BACKEND_STATE::pending_files)
+// and the script, and runs it. False (after its error line) when the build failed; a
+// check that fails leaves every folder and file as it was.
 bool run_build(COMPILER_CONTEXT& context);

@@ -39,17 +39,24 @@ const TARGET_SETTINGS& default_target_settings();
 
 class C_GENERATOR {
  public:
-  // Without `releases`, every call is taken to release a count.
+  // Without `releases`, every call is taken to release a count; without `effects`, the
+  // file keeps an effect analysis of its own.
   C_GENERATOR(COMPILER_CONTEXT& compiler, std::ostream& out, EMIT_CONTEXT& emit,
               const TARGET_SETTINGS& target = default_target_settings(),
-              RELEASE_ANALYSIS* releases = nullptr)
-      : compiler(compiler), out(out), emit(emit), target(target), releases(releases) {}
+              RELEASE_ANALYSIS* releases = nullptr, EFFECT_ANALYSIS* effects = nullptr)
+      : compiler(compiler),
+        out(out),
+        emit(emit),
+        target(target),
+        releases(releases),
+        effects(effects ? effects : &own_effects) {}
 
   COMPILER_CONTEXT& compiler;
   std::ostream& out;
   EMIT_CONTEXT& emit;
   const TARGET_SETTINGS& target;  // the run's settings, resolved before any file is written
   RELEASE_ANALYSIS* releases;     // the run's release analysis
+  EFFECT_ANALYSIS* effects;       // the run's effect analysis (evaluation_order.h)
   std::string indent;             // a run of tabs, one per level up to MAX_INDENT_LEVELS
   // Set when the file carries #line directives; every line is written through it.
   LINE_DIRECTIVES* line_directives = nullptr;
@@ -81,6 +88,7 @@ class C_GENERATOR {
   // below it, so their C is indented level by level.
   static constexpr int MAX_INDENT_LEVELS = 100;
   int depth = 0;  // levels opened by more() and not yet closed
+  EFFECT_ANALYSIS own_effects;  // `effects` when the caller gave none
 
   void declare_pair(const TYPE_REF& key);
   void write_data_structure(const TYPE_REF& key);

@@ -66,11 +66,23 @@ void CODE_WRITER::write_all() {
     if (at(i).line > 0) line = at(i).line;
     SOURCE_LINE_SCOPE at_instruction(g.line_directives, line);
     write(i);
+    if (s.texts[i].stored_value >= 0) store_value(i);
     const INSTRUCTION& ins = at(i);
     bool released_already =
         ins.opcode == OP_RETURN || (ins.opcode == OP_IF && s.texts[i].condition_stored);
     if (!ins.used && !released_already) write_releases(g, s, s.texts[i].releases);
   }
+}
+
+// A reference keeps a count of its own until the statement ends: what it was read from
+// may let go of it before its reader runs.
+void CODE_WRITER::store_value(int index) {
+  const INSTRUCTION_TEXT& it = s.texts[index];
+  TYPE_REF type = declaration_key(at(index).descriptor);
+  std::string stored = temporary_name(it.stored_value);
+  copy_value(g, type, stored, at(index).opcode == OP_VARIABLE ? it.stored_from : it.text);
+  it.text = stored;
+  it.handed_on = false;
 }
 
 std::string CODE_WRITER::take_operand(int index, int position) const {

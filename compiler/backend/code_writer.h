@@ -36,6 +36,8 @@ class CODE_WRITER {
   void write_cond_branch(int index, bool last);
   void write_return(int index);
   void write_expression(int index, const std::string& expression);  // used or statement
+  // A value stored where it stands (evaluation_order.h): its text goes to its temporary.
+  void store_value(int index);
   void release_declarations(std::span<const int> declarations);
   void release_local(int declaration);  // nothing for a borrowed local
   void release_locals_and_parameters(int index);

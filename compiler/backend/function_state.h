@@ -37,6 +37,10 @@ struct INSTRUCTION_TEXT {
   bool result_stored = false;     // calls: the result goes to an owned temporary (the text)
   int counted_receiver = -1;      // method calls: the receiver's counted copy (counted_receiver.h)
   bool borrowing_call = false;    // calls: to the callee's borrowing entry (borrowing_entry.h)
+  // A used value stored in this temporary where it stands, so that C evaluates it in the
+  // documented order (evaluation_order.h); -1 when its reader takes its text.
+  int stored_value = -1;
+  std::string stored_from;  // a stored variable: the variable's own text
 };
 
 struct BLOCK_INFO {
@@ -61,6 +65,8 @@ struct FUNCTION_STATE {
   int subauto = -1;
   const RELAX_POINT_TABLE* relax_points = nullptr;
 
+  // Per instruction: the used values stored where they stand (evaluation_order.h).
+  std::vector<bool> stored_in_order;
   // `codegen = fast;`: per instruction, the OP_LOCALs that take no count of their own
   // (backend/release_analysis.h). Empty otherwise.
   std::vector<bool> borrowed;

@@ -4,6 +4,14 @@
 
 #include <string>
 
+// A generated file's place and text, made in memory before anything is written: a
+// compile that fails on the way writes nothing, and the temporary and output folders
+// keep what the last good compile left there.
+struct GENERATED_FILE {
+  std::string path;
+  std::string text;
+};
+
 // Makes the file at `path` hold exactly `text`. An existing file with the same text is
 // left untouched. False when the file cannot be written.
 bool write_if_changed(const std::string& path, const std::string& text);

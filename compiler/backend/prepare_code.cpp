@@ -6,6 +6,7 @@
 #include "backend/backend_state.h"
 #include "backend/borrowing_entry.h"
 #include "backend/counted_receiver.h"
+#include "backend/evaluation_order.h"
 #include "backend/c_literals.h"
 #include "backend/c_naming.h"
 #include "backend/value_helpers.h"
@@ -451,6 +452,14 @@ void PREPARER::prepare(int index) {
     case OP_ON_EVENT:
     case OP_UNSUBSCRIBE: break;
   }
+  if (index < static_cast<int>(s.stored_in_order.size()) && s.stored_in_order[index] && ins.used) {
+    it.stored_value =
+        allocate(index, declaration_key(ins.descriptor), is_reference(ins.descriptor));
+    if (ins.opcode == OP_VARIABLE) {
+      it.stored_from = it.text;
+      it.text = temporary_name(it.stored_value);
+    }
+  }
 }
 
 }  // namespace
@@ -461,6 +470,7 @@ bool is_null_literal(const INSTRUCTION& ins) {
 }
 
 void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
+  state.stored_in_order = values_stored_in_order(*state.code, *generator.effects);
   if (generator.target.fast_code && generator.releases)
     state.borrowed = borrowed_locals(*state.code, *generator.releases);
   PREPARER(generator, state).run();

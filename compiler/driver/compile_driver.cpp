@@ -124,8 +124,8 @@ void run_back_end(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages, RUN_C
   }
   std::vector<int> body_errors = check_bodies_and_sizes(context, stages, counts);
   write_modules(context, stages, body_errors, counts);
-  // The type-information file is written even after errors: it needs only the model.
-  if (stages.write_type_info) {
+  // After an error nothing is written: the last good compile's files stay as they were.
+  if (counts.errors == 0 && stages.write_type_info) {
     std::string file;
     if (!stages.write_type_info(context, &file)) {
       report_without_line(context, DIAG_KSL1010, file);

@@ -1,6 +1,7 @@
 // Runs a function on a thread with a large stack. The checker evaluates nested
-// expressions and statements recursively; a deep stack lets sources nested a hundred
-// thousand levels deep check in full instead of stopping at the evaluation limit.
+// expressions and statements recursively, to the evaluation limit (MAX_NESTING_DEPTH in
+// semantic/evaluate.h, 4,096 levels): the large stack makes sure that the limit, not the
+// room left on the stack, is what a deeply nested source meets, in every build mode.
 #pragma once
 
 #include <functional>

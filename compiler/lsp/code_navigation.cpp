@@ -11,6 +11,18 @@
 
 namespace {
 
+// A query reads a model with the names it was checked with: the model that answers may
+// be older than the latest, whose pool is the active one.
+class MODEL_NAMES {
+ public:
+  explicit MODEL_NAMES(const CHECKED_PROJECT& project) {
+    if (project.context) scope_.emplace(project.context->name_pool);
+  }
+
+ private:
+  std::optional<NAME_POOL_SCOPE> scope_;
+};
+
 // One list of intermediate code and where it belongs.
 struct BODY {
   const METHOD* method = nullptr;  // null for a field initialiser
@@ -310,6 +322,7 @@ std::optional<SCANNED_TOKEN> identifier_at(const std::vector<SCANNED_TOKEN>& tok
 
 std::optional<SYMBOL_TARGET> resolve_name(const CHECKED_PROJECT& project, const std::string& module,
                                           int line, const std::string& name) {
+  MODEL_NAMES names(project);
   const MODULE* m = project.module_named(module);
   if (!m || !project.context) return std::nullopt;
   std::vector<BODY> bodies = bodies_of(*m);
@@ -327,6 +340,7 @@ std::optional<SYMBOL_TARGET> resolve_name(const CHECKED_PROJECT& project, const 
 
 size_t declaration_offset(const CHECKED_PROJECT& project, const std::string& module, int line,
                           const std::string& name) {
+  MODEL_NAMES names(project);
   auto text = project.texts.find(module);
   if (text == project.texts.end() || line <= 0) return 0;
   const TEXT_DOCUMENT& document = text->second;
@@ -339,6 +353,7 @@ size_t declaration_offset(const CHECKED_PROJECT& project, const std::string& mod
 
 std::vector<OUTLINE_ENTRY> module_outline(const CHECKED_PROJECT& project,
                                           const std::string& module) {
+  MODEL_NAMES names(project);
   std::vector<OUTLINE_ENTRY> outline;
   const MODULE* m = project.module_named(module);
   if (!m) return outline;
@@ -384,6 +399,7 @@ std::vector<OUTLINE_ENTRY> module_outline(const CHECKED_PROJECT& project,
 
 std::vector<COMPLETION> completions(const CHECKED_PROJECT& project, const std::string& module,
                                     int line, const std::string* receiver) {
+  MODEL_NAMES names(project);
   std::vector<COMPLETION> out;
   const MODULE* m = project.module_named(module);
   if (!m || !project.context) return out;

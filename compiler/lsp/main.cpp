@@ -2,11 +2,13 @@
 // output. Logs go to standard error.
 #include <iostream>
 
+#include "driver/large_stack.h"
 #include "lsp/json_rpc.h"
 #include "lsp/language_server.h"
 
-int main() {
-  std::ios::sync_with_stdio(false);
+namespace {
+
+int serve() {
   LANGUAGE_SERVER server;
   std::string body;
   for (;;) {
@@ -23,4 +25,13 @@ int main() {
     if (server.exit_requested()) return server.exit_status();
   }
   return 1;  // the client went away without "exit"
+}
+
+}  // namespace
+
+// The server checks on its own thread, with the compiler's large stack: the checker
+// recurses as deep as the source nests.
+int main() {
+  std::ios::sync_with_stdio(false);
+  return run_with_large_stack(serve);
 }

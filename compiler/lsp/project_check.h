@@ -2,9 +2,11 @@
 //
 // Every check builds a fresh compiler context and runs the driver's pipeline short of the
 // C back end (parse, declarations, the entry point for a real project, the body pass and
-// value sizes) on the given thread with the compiler's large stack. The diagnostics are the lines the compiler prints,
-// read back per module. The checked model is kept for the editor's queries until the
-// next check replaces it.
+// value sizes) on the calling thread, which needs the compiler's large stack for deep
+// nesting (kesl-lsp runs on one: driver/large_stack.h). Everything the check makes, its
+// names and the checker's storage included, belongs to the context and goes with the
+// model. The diagnostics are the lines the compiler prints, read back per module. The
+// checked model is kept for the editor's queries until the next check replaces it.
 #pragma once
 
 #include <map>
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "lsp/check_thread.h"
 #include "lsp/project_discovery.h"
 #include "lsp/text_document.h"
 
@@ -47,13 +48,6 @@ struct CHECKED_PROJECT {
   std::string module_of_file(const std::string& path) const;
 };
 
-// The model is built on a thread of its own, which waits while the model is in use and,
-// when the last reference goes, destroys the model and ends. Every allocation of a model
-// is so made and freed by one thread, from that thread's malloc arena: freed elsewhere,
-// its small blocks would sit in the other thread's cache and be handed out there to
-// objects that outlive it. The blocks a thread keeps cached are given back to the arena
-// when it ends, so the arena is left empty for the next thread to take. The last
-// reference must not go on the model's own thread.
 std::shared_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
                                                const BUFFER_LOOKUP& buffers);
 

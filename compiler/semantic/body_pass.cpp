@@ -19,10 +19,10 @@ RELAX_POINT_TABLE* relax_table_of(METHOD* method) {
   return nullptr;
 }
 
-// Every body is built in one reused buffer, so a long list does not regrow into fresh
-// memory body after body; the member then keeps an exactly sized list.
-CODE& scratch_code() {
-  thread_local CODE code;
+// Every body is built in the run's one reused buffer, so a long list does not regrow
+// into fresh memory body after body; the member then keeps an exactly sized list.
+CODE& scratch_code(COMPILER_CONTEXT& compiler) {
+  CODE& code = compiler.checker.body_code;
   code.clear();
   return code;
 }
@@ -32,11 +32,11 @@ void keep_code(CODE& scratch, CODE& kept) {
   scratch.clear();
 }
 
-// A fresh context for one body. Like the code buffer, one context serves every body, so
-// its stacks (locals, pending jumps, step scopes) keep their storage from body to body
-// instead of being allocated anew for each; all else starts over.
+// A fresh context for one body. Like the code buffer, the run's one context serves every
+// body, so its stacks (locals, pending jumps, step scopes) keep their storage from body to
+// body instead of being allocated anew for each; all else starts over.
 CHECK_CONTEXT& body_context(COMPILER_CONTEXT& compiler, MODULE& module, CODE& code, bool emit) {
-  thread_local CHECK_CONTEXT context;
+  CHECK_CONTEXT& context = compiler.checker.body_context;
   OPEN_LOCALS locals = std::move(context.locals);
   std::vector<PENDING_JUMP> pending_jumps = std::move(context.pending_jumps);
   std::vector<std::vector<STEP_LABEL>> step_scopes = std::move(context.step_scopes);
@@ -84,7 +84,7 @@ int report_unknown_steps(CHECK_CONTEXT& context) {
 int check_method(COMPILER_CONTEXT& compiler, MODULE& module, METHOD* method, bool emit) {
   const bool automaton = method->kind == METHOD_AUTO;
   if (!method->body && !(automaton && method->owner_type()->automaton == method)) return 0;
-  CODE& code = scratch_code();
+  CODE& code = scratch_code(compiler);
   CHECK_CONTEXT& context = body_context(compiler, module, code, emit);
   context.method = method;
   if (method->kind == METHOD_FUNCTION)
@@ -107,7 +107,7 @@ int check_field_initialisers(COMPILER_CONTEXT& compiler, MODULE& module, TYPE* t
   int errors = 0;
   for (FIELD& field : type->fields) {
     if (!field.initialiser) continue;
-    CODE& code = scratch_code();
+    CODE& code = scratch_code(compiler);
     CHECK_CONTEXT& context = body_context(compiler, module, code, module_errors + errors == 0);
     context.type = type;
     context.qualifier = type->name_space;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "semantic/arena.h"
+#include "semantic/check_context.h"
 #include "semantic/diagnostics.h"
 #include "semantic/model.h"
 
@@ -47,6 +48,24 @@ struct BACKEND_STATE_DELETER {
 };
 using BACKEND_STATE_PTR = std::unique_ptr<BACKEND_STATE, BACKEND_STATE_DELETER>;
 
+// How deep the checker's recursive evaluation is nested, and where this run's stack ends.
+struct EVALUATION_DEPTH {
+  int depth = 0;
+  char* stack_floor = nullptr;  // below this address the next level may not fit
+  bool floor_known = false;     // a run stays on one thread: its stack is measured once
+  bool reported = false;        // the nest has been shown
+  int unshown = 0;              // later trips of the same outermost evaluation
+};
+
+// The checker's storage for one run, reused from body to body and from walk to walk so
+// that a long run does not allocate it anew each time, and given back with the run.
+struct CHECKER_SCRATCH {
+  EVALUATION_DEPTH depth;
+  std::vector<NODE*> walk_buffer;  // the chains of the open SOURCE_ORDER walks
+  CODE body_code;                  // every body is built here, then moved into its member
+  CHECK_CONTEXT body_context;      // one context serves every body, keeping its stacks
+};
+
 struct COMPILER_CONTEXT {
   COMPILER_CONTEXT();
   ~COMPILER_CONTEXT();
@@ -56,6 +75,11 @@ struct COMPILER_CONTEXT {
   // Where diagnostics, module names and loader/back-end errors go.
   std::ostream& out() const { return diagnostics.stream(); }
   void set_info(const std::string& module_name) { diagnostics.set("info", module_name); }
+
+  // The run's names, first so that they outlive everything else the context owns; the
+  // pool is the active one from the context's creation to its end.
+  NAME_POOL name_pool;
+  NAME_POOL_SCOPE name_scope{name_pool};
 
   DIAGNOSTICS diagnostics;
   BUFFER_ALLOCATOR arena;  // namespace, built-ins, settings tree
@@ -75,5 +99,6 @@ struct COMPILER_CONTEXT {
   std::multimap<TYPE*, std::pair<TYPE*, NODE*>> waiting_out_lists;
   std::multimap<TYPE*, TYPE*> waiting_holders;
 
+  CHECKER_SCRATCH checker;
   BACKEND_STATE_PTR backend;
 };

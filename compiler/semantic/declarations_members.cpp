@@ -30,7 +30,7 @@ int declare_field(PASS2& pass, TYPE* type, NODE* declaration) {
   if (is_value(t)) return report_error(pass.compiler, DIAG_KSL1007, line);
   if (t.category != REF_TYPE || is_null(t))
     return report_error(pass.compiler, DIAG_KSL1015, line, {{"name", descriptor_text(t)}});
-  for (NODE* d : SOURCE_ORDER(declarators)) {
+  for (NODE* d : SOURCE_ORDER(pass.compiler, declarators)) {
     std::string name = name_text(d->name);
     if (d->name == type->name)
       return report_redefinition(pass, d->line, name, {type->module, type->line});
@@ -200,7 +200,7 @@ int declare_type_members(PASS2& pass, TYPE* type, NODE* declaration) {
   NODE* members_item = declaration->child ? declaration->child->next : nullptr;
   EVENT_MEMBER_REPORTS reports;
   int errors = 0;
-  for (NODE* member : SOURCE_ORDER(item_part(members_item))) {
+  for (NODE* member : SOURCE_ORDER(pass.compiler, item_part(members_item))) {
     int e = declare_member(pass, type, member, reports);
     errors += e;
     pass.errors += e;
@@ -215,7 +215,7 @@ int declare_members(COMPILER_CONTEXT& compiler, MODULE& module) {
   pass.context.compiler = &compiler;
   pass.context.module = &module;
   pass.context.qualifier = compiler.global_namespace;
-  for (NODE* declaration : SOURCE_ORDER(module.root)) {
+  for (NODE* declaration : SOURCE_ORDER(compiler, module.root)) {
     if (declaration->kind == NODE_FUNCTION_DECL) {
       METHOD* m = nullptr;
       int errors =

@@ -70,7 +70,7 @@ METHOD* add_method(MODULE& module) {
 }
 
 int fold_modifiers(COMPILER_CONTEXT& compiler, NODE* modifier_chain, int* flags) {
-  for (NODE* modifier : SOURCE_ORDER(modifier_chain)) {
+  for (NODE* modifier : SOURCE_ORDER(compiler, modifier_chain)) {
     int bit = modifier_bit(modifier->kind);
     bool repeated = (*flags & bit) || ((bit & ACCESS_BITS) && (*flags & ACCESS_BITS));
     if (repeated)
@@ -83,7 +83,7 @@ int fold_modifiers(COMPILER_CONTEXT& compiler, NODE* modifier_chain, int* flags)
 
 int declare_types(COMPILER_CONTEXT& compiler, MODULE& module) {
   int errors = 0;
-  for (NODE* declaration : SOURCE_ORDER(module.root)) {
+  for (NODE* declaration : SOURCE_ORDER(compiler, module.root)) {
     TYPE_KIND kind = type_kind(declaration->kind);
     if (!kind) continue;
     TYPE* type = add_type(module);

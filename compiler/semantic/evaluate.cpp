@@ -12,18 +12,9 @@
 namespace {
 
 // The recursion is as deep as the source nests. Two guards keep it from overflowing
-// the stack: the named depth limit, and the room left on this thread's stack, measured
-// once per thread (a deep nest on a small stack stops early, cleanly).
+// the stack: the named depth limit, and the room left on the run's stack, measured once
+// per run (EVALUATION_DEPTH; a deep nest on a small stack stops early, cleanly).
 constexpr size_t STACK_RESERVE = 256 * 1024;  // kept free for the handlers and reports
-
-struct DEPTH_STATE {
-  int depth = 0;
-  char* stack_floor = nullptr;  // below this address the next level may not fit
-  bool floor_known = false;     // a thread's stack never moves: measure it once
-  bool reported = false;        // the nest has been shown
-  int unshown = 0;              // later trips of the same outermost evaluation
-};
-thread_local DEPTH_STATE depth_state;
 
 char* find_stack_floor() {
   pthread_attr_t attributes;
@@ -38,7 +29,7 @@ char* find_stack_floor() {
 
 class DEPTH_GUARD {
  public:
-  DEPTH_GUARD() {
+  explicit DEPTH_GUARD(EVALUATION_DEPTH& state) : depth_state(state) {
     if (depth_state.depth++ == 0) {
       // Measuring reads /proc/self/maps on the main thread: far too slow per statement.
       if (!depth_state.floor_known) {
@@ -58,6 +49,9 @@ class DEPTH_GUARD {
     return depth_state.depth > MAX_NESTING_DEPTH ||
            (depth_state.stack_floor && frame < depth_state.stack_floor);
   }
+
+ private:
+  EVALUATION_DEPTH& depth_state;
 };
 
 // Every enclosing handler returns the count of its failed operand without checks of its
@@ -66,6 +60,7 @@ class DEPTH_GUARD {
 // fail their part too, but the nest is shown by its first line only, and the outermost
 // evaluation takes them out of its count again.
 int report_too_deep(CHECK_CONTEXT& context, NODE* node) {
+  EVALUATION_DEPTH& depth_state = context.compiler->checker.depth;
   if (depth_state.reported) {
     ++depth_state.unshown;
     return 1;
@@ -140,10 +135,11 @@ int evaluate(CHECK_CONTEXT& context, NODE* node) {
     context.result = value_ref(builtin(context, BUILTIN_VOID));
     return 0;
   }
-  DEPTH_GUARD guard;
+  EVALUATION_DEPTH& depth = context.compiler->checker.depth;
+  DEPTH_GUARD guard(depth);
   if (guard.exceeded()) return report_too_deep(context, node);
   int errors = dispatch(context, node);
-  if (guard.outermost() && depth_state.unshown) errors = std::max(1, errors - depth_state.unshown);
+  if (guard.outermost() && depth.unshown) errors = std::max(1, errors - depth.unshown);
   return errors;
 }
 
@@ -173,20 +169,17 @@ std::vector<NODE*> source_order(NODE* chain) {
   return nodes;
 }
 
-namespace {
-thread_local std::vector<NODE*> walk_buffer;
+SOURCE_ORDER::SOURCE_ORDER(COMPILER_CONTEXT& compiler, NODE* chain)
+    : buffer_(compiler.checker.walk_buffer), first_(buffer_.size()) {
+  for (NODE* n = chain; n; n = n->next) buffer_.push_back(n);
+  last_ = buffer_.size();
 }
 
-SOURCE_ORDER::SOURCE_ORDER(NODE* chain) : first_(walk_buffer.size()) {
-  for (NODE* n = chain; n; n = n->next) walk_buffer.push_back(n);
-  last_ = walk_buffer.size();
-}
+SOURCE_ORDER::~SOURCE_ORDER() { buffer_.resize(first_); }
 
-SOURCE_ORDER::~SOURCE_ORDER() { walk_buffer.resize(first_); }
+SOURCE_ORDER::ITERATOR SOURCE_ORDER::begin() const { return ITERATOR(&buffer_, last_); }
 
-SOURCE_ORDER::ITERATOR SOURCE_ORDER::begin() const { return ITERATOR(&walk_buffer, last_); }
-
-SOURCE_ORDER::ITERATOR SOURCE_ORDER::end() const { return ITERATOR(&walk_buffer, first_); }
+SOURCE_ORDER::ITERATOR SOURCE_ORDER::end() const { return ITERATOR(&buffer_, first_); }
 
 int report_error(COMPILER_CONTEXT& compiler, int index, int line, DIAG_VALUES values) {
   for (const auto& [name, value] : values) compiler.diagnostics.set(name, value);

@@ -64,7 +64,7 @@ std::vector<NODE*> source_order(NODE* chain);
 // appended, by position, since a nested walk may move the buffer. Use in a range for.
 class SOURCE_ORDER {
  public:
-  explicit SOURCE_ORDER(NODE* chain);
+  SOURCE_ORDER(COMPILER_CONTEXT& compiler, NODE* chain);
   ~SOURCE_ORDER();
   SOURCE_ORDER(const SOURCE_ORDER&) = delete;
   SOURCE_ORDER& operator=(const SOURCE_ORDER&) = delete;
@@ -87,7 +87,8 @@ class SOURCE_ORDER {
   ITERATOR end() const;
 
  private:
-  size_t first_;  // this walk's part of the shared buffer: [first_, last_)
+  std::vector<NODE*>& buffer_;  // the run's walk buffer (CHECKER_SCRATCH)
+  size_t first_;                // this walk's part of the shared buffer: [first_, last_)
   size_t last_;
 };
 

@@ -78,7 +78,7 @@ METHOD* user_assignment(const TYPE_REF& left, const TYPE_REF& right) {
   if (left.rank != 0 || (kind != TYPE_STRUCT && kind != TYPE_AUTO && kind != TYPE_EVENT))
     return nullptr;
   if (right.rank == left.rank && right.target == left.target) return nullptr;
-  static const NAME_ID assign = intern("=");
+  const NAME_ID assign = intern("=");
   std::vector<METHOD*> methods = type_methods(*left.type(), assign);
   for (auto m = methods.rbegin(); m != methods.rend(); ++m) {
     const METHOD& candidate = **m;

@@ -5,10 +5,7 @@
 
 namespace {
 
-NAME_ID conversion_name() {
-  static const NAME_ID id = intern("(T)");
-  return id;
-}
+NAME_ID conversion_name() { return intern("(T)"); }
 
 // Brings the namespace's by-name index up to date with its lists.
 void update_index(NAMESPACE& ns) {

@@ -28,9 +28,29 @@ uint64_t load32(const char* p) {
 
 }  // namespace
 
-NAME_POOL& NAME_POOL::instance() {
-  static NAME_POOL pool;
-  return pool;
+namespace {
+// The latest live scope. A run and everything that reads its names stay on one thread at
+// a time, so one list serves the process.
+NAME_POOL_SCOPE* latest_scope = nullptr;
+}  // namespace
+
+NAME_POOL& NAME_POOL::active() {
+  if (latest_scope) return latest_scope->pool_;
+  static NAME_POOL outside_every_run;
+  return outside_every_run;
+}
+
+NAME_POOL_SCOPE::NAME_POOL_SCOPE(NAME_POOL& pool) : pool_(pool), earlier_(latest_scope) {
+  if (earlier_) earlier_->later_ = this;
+  latest_scope = this;
+}
+
+NAME_POOL_SCOPE::~NAME_POOL_SCOPE() {
+  if (earlier_) earlier_->later_ = later_;
+  if (later_)
+    later_->earlier_ = earlier_;
+  else
+    latest_scope = earlier_;
 }
 
 NAME_POOL::NAME_POOL() : slots_(INITIAL_SLOTS, SLOT{0, NO_NAME}) { intern("<empty>"); }

@@ -43,7 +43,7 @@ bool is_variable_type(const TYPE_REF& type) {
 
 int evaluate_each(CHECK_CONTEXT& context, NODE* chain) {
   int errors = 0;
-  for (NODE* node : SOURCE_ORDER(chain)) errors += evaluate(context, node);
+  for (NODE* node : SOURCE_ORDER(*context.compiler, chain)) errors += evaluate(context, node);
   return errors;
 }
 
@@ -94,7 +94,7 @@ int check_local_declaration(CHECK_CONTEXT& context, NODE* node) {
       errors += report_error(context, DIAG_KSL1015, type_node->line,
                              {{"name", descriptor_text(declared)}});
   }
-  for (NODE* declarator : SOURCE_ORDER(type_node->next))
+  for (NODE* declarator : SOURCE_ORDER(*context.compiler, type_node->next))
     errors += check_declarator(context, declarator, declared, usable);
   return errors;
 }
@@ -324,6 +324,7 @@ int evaluate_statement(CHECK_CONTEXT& context, NODE* node) {
 
 int check_statements(CHECK_CONTEXT& context, NODE* chain) {
   int errors = 0;
-  for (NODE* statement : SOURCE_ORDER(chain)) errors += evaluate(context, statement);
+  for (NODE* statement : SOURCE_ORDER(*context.compiler, chain))
+    errors += evaluate(context, statement);
   return errors;
 }

@@ -32,7 +32,7 @@ static void create_quad(struct vid_data* data) {
   glEnableVertexAttribArray(0);
   glGenProgramPipelines(1, &data->pipeline);
   glBindProgramPipeline(data->pipeline);
-  vid_check("data->device->SetFVF(D3DFVF_XYZ)");
+  vid_check("glBindProgramPipeline(data->pipeline)");
 }
 
 struct vid_data* vid_create(SDL_Window* window) {
@@ -46,10 +46,10 @@ struct vid_data* vid_create(SDL_Window* window) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   data->context = SDL_GL_CreateContext(window);
   if (data->context == NULL || !vid_gl_load()) {
-    trace("Failed: %s\n",
-          "data->d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd, "
-          "D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &data->device)");
-    trace("Description : %s\n", SDL_GetError());
+    if (data->context == NULL) {
+      trace("Failed: SDL_GL_CreateContext(window) for an OpenGL 4.1 core profile\n");
+      trace("Description : %s\n", SDL_GetError());
+    }
     native_fatal("Failed to initialize video");
   }
   /* Presentation interval "default": wait for the display, as a windowed device does. */
@@ -90,15 +90,15 @@ void __kesl__vid__begin__scene___int(__kesl_int video) {
   struct vid_data* data = data_of(video);
   glBindVertexArray(data->vertex_array);
   glBindProgramPipeline(data->pipeline);
-  vid_check("data->device->BeginScene()");
+  vid_check("glBindProgramPipeline(data->pipeline)");
 }
 
 void __kesl__vid__present___int(__kesl_int video) {
   struct vid_data* data = data_of(video);
   glFlush();
-  vid_check("data->device->EndScene()");
+  vid_check("glFlush()");
   SDL_GL_SwapWindow(data->window);
-  vid_check("data->device->Present(NULL, NULL, NULL, NULL)");
+  vid_check("SDL_GL_SwapWindow(data->window)");
 }
 
 void __kesl__vid__clear___int___EngColor(__kesl_int video, struct EngColor colour) {
@@ -109,7 +109,7 @@ void __kesl__vid__clear___int___EngColor(__kesl_int video, struct EngColor colou
   glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f,
                (argb & 0xFF) / 255.0f, (argb >> 24) / 255.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  vid_check("data->device->Clear(0, NULL, D3DCLEAR_TARGET, color->toInt(), 0, 0)");
+  vid_check("glClear(GL_COLOR_BUFFER_BIT)");
 }
 
 void __kesl__vid__set__alpha__blend___int___bool(__kesl_int video, __kesl_bool on) {
@@ -117,15 +117,14 @@ void __kesl__vid__set__alpha__blend___int___bool(__kesl_int video, __kesl_bool o
   if (!on) {
     /* Only the switch: the factors stay as they were set. */
     glDisable(GL_BLEND);
-    vid_check("data->device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE)");
+    vid_check("glDisable(GL_BLEND)");
     return;
   }
   glEnable(GL_BLEND);
-  vid_check("data->device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE)");
+  vid_check("glEnable(GL_BLEND)");
   /* GL sets both factors in one call. */
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  vid_check("data->device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)");
-  vid_check("data->device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA)");
+  vid_check("glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)");
 }
 
 void __kesl__vid__draw__rect___EngRect___int(struct EngRect rect, __kesl_int video) {
@@ -134,10 +133,9 @@ void __kesl__vid__draw__rect___EngRect___int(struct EngRect rect, __kesl_int vid
   vid_rect_strip(rect.x, rect.y, rect.width, rect.height, triangles);
   glBindBuffer(GL_ARRAY_BUFFER, data->quad_buffer);
   glBufferData(GL_ARRAY_BUFFER, sizeof triangles, triangles, GL_STREAM_DRAW);
-  vid_check("data->device->SetFVF(D3DFVF_XYZ)");
+  vid_check("glBufferData(GL_ARRAY_BUFFER, sizeof triangles, triangles, GL_STREAM_DRAW)");
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  vid_check(
-      "data->device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, triangles, sizeof(D3DXVECTOR3))");
+  vid_check("glDrawArrays(GL_TRIANGLE_STRIP, 0, 4)");
 }
 
 /* Reads a BMP through SDL into a new RGBA texture; 0 when the file cannot be read. */
@@ -166,7 +164,11 @@ __kesl_int __kesl__vid__load__texture___int___string(__kesl_int video, __kesl_re
   res->device = data_of(video);
   char* file = utf8_from_string(path);
   res->texture = texture_from_file(file);
-  vid_check("D3DXCreateTextureFromFileW(data->device, path->value, &res->texture)");
+  vid_check(
+      "glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, "
+      "GL_UNSIGNED_BYTE, pixels)");
+  if (res->texture == 0)
+    trace("Failed: SDL_LoadBMP(\"%s\")\nDescription : %s\n", file, SDL_GetError());
   if (res->texture == 0) native_fatal(format_string("Failed to load texture '%s'", file));
   free(file);
   kesl_release(path);
@@ -178,8 +180,7 @@ void __kesl__vid__set__texture___int___int___bool(__kesl_int texture, __kesl_int
   struct vid_texture* data = (struct vid_texture*)(intptr_t)texture;
   glActiveTexture(GL_TEXTURE0 + stage);
   glBindTexture(GL_TEXTURE_2D, on ? data->texture : 0);
-  vid_check(on ? "data->device->SetTexture(source, data->texture)"
-               : "data->device->SetTexture(source, NULL)");
+  vid_check(on ? "glBindTexture(GL_TEXTURE_2D, data->texture)" : "glBindTexture(GL_TEXTURE_2D, 0)");
 }
 
 void __kesl__vid__free__texture___int(__kesl_int texture) {

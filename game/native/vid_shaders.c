@@ -8,8 +8,10 @@
  * does not declare, or that the compiler dropped, has no location: setting it
  * is fatal, as an unknown constant is.
  */
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "native_text.h"
 #include "vid_drv.h"
@@ -43,25 +45,25 @@ static char* read_file(const char* path) {
 }
 
 static const char kCompileCall[] =
-    "hr = D3DXCompileShaderFromFileW(path->value, NULL, NULL, \"main\", isPixelShader ? \"ps_2_0\" : "
-    "\"vs_2_0\", 0, &code, &errMsg, &constantTable)";
+    "glCreateShaderProgramv(pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, 1, sources)";
 
 /* Compiles and links one stage; on failure ends the program with the
  * compiler's log, or with the unreadable path. */
 static GLuint compile_program(__kesl_bool pixel, const char* path) {
   char* source = read_file(path);
   if (source == NULL) {
-    vid_report(kCompileCall, "GL_FILE_NOT_FOUND", 0, "The shader file cannot be read.");
+    /* Paths are relative to the working directory: the game runs from its folder. */
+    trace(
+        "Failed: fopen(\"%s\", \"rb\")\nDescription : %s (the game reads data/ from "
+        "the folder it runs in)\n",
+        path, strerror(errno));
     native_fatal(format_string("Failed to load shader '%s'", path));
   }
   const char* sources[] = {source};
   GLuint program =
       glCreateShaderProgramv(pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, 1, sources);
   free(source);
-  vid_check(
-      pixel
-          ? "driverData->device->CreatePixelShader((DWORD *)code->GetBufferPointer(), &data->shader)"
-          : "driverData->device->CreateVertexShader((DWORD *)code->GetBufferPointer(), &data->shader)");
+  vid_check(kCompileCall);
   GLint linked = GL_FALSE;
   if (program != 0) glGetProgramiv(program, GL_LINK_STATUS, &linked);
   if (linked == GL_TRUE) return program;
@@ -91,12 +93,8 @@ void __kesl__vid__bind__shader___int___bool(__kesl_int shader, __kesl_bool on) {
   struct vid_shader* data = shader_of(shader);
   GLbitfield stage = data->is_pixel_shader ? GL_FRAGMENT_SHADER_BIT : GL_VERTEX_SHADER_BIT;
   glUseProgramStages(data->device->pipeline, stage, on ? data->program : 0);
-  if (data->is_pixel_shader)
-    vid_check(on ? "data->device->SetPixelShader(ps->shader)"
-                 : "data->device->SetPixelShader(NULL)");
-  else
-    vid_check(on ? "data->device->SetVertexShader(vs->shader)"
-                 : "data->device->SetVertexShader(NULL)");
+  vid_check(on ? "glUseProgramStages(pipeline, stage, data->program)"
+               : "glUseProgramStages(pipeline, stage, 0)");
 }
 
 void __kesl__vid__free__shader___int(__kesl_int shader) {
@@ -129,7 +127,7 @@ void __kesl__vid__set__constant4___int___float___float___float___float___string(
   struct vid_shader* data = shader_of(shader);
   const float vals[4] = {a, b, c, d};
   glProgramUniform4fv(data->program, constant_location(data, name), 1, vals);
-  vid_check("data->constantTable->SetFloatArray(data->device, handle, vals, 4)");
+  vid_check("glProgramUniform4fv(data->program, location, 1, vals)");
 }
 
 void __kesl__vid__set__constant3___int___float___float___float___string(
@@ -137,7 +135,7 @@ void __kesl__vid__set__constant3___int___float___float___float___string(
   struct vid_shader* data = shader_of(shader);
   const float vals[3] = {a, b, c};
   glProgramUniform3fv(data->program, constant_location(data, name), 1, vals);
-  vid_check("data->constantTable->SetFloatArray(data->device, handle, vals, 3)");
+  vid_check("glProgramUniform3fv(data->program, location, 1, vals)");
 }
 
 void __kesl__vid__set__constant2___int___float___float___string(__kesl_int shader, __kesl_float a,
@@ -145,12 +143,12 @@ void __kesl__vid__set__constant2___int___float___float___string(__kesl_int shade
   struct vid_shader* data = shader_of(shader);
   const float vals[2] = {a, b};
   glProgramUniform2fv(data->program, constant_location(data, name), 1, vals);
-  vid_check("data->constantTable->SetFloatArray(data->device, handle, vals, 2)");
+  vid_check("glProgramUniform2fv(data->program, location, 1, vals)");
 }
 
 void __kesl__vid__set__constant1___int___float___string(__kesl_int shader, __kesl_float a,
                                                         __kesl_ref_t name) {
   struct vid_shader* data = shader_of(shader);
   glProgramUniform1fv(data->program, constant_location(data, name), 1, &a);
-  vid_check("data->constantTable->SetFloat(data->device, handle, a)");
+  vid_check("glProgramUniform1fv(data->program, location, 1, &a)");
 }

@@ -8,6 +8,8 @@
  */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <strings.h>
 
 #include "native_text.h"
 #include "vid_drv.h"
@@ -37,15 +39,61 @@ __kesl_double __kesl__wnd__time__ms(void) {
   return (double)SDL_GetPerformanceCounter() * 1000.0 / (double)SDL_GetPerformanceFrequency();
 }
 
+/* Whether SDL_VIDEODRIVER (one name or a comma-separated list) names `driver`. */
+static int driver_requested(const char* driver) {
+  const char* requested = getenv("SDL_VIDEODRIVER");
+  if (requested == NULL) return 0;
+  size_t length = strlen(driver);
+  for (const char* name = requested; *name != 0; name += strcspn(name, ",")) {
+    if (*name == ',') ++name;
+    if (strncasecmp(name, driver, length) == 0 && (name[length] == ',' || name[length] == 0))
+      return 1;
+  }
+  return 0;
+}
+
+/* Without a display SDL falls back to its offscreen or dummy video driver, and the game
+ * would run invisibly until killed. Those drivers serve only when SDL_VIDEODRIVER names
+ * them; otherwise the missing display is the fatal error it is. */
+static void require_display(void) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == NULL || (strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0) ||
+      driver_requested(driver))
+    return;
+  const char* display = getenv("DISPLAY");
+  char* text = display == NULL || display[0] == 0
+                   ? format_string(
+                         "No display to open the window on: DISPLAY is not set, and "
+                         "SDL_Init(SDL_INIT_VIDEO) found only SDL's %s video driver "
+                         "(SDL_VIDEODRIVER=%s runs the game without a window)",
+                         driver, driver)
+                   : format_string(
+                         "Cannot open display '%s': SDL_Init(SDL_INIT_VIDEO) found only "
+                         "SDL's %s video driver (SDL_VIDEODRIVER=%s runs the game without a "
+                         "window)",
+                         display, driver, driver);
+  SDL_Quit();
+  native_fatal(text);
+}
+
 __kesl_int __kesl__wnd__create___Engine___string(__kesl_ref_t engine, __kesl_ref_t title) {
   g_engine = engine;
   char* text = utf8_from_string(title);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) trace("Failed to register window class\n");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    native_fatal(format_string("SDL_Init(SDL_INIT_VIDEO) failed: %s", SDL_GetError()));
+  require_display();
   g_window =
       SDL_CreateWindow(text, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WND_WIDTH, WND_HEIGHT,
                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   free(text);
-  if (g_window == NULL) native_fatal("Failed to initialize video");
+  if (g_window == NULL) {
+    trace(
+        "Failed: SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, "
+        "%d, %d, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN)\n",
+        WND_WIDTH, WND_HEIGHT);
+    trace("Description : %s\n", SDL_GetError());
+    native_fatal("Failed to initialize video");
+  }
   struct vid_data* video = vid_create(g_window);
   SDL_ShowWindow(g_window);
   wnd_settle_init(&g_settle, WND_WIDTH, WND_HEIGHT);

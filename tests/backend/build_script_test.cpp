@@ -417,18 +417,19 @@ TEST_F(TargetSettingsTest, RejectedSettingsCreateNoFolders) {
   }
 }
 
-// A rejected build key is reported where the build starts, after the C files are written
-// into the folders; the keys are still read once, with the rest.
+// A rejected build key is reported where the build starts, after the C files are made,
+// and before anything is written: no folder appears. The keys are still read once, with
+// the rest.
 TEST_F(TargetSettingsTest, BuildKeysAreReadWithTheRest) {
   ASSERT_EQ(chdir(root_dir.c_str()), 0);
   EXPECT_TRUE(load({{"kesl_runtime", "rt"}, {"compiler", "icc"}, {"subsystem", "windows"}}));
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(std::system("test -d tmp && test -d out"), 0);
   const BUILD_SETTINGS& build = context.backend->target.build;
   EXPECT_EQ(build.error, "ERROR: Unknown compiler type 'icc'");
   EXPECT_TRUE(build.windows);
   EXPECT_FALSE(run_build(context));
   EXPECT_EQ(out.str(), "ERROR: Unknown compiler type 'icc'\n");
+  EXPECT_NE(std::system("test -e tmp || test -e out"), 0);
 }
 
 TEST(ChoiceKeyTest, ValueDefaultAndRejection) {
@@ -462,7 +463,8 @@ TEST_F(TargetSettingsTest, LoadsWithDefaults) {
   EXPECT_EQ(t.output_dir, "out");
   EXPECT_EQ(t.program_name, "prog");
   EXPECT_EQ(t.runtime_dir, "rt");
-  EXPECT_EQ(std::system("test -d tmp && test -d out"), 0);
+  // The folders appear with the build's first file, not when the settings load.
+  EXPECT_NE(std::system("test -e tmp || test -e out"), 0);
 }
 
 TEST_F(TargetSettingsTest, BuildFailuresAreReported) {

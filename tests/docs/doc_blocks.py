@@ -16,6 +16,13 @@ Blocks carry attributes after the language word of their info string:
   text compiler=NAME [exit=N]    kesl's exact standard output for NAME; without an
                                  output block NAME must fail to compile (exit 1)
   sh                             commands, run in order in the scratch tree
+  sh free_port=N                 N is a server's port as users would type it (distcc's
+                                 3632): the test puts a port the kernel chose in its place,
+                                 the same one in every block of the page, so that a server
+                                 already running on the machine does not matter
+  sh private_tmp                 /tmp/ stands for a folder of the scratch tree that anyone
+                                 may write (a server dropping its privileges writes there);
+                                 processes named by its *.pid files are stopped at the end
   sh ci                          a command the test command itself runs: checked
                                  against scripts/test.sh and .ci/run, not run here
   sh install, kslproj install    run by the install test, not here
@@ -30,6 +37,8 @@ import difflib
 import os
 import re
 import shutil
+import signal
+import socket
 import subprocess
 import sys
 
@@ -101,7 +110,9 @@ class Failures:
 
 def normalise_addresses(text):
     """Leak reports list blocks by address; addresses change from run to run, so they are
-    masked and each run of block lines is sorted."""
+    masked and each run of block lines is sorted. An assertion report at a line of the
+    runtime's own sources (a library native's check) shows that line as LINE."""
+    text = re.sub(r"(?m)^(File: kesl_runtime[a-z_]*\.cpp\nLine: )[0-9]+$", r"\1LINE", text)
     lines = re.sub(r"0x[0-9a-f]{8}", "0xADDR", text).split("\n")
     result, run = [], []
     for line in lines:
@@ -120,6 +131,8 @@ def make_scratch(args):
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(os.path.join(scratch, "build", "bin"))
     os.makedirs(os.path.join(scratch, "build", "lib"))
+    for state in ("ccache", "distcc"):  # see shell_environment
+        os.makedirs(os.path.join(scratch, state))
     shutil.copytree(args.runtime_dir, os.path.join(scratch, "kesl_runtime"))
     shutil.copy(args.kesl, os.path.join(scratch, "build", "bin", "kesl"))
     shutil.copy(args.runtime_lib, os.path.join(scratch, "build", "lib", "libkesl_runtime.a"))
@@ -207,7 +220,8 @@ def check_program(name, entry, scratch, failures):
                             entry["compiler"].text, compiled.stdout)
     if compiled.returncode != expect_compile:
         failures.report(first, f"kesl exit status {compiled.returncode} for {name}, "
-                        f"expected {expect_compile}:\n{compiled.stdout}{compiled.stderr}")
+                        f"expected {expect_compile}; ran 'kesl {name}.kslproj' in {folder}:\n"
+                        f"{compiled.stdout}{compiled.stderr}")
         return
     if entry["output"] is None:
         return
@@ -233,6 +247,9 @@ def check_program(name, entry, scratch, failures):
 def shell_environment(scratch):
     environment = dict(os.environ)
     environment["PATH"] = os.path.join(scratch, "build", "bin") + os.pathsep + environment["PATH"]
+    # Caches and client state in the scratch tree, never in the home folder.
+    environment["CCACHE_DIR"] = os.path.join(scratch, "ccache")
+    environment["DISTCC_DIR"] = os.path.join(scratch, "distcc")
     return environment
 
 
@@ -264,30 +281,81 @@ def check_ci_block(block, commands, failures):
                 failures.report(block, f"'{command}' is not run by scripts/test.sh or .ci/run")
 
 
+def free_port():
+    """A port the kernel picked for a listening socket, closed again for the server to take."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Substitutions:
+    """What a block's free_port and private_tmp attributes replace, fixed for the page."""
+
+    def __init__(self, scratch):
+        self.ports = {}
+        self.tmp = os.path.join(scratch, "tmp")
+
+    def apply(self, block):
+        text = block.text
+        wanted = block.attributes.get("free_port")
+        if wanted:
+            port = self.ports.setdefault(wanted, str(free_port()))
+            text = re.sub(rf"\b{re.escape(wanted)}\b", port, text)
+        if "private_tmp" in block.flags:
+            os.makedirs(self.tmp, exist_ok=True)
+            os.chmod(self.tmp, 0o1777)
+            text = text.replace("/tmp/", self.tmp + "/")
+        return text
+
+    def stop_servers(self):
+        """Stops what the page's blocks left running: every pid file in the private tmp."""
+        if not os.path.isdir(self.tmp):
+            return
+        for name in os.listdir(self.tmp):
+            if not name.endswith(".pid"):
+                continue
+            try:
+                with open(os.path.join(self.tmp, name), encoding="utf-8") as file:
+                    os.kill(int(file.read().strip()), signal.SIGTERM)
+            except (ValueError, ProcessLookupError, PermissionError):
+                pass
+
+
 def run_shell_blocks(blocks, scratch, failures):
     """Runs the plain sh blocks in order; the working directory carries from one block to
     the next (as if typed in one terminal), starting at the top of the scratch tree."""
     cwd = scratch
     where = os.path.join(scratch, ".doc_blocks_cwd")
-    for position, block in enumerate(blocks):
-        if block.language != "sh" or block.flags & {"ci", "install"}:
-            continue
-        script = f"set -e\n{block.text}\npwd > '{where}'\n"
-        ran = subprocess.run(["sh", "-c", script], cwd=cwd, capture_output=True, text=True,
-                             env=shell_environment(scratch))
-        if ran.returncode != 0:
-            failures.report(block, f"command failed with status {ran.returncode}:\n"
-                            f"{ran.stdout}{ran.stderr}")
-            return
-        with open(where, encoding="utf-8") as file:
-            cwd = file.read().strip()
-        following = blocks[position + 1] if position + 1 < len(blocks) else None
-        if following is not None and following.language == "text" and "stdout" in following.flags:
-            expected = following.text
-            if "nofinalnewline" in following.flags and expected.endswith("\n"):
-                expected = expected[:-1]
-            if ran.stdout != expected:
-                failures.report(following, "command output differs", expected, ran.stdout)
+    substitutions = Substitutions(scratch)
+    try:
+        for position, block in enumerate(blocks):
+            if block.language != "sh" or block.flags & {"ci", "install"}:
+                continue
+            text = substitutions.apply(block)
+            script = f"set -e\n{text}\npwd > '{where}'\n"
+            ran = subprocess.run(["sh", "-c", script], cwd=cwd, capture_output=True, text=True,
+                                 env=shell_environment(scratch))
+            if ran.returncode != 0:
+                failures.report(block, f"command failed with status {ran.returncode}, "
+                                f"in {cwd}:\n{indented(text)}output:\n"
+                                f"{indented(ran.stdout + ran.stderr)}")
+                return
+            with open(where, encoding="utf-8") as file:
+                cwd = file.read().strip()
+            following = blocks[position + 1] if position + 1 < len(blocks) else None
+            if (following is not None and following.language == "text"
+                    and "stdout" in following.flags):
+                expected = following.text
+                if "nofinalnewline" in following.flags and expected.endswith("\n"):
+                    expected = expected[:-1]
+                if ran.stdout != expected:
+                    failures.report(following, "command output differs", expected, ran.stdout)
+    finally:
+        substitutions.stop_servers()
+
+
+def indented(text):
+    return "".join(f"    {line}\n" for line in text.splitlines()) or "    (none)\n"
 
 
 def main():

@@ -10,6 +10,7 @@ prefix and uses the installed toolchain alone, from folders outside the source t
 No project file, build script or command may name the source or build tree.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -19,7 +20,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from doc_blocks import parse_blocks  # noqa: E402
 
 INSTALLED_PATHS = ("bin/kesl", "lib/libkesl_runtime.a", "include/kesl/kesl_runtime.h",
-                   "share/kesl/kesl_runtime.kesl", "share/doc/kesl/README.md",
+                   "share/kesl/kesl_runtime.kesl", "share/kesl/kesl_text.kesl",
+                   "share/kesl/kesl_arrays.kesl", "share/doc/kesl/README.md",
                    "share/doc/kesl/guide.md")
 
 
@@ -35,8 +37,9 @@ def run(command, cwd, env, stdin=""):
 
 def for_prefix(project, prefix):
     """An example's project with its clone-relative paths moved into the prefix."""
-    return (project.replace("../../kesl_runtime/kesl_runtime.kesl", f"{prefix}/share/kesl/kesl_runtime.kesl")
-                   .replace("../../kesl_runtime", f"{prefix}/include/kesl")
+    modules_moved = re.sub(r"\.\./\.\./kesl_runtime/(\w+\.kesl)", lambda m: f"{prefix}/share/kesl/{m.group(1)}",
+                           project)
+    return (modules_moved.replace("../../kesl_runtime", f"{prefix}/include/kesl")
                    .replace("../../build/lib", f"{prefix}/lib"))
 
 

@@ -152,6 +152,37 @@ class Discovery(ServerCase):
         diagnostics = self.client.diagnostics_for(path_uri(lone))
         self.assertEqual([d["message"] for d in diagnostics], ["'g': undeclared identifier"])
 
+    def test_library_modules_resolve_like_any_module(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        runtime = os.path.join(TREE, "kesl_runtime")
+        with open(os.path.join(folder, "p.kslproj"), "w") as f:
+            f.write(f'project {{ name = p; module = "main.kesl";\n'
+                    f'  module {{ name = kesl_runtime; source = "{runtime}/kesl_runtime.kesl"; }}\n'
+                    f'  module {{ name = kesl_text; source = "{runtime}/kesl_text.kesl"; }}\n'
+                    f'  target_c {{ kesl_runtime = "{runtime}"; }} }}\n')
+        source = os.path.join(folder, "main.kesl")
+        text = ("int main(string[] args) {\n"
+                "  StringBuilder b = new StringBuilder();\n"
+                "  b.append(concat(\"a\", \"b\"));\n"
+                "  return 0;\n"
+                "}\n")
+        with open(source, "w") as f:
+            f.write(text)
+        self.start(root=folder)
+        self.client.open(source)
+        self.assertEqual(self.client.diagnostics_for(path_uri(source)), [])
+        hover = self.client.request("textDocument/hover", position(source, 2, 12))["result"]
+        self.assertEqual(hover["contents"]["value"], "string concat(string,string)")
+        found = self.client.request("textDocument/definition", position(source, 2, 12))["result"]
+        self.assertEqual(found["uri"], path_uri(os.path.join(runtime, "kesl_text.kesl")))
+        members = self.client.request("textDocument/completion", position(source, 2, 4))["result"]
+        for name in ["append", "to_string", "length", "clear"]:
+            self.assertIn(name, [item["label"] for item in members])
+        in_scope = self.client.request("textDocument/completion", position(source, 3, 2))["result"]
+        for name in ["concat", "split", "parse_int", "StringBuilder", "println"]:
+            self.assertIn(name, [item["label"] for item in in_scope])
+
     def test_workspace_root_fallback_for_module_paths(self):
         folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, folder)

@@ -29,6 +29,8 @@ set(failures "")
 if(NOT status STREQUAL EXIT_STATUS)
   string(APPEND failures "exit status ${status}, expected ${EXIT_STATUS}\n")
 endif()
+# Places on standard error name the test's C sources by the build's absolute paths.
+string(REGEX REPLACE " at /[^ \n]*/([^/ \n]+:[0-9]+)" " at \\1" errors "${errors}")
 if(EXISTS "${EXPECTED_ERRORS}")
   file(READ ${EXPECTED_ERRORS} expected_errors)
   if(NOT errors STREQUAL expected_errors)

@@ -1,6 +1,7 @@
 // The name pool: one id per text, stable texts, the two reserved ids.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "semantic/name_pool.h"
@@ -41,11 +42,34 @@ TEST(NamePool, TextsStayWhileThePoolGrows) {
   EXPECT_EQ(pool.intern("name500"), pool.intern("name500"));
 }
 
-TEST(NamePool, ProcessPoolIsShared) {
+TEST(NamePool, OutsideEveryRunOnePoolServes) {
   NAME_ID id = intern("shared_name_of_the_process");
-  EXPECT_EQ(NAME_POOL::instance().intern("shared_name_of_the_process"), id);
+  EXPECT_EQ(NAME_POOL::active().intern("shared_name_of_the_process"), id);
   EXPECT_EQ(name_text(id), "shared_name_of_the_process");
   EXPECT_EQ(name_text(EMPTY_NAME), "<empty>");
+}
+
+// The active pool is that of the latest scope still alive, whatever order scopes end in.
+TEST(NamePool, LatestLiveScopeIsActive) {
+  NAME_POOL& outside = NAME_POOL::active();
+  auto first = std::make_unique<NAME_POOL>();
+  auto second = std::make_unique<NAME_POOL>();
+  auto a = std::make_unique<NAME_POOL_SCOPE>(*first);
+  NAME_ID in_first = intern("only_in_first");
+  EXPECT_EQ(first->text(in_first), "only_in_first");
+  {
+    auto b = std::make_unique<NAME_POOL_SCOPE>(*second);
+    EXPECT_EQ(&NAME_POOL::active(), second.get());
+    EXPECT_EQ(name_text(in_first), "");  // an id of another pool
+    a.reset();                           // the earlier scope ends first: the later one stays active
+    EXPECT_EQ(&NAME_POOL::active(), second.get());
+    {
+      NAME_POOL_SCOPE again(*first);  // an older model read with its own names
+      EXPECT_EQ(name_text(in_first), "only_in_first");
+    }
+    EXPECT_EQ(&NAME_POOL::active(), second.get());
+  }
+  EXPECT_EQ(&NAME_POOL::active(), &outside);
 }
 
 }  // namespace

@@ -282,10 +282,11 @@ __kesl_label_2: ;
 			struct __kesl_ref_Ball b;
 			struct __kesl_ref_Ball __kesl_tmp_28;
 			__kesl_float __kesl_tmp_29;
-			struct __kesl_ref_Ball __kesl_tmp_30;
-			struct Pair __kesl_tmp_31;
+			__kesl_float __kesl_tmp_30;
+			struct __kesl_ref_Ball __kesl_tmp_31;
 			struct Pair __kesl_tmp_32;
 			struct Pair __kesl_tmp_33;
+			struct Pair __kesl_tmp_34;
 			__kesl_tmp_26 = balls;
 			__kesl_tmp_23 = k;
 			__KESL_ASSERT_ARRAY_INDEX(__kesl_tmp_26, __kesl_tmp_23);
@@ -293,15 +294,16 @@ __kesl_label_2: ;
 			__kesl_tmp_28 = b;
 			__KESL_ASSERT_NULL_PTR(__kesl_tmp_28);
 			__kesl_tmp_29 = (__kesl_float)__kesl_tmp_28.ptr->size;
-			__kesl_tmp_30 = b;
-			__KESL_ASSERT_NULL_PTR(__kesl_tmp_30);
-			__kesl_tmp_24 = __kesl_tmp_30.ptr->size;
-			__kesl_tmp_23 = (__kesl_int)__kesl__sqrt___float(__kesl_tmp_29);
+			__kesl_tmp_30 = __kesl__sqrt___float(__kesl_tmp_29);
+			__kesl_tmp_31 = b;
+			__KESL_ASSERT_NULL_PTR(__kesl_tmp_31);
+			__kesl_tmp_24 = __kesl_tmp_31.ptr->size;
+			__kesl_tmp_23 = (__kesl_int)__kesl_tmp_30;
 			__kesl__Pair___Pair___int___int(&__kesl_tmp_25, __kesl_tmp_24, __kesl_tmp_23);
-			__kesl_tmp_31 = p;
-			__kesl_tmp_32 = __kesl_tmp_25;
-			__kesl_tmp_33 = __kesl__sum___Pair___Pair(__kesl_tmp_31, __kesl_tmp_32);
-			p = __kesl_tmp_33;
+			__kesl_tmp_32 = p;
+			__kesl_tmp_33 = __kesl_tmp_25;
+			__kesl_tmp_34 = __kesl__sum___Pair___Pair(__kesl_tmp_32, __kesl_tmp_33);
+			p = __kesl_tmp_34;
 		}
 		else
 		goto __kesl_label_3;
@@ -318,52 +320,52 @@ __kesl_label_3: ;
 }
 struct __kesl_ref_Ball __kesl__make()
 {
-	struct __kesl_ref_Ball __kesl_tmp_34;
 	struct __kesl_ref_Ball __kesl_tmp_35;
-	__kesl_tmp_34.ref = __kesl_alloc(20, __kesl_ti_Ball);
-	__kesl_tmp_34.ptr = (void*)(__kesl_tmp_34.ref+2);
-	__kesl__Ball___Ball(&__kesl_tmp_34);
-	__kesl_tmp_35 = __kesl_tmp_34;
-	__KESL_INC_REF(__kesl_tmp_35);
-	__KESL_DEC_REF(__kesl_tmp_34);
-	return __kesl_tmp_35;
+	struct __kesl_ref_Ball __kesl_tmp_36;
+	__kesl_tmp_35.ref = __kesl_alloc(20, __kesl_ti_Ball);
+	__kesl_tmp_35.ptr = (void*)(__kesl_tmp_35.ref+2);
+	__kesl__Ball___Ball(&__kesl_tmp_35);
+	__kesl_tmp_36 = __kesl_tmp_35;
+	__KESL_INC_REF(__kesl_tmp_36);
+	__KESL_DEC_REF(__kesl_tmp_35);
+	return __kesl_tmp_36;
 }
 void __kesl__unlink___Ball(struct __kesl_ref_Ball b)
 {
-	struct __kesl_ref_Ball __kesl_tmp_36;
-	__kesl_tmp_36 = b;
-	__KESL_ASSERT_NULL_PTR(__kesl_tmp_36);
-	__KESL_DEC_REF(__kesl_tmp_36.ptr->next);
-	__kesl_tmp_36.ptr->next.ptr = 0;
-	__kesl_tmp_36.ptr->next.ref = 0;
+	struct __kesl_ref_Ball __kesl_tmp_37;
+	__kesl_tmp_37 = b;
+	__KESL_ASSERT_NULL_PTR(__kesl_tmp_37);
+	__KESL_DEC_REF(__kesl_tmp_37.ptr->next);
+	__kesl_tmp_37.ptr->next.ptr = 0;
+	__kesl_tmp_37.ptr->next.ref = 0;
 	__KESL_DEC_REF(b);
 }
 static __kesl_int __kesl_borrowing__kesl__size__of___Ball(struct __kesl_ref_Ball b)
 {
-	struct __kesl_ref_Ball __kesl_tmp_37;
-	__kesl_int __kesl_tmp_38;
-	__kesl_tmp_37 = b;
-	__KESL_ASSERT_NULL_PTR(__kesl_tmp_37);
-	__kesl_tmp_38 = __kesl_tmp_37.ptr->size;
-	return __kesl_tmp_38;
+	struct __kesl_ref_Ball __kesl_tmp_38;
+	__kesl_int __kesl_tmp_39;
+	__kesl_tmp_38 = b;
+	__KESL_ASSERT_NULL_PTR(__kesl_tmp_38);
+	__kesl_tmp_39 = __kesl_tmp_38.ptr->size;
+	return __kesl_tmp_39;
 }
 __kesl_int __kesl__size__of___Ball(struct __kesl_ref_Ball b)
 {
-	__kesl_int __kesl_tmp_43 = __kesl_borrowing__kesl__size__of___Ball(b);
+	__kesl_int __kesl_tmp_44 = __kesl_borrowing__kesl__size__of___Ball(b);
 	__KESL_DEC_REF(b);
-	return __kesl_tmp_43;
+	return __kesl_tmp_44;
 }
 struct Pair __kesl__sum___Pair___Pair(struct Pair p, struct Pair q)
 {
-	__kesl_int __kesl_tmp_39;
 	__kesl_int __kesl_tmp_40;
-	struct Pair __kesl_tmp_41;
+	__kesl_int __kesl_tmp_41;
 	struct Pair __kesl_tmp_42;
-	__kesl_tmp_39 = (p.a + q.a);
-	__kesl_tmp_40 = (p.b + q.b);
-	__kesl__Pair___Pair___int___int(&__kesl_tmp_41, __kesl_tmp_39, __kesl_tmp_40);
-	__kesl_tmp_42 = __kesl_tmp_41;
-	return __kesl_tmp_42;
+	struct Pair __kesl_tmp_43;
+	__kesl_tmp_40 = (p.a + q.a);
+	__kesl_tmp_41 = (p.b + q.b);
+	__kesl__Pair___Pair___int___int(&__kesl_tmp_42, __kesl_tmp_40, __kesl_tmp_41);
+	__kesl_tmp_43 = __kesl_tmp_42;
+	return __kesl_tmp_43;
 }
 void __kesl__Ball___auto(struct __kesl_ref_Ball* __kesl_this)
 {

@@ -57,8 +57,9 @@ __kesl_int __kesl__main___string_a(struct __kesl_array_string args)
 	struct __kesl_array_Ball* __kesl_tmp_6;
 	struct __kesl_array_Ball __kesl_tmp_7;
 	struct __kesl_ref_Holder __kesl_tmp_8;
-	struct __kesl_ref_Holder __kesl_tmp_9;
+	__kesl_int __kesl_tmp_9;
 	struct __kesl_ref_Holder __kesl_tmp_10;
+	struct __kesl_ref_Holder __kesl_tmp_11;
 	__kesl_tmp_0.ref = __kesl_alloc(16, __kesl_ti_Holder);
 	__kesl_tmp_0.ptr = (void*)(__kesl_tmp_0.ref+2);
 	__kesl__Holder___Holder(&__kesl_tmp_0);
@@ -123,14 +124,15 @@ __kesl_int __kesl__main___string_a(struct __kesl_array_string args)
 	__KESL_INC_REF(__kesl_tmp_1);
 	__kesl_tmp_8 = h;
 	__KESL_INC_REF(__kesl_tmp_8);
-	__kesl_tmp_9 = h;
-	__KESL_ASSERT_NULL_PTR(__kesl_tmp_9);
-	__KESL_ASSERT_NULL_PTR(__kesl_tmp_9.ptr->ball);
-	__kesl_tmp_3 = __kesl_tmp_9.ptr->ball;
-	__KESL_INC_REF(__kesl_tmp_3);
+	__kesl_tmp_9 = __kesl__Ball___dropped___Holder(&__kesl_tmp_1, __kesl_tmp_8);
 	__kesl_tmp_10 = h;
-	__KESL_INC_REF(__kesl_tmp_10);
-	total = ((total + __kesl__Ball___dropped___Holder(&__kesl_tmp_1, __kesl_tmp_8)) + __kesl__Ball___dropped___Holder(&__kesl_tmp_3, __kesl_tmp_10));
+	__KESL_ASSERT_NULL_PTR(__kesl_tmp_10);
+	__KESL_ASSERT_NULL_PTR(__kesl_tmp_10.ptr->ball);
+	__kesl_tmp_3 = __kesl_tmp_10.ptr->ball;
+	__KESL_INC_REF(__kesl_tmp_3);
+	__kesl_tmp_11 = h;
+	__KESL_INC_REF(__kesl_tmp_11);
+	total = ((total + __kesl_tmp_9) + __kesl__Ball___dropped___Holder(&__kesl_tmp_3, __kesl_tmp_11));
 	__KESL_DEC_REF(__kesl_tmp_1);
 	__KESL_DEC_REF(__kesl_tmp_3);
 	__kesl_tmp_1.ref = __kesl_alloc(4, __kesl_ti_Ball);
@@ -142,13 +144,14 @@ __kesl_int __kesl__main___string_a(struct __kesl_array_string args)
 	__KESL_ASSERT_NULL_PTR(b);
 	__kesl_tmp_0 = h;
 	__KESL_INC_REF(__kesl_tmp_0);
+	__kesl_tmp_4 = __kesl__Ball___dropped___Holder(&b, __kesl_tmp_0);
 	__KESL_ASSERT_NULL_PTR(b);
-	total = ((total + __kesl__Ball___dropped___Holder(&b, __kesl_tmp_0)) + __kesl__Ball___twice(&b));
-	__kesl_tmp_4 = total;
+	total = ((total + __kesl_tmp_4) + __kesl__Ball___twice(&b));
+	__kesl_tmp_9 = total;
 	__KESL_DEC_REF(b);
 	__KESL_DEC_REF(h);
 	__KESL_DEC_REF(args);
-	return __kesl_tmp_4;
+	return __kesl_tmp_9;
 	__KESL_DEC_REF(b);
 	__KESL_DEC_REF(h);
 	__KESL_DEC_REF(args);
@@ -161,28 +164,28 @@ void __kesl__Ball___auto(struct __kesl_ref_Ball* __kesl_this)
 }
 __kesl_int __kesl__Ball___twice(struct __kesl_ref_Ball* __kesl_this)
 {
-	struct __kesl_ref_Ball __kesl_tmp_11;
-	__kesl_int __kesl_tmp_12;
-	__kesl_tmp_11 = (*__kesl_this);
-	__KESL_ASSERT_NULL_PTR(__kesl_tmp_11);
-	__kesl_tmp_12 = (__kesl_tmp_11.ptr->size * 2);
-	return __kesl_tmp_12;
+	struct __kesl_ref_Ball __kesl_tmp_12;
+	__kesl_int __kesl_tmp_13;
+	__kesl_tmp_12 = (*__kesl_this);
+	__KESL_ASSERT_NULL_PTR(__kesl_tmp_12);
+	__kesl_tmp_13 = (__kesl_tmp_12.ptr->size * 2);
+	return __kesl_tmp_13;
 }
 __kesl_int __kesl__Ball___dropped___Holder(struct __kesl_ref_Ball* __kesl_this, struct __kesl_ref_Holder h)
 {
-	struct __kesl_ref_Holder __kesl_tmp_13;
-	struct __kesl_ref_Ball __kesl_tmp_14;
-	__kesl_int __kesl_tmp_15;
-	__kesl_tmp_13 = h;
-	__KESL_ASSERT_NULL_PTR(__kesl_tmp_13);
-	__KESL_DEC_REF(__kesl_tmp_13.ptr->ball);
-	__kesl_tmp_13.ptr->ball.ptr = 0;
-	__kesl_tmp_13.ptr->ball.ref = 0;
-	__kesl_tmp_14 = (*__kesl_this);
+	struct __kesl_ref_Holder __kesl_tmp_14;
+	struct __kesl_ref_Ball __kesl_tmp_15;
+	__kesl_int __kesl_tmp_16;
+	__kesl_tmp_14 = h;
 	__KESL_ASSERT_NULL_PTR(__kesl_tmp_14);
-	__kesl_tmp_15 = __kesl_tmp_14.ptr->size;
+	__KESL_DEC_REF(__kesl_tmp_14.ptr->ball);
+	__kesl_tmp_14.ptr->ball.ptr = 0;
+	__kesl_tmp_14.ptr->ball.ref = 0;
+	__kesl_tmp_15 = (*__kesl_this);
+	__KESL_ASSERT_NULL_PTR(__kesl_tmp_15);
+	__kesl_tmp_16 = __kesl_tmp_15.ptr->size;
 	__KESL_DEC_REF(h);
-	return __kesl_tmp_15;
+	return __kesl_tmp_16;
 	__KESL_DEC_REF(h);
 }
 void __kesl__Holder___Holder(struct __kesl_ref_Holder* __kesl_this)
