@@ -222,7 +222,7 @@ TEST_F(BuildScriptTest, TccPresetBuildsThroughNinja) {
 TEST_F(BuildScriptTest, EmccPresetLinksAPageThroughNinja) {
   const std::string release =
       "\noptions = -fno-strict-aliasing -fwrapv -w "
-      "-fsanitize=integer-divide-by-zero -fsanitize-trap=integer-divide-by-zero -O2";
+      "-fsanitize=integer-divide-by-zero -fsanitize-trap=integer-divide-by-zero -O2 -flto";
   const std::string web_files =
       " --pre-js '../runtime/kesl_web_pre.js' --js-library '../runtime/kesl_web_library.js' "
       "--shell-file '../runtime/kesl_web_shell.html'";
@@ -231,7 +231,7 @@ TEST_F(BuildScriptTest, EmccPresetLinksAPageThroughNinja) {
     std::string line;
   } rows[] = {
       {{}, release + "\n"},
-      {{{"build", "debug"}}, release.substr(0, release.size() - 4) + " -O0 -g\n"},
+      {{{"build", "debug"}}, release.substr(0, release.size() - 10) + " -O0 -g\n"},
       {{{"options_add", "-DX"}}, release + " -DX\n"},
       {{}, "\ncc = emcc\n"},
       {{{"compiler_launcher", "ccache"}}, "\nlauncher = ccache\n"},

@@ -1,12 +1,14 @@
 #!/bin/sh
 # same_as_native.sh NATIVE WEB_JS: the headless game built natively and for the web (run
 # under node) replays one script (frames, a drag, a resize) and must write the same video
-# calls byte for byte: one program, one behaviour. Run from the game folder.
+# calls byte for byte: one program, one behaviour. Its first line is long (the layout of
+# 100 discs), as standard input must reach the program whole whatever its reads. Run from
+# the game folder.
 native=$1 web=$2
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
-cat > "$work/script" <<'SCRIPT'
-random 0.1 0.9 0.5 0.25 0.75
+awk 'BEGIN { printf "random"; for (k = 0; k < 100; k++) printf " %.9f %.9f 0.5 0.25 0.75 0.1", (25 + 42 * (k % 24)) / 1024, (300 + 42 * int(k / 24)) / 768; print "" }' > "$work/script"
+cat >> "$work/script" <<'SCRIPT'
 tick 16 200
 mouse down left 400 300
 mouse move left 600 500
