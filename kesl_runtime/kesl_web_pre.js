@@ -51,10 +51,13 @@
     }
     // The streams of descriptors 0 to 2 exist once the runtime is initialised, before
     // main runs; their device operations are replaced by the process's descriptors.
-    Module['onRuntimeInitialized'] = function () {
-      // The program sees the process's environment, as a native one does (Emscripten
-      // would give it a fixed one of its own).
+    // The program sees the process's environment, as a native one does (Emscripten
+    // would give it a fixed one of its own); the C library reads it while the runtime
+    // is initialised.
+    Module['preRun'] = [].concat(Module['preRun'] || [], function () {
       if (typeof ENV == 'object') Object.assign(ENV, process.env);
+    });
+    Module['onRuntimeInitialized'] = function () {
       [0, 1, 2].forEach(function (fd) {
         var stream = FS.getStream(fd);
         if (!stream) return;
