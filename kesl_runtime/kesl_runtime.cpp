@@ -115,16 +115,21 @@ void* new_table(size_t bytes) {
 
 // ---- Places. ----
 
+// `caller`: for blocks the runtime makes on behalf of generated code
+// (subscription nodes), the code address of the call that asked for them, so
+// that the leak summary can name the kesl place; null otherwise.
 struct PLACE {
   __kesl_int size;
   const char* file;
   __kesl_int line;
+  const void* caller;
 };
 
 struct PLACE_SLOT {
   const char* file;
   __kesl_int line;
   __kesl_int size;
+  const void* caller;
   uint32_t number;  // place number + 1; 0 marks a free slot
 };
 
@@ -140,10 +145,11 @@ struct PLACE_SET {
 PLACE_SET g_places;
 
 inline uint32_t place_slot(const PLACE_SET& set, const char* file, __kesl_int line,
-                           __kesl_int size) {
+                           __kesl_int size, const void* caller) {
   uint32_t mixed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(file)) ^
                    (static_cast<uint32_t>(line) * 0x85ebca77u) ^
-                   (static_cast<uint32_t>(size) * 0xc2b2ae3du);
+                   (static_cast<uint32_t>(size) * 0xc2b2ae3du) ^
+                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(caller));
   return fibonacci(mixed, set.shift);
 }
 
@@ -159,7 +165,7 @@ __attribute__((noinline)) void grow_places(PLACE_SET& set) {
   for (uint32_t i = 0; set.slots != nullptr && i <= set.mask; ++i) {
     const PLACE_SLOT& slot = set.slots[i];
     if (slot.number == 0) continue;
-    uint32_t j = place_slot(bigger, slot.file, slot.line, slot.size);
+    uint32_t j = place_slot(bigger, slot.file, slot.line, slot.size, slot.caller);
     while (bigger.slots[j].number != 0) j = (j + 1) & bigger.mask;
     bigger.slots[j] = slot;
   }
@@ -169,11 +175,13 @@ __attribute__((noinline)) void grow_places(PLACE_SET& set) {
 
 // The number of a place, made on its first use.
 __attribute__((always_inline)) inline uint32_t place_number(PLACE_SET& set, const char* file,
-                                                            __kesl_int line, __kesl_int size) {
+                                                            __kesl_int line, __kesl_int size,
+                                                            const void* caller = nullptr) {
   if (__builtin_expect(set.slots != nullptr, 1)) {
-    for (uint32_t i = place_slot(set, file, line, size);; i = (i + 1) & set.mask) {
+    for (uint32_t i = place_slot(set, file, line, size, caller);; i = (i + 1) & set.mask) {
       const PLACE_SLOT& slot = set.slots[i];
-      if (slot.file == file && slot.line == line && slot.size == size && slot.number != 0)
+      if (slot.file == file && slot.line == line && slot.size == size && slot.caller == caller &&
+          slot.number != 0)
         return slot.number - 1;
       if (slot.number == 0) break;
     }
@@ -182,10 +190,10 @@ __attribute__((always_inline)) inline uint32_t place_number(PLACE_SET& set, cons
   return [&]() __attribute__((noinline)) {
     if (set.count == set.capacity) grow_places(set);
     uint32_t number = set.count++;
-    set.places[number] = PLACE{size, file, line};
-    uint32_t i = place_slot(set, file, line, size);
+    set.places[number] = PLACE{size, file, line, caller};
+    uint32_t i = place_slot(set, file, line, size, caller);
     while (set.slots[i].number != 0) i = (i + 1) & set.mask;
-    set.slots[i] = PLACE_SLOT{file, line, size, number + 1};
+    set.slots[i] = PLACE_SLOT{file, line, size, caller, number + 1};
     return number;
   }
   ();
@@ -283,7 +291,7 @@ std::vector<STAT_INFO> records_by_address(const RECORD_SET& set) {
   records.reserve(found.size());
   for (const POOL_RECORD& r : found) {
     const PLACE& place = g_places.places[r.place];
-    records.push_back(STAT_INFO{r.block, place.size, place.file, place.line});
+    records.push_back(STAT_INFO{r.block, place.size, place.file, place.line, place.caller});
   }
   std::sort(records.begin(), records.end(), [](const STAT_INFO& a, const STAT_INFO& b) {
     return reinterpret_cast<uintptr_t>(a.block) < reinterpret_cast<uintptr_t>(b.block);
@@ -359,6 +367,10 @@ void* stat_alloc(__kesl_int size, const char* file, __kesl_int line) {
   return track_alloc(size, file, line);
 }
 
+void* stat_alloc_for(__kesl_int size, const char* file, __kesl_int line, const void* caller) {
+  return track_alloc_at(size, place_number(g_places, file, line, size, caller));
+}
+
 void* stat_alloc_at(__kesl_int size, __kesl_alloc_site_t* site) {
   return track_alloc_at(size, site_place(site, size));
 }
@@ -371,9 +383,13 @@ void report_leaks() {
   __kesl_int total = 0;
   std::vector<STAT_INFO> records = records_by_address(g_records);
   for (const STAT_INFO& record : records) {
+    // A subscription node has no count word: it shows the holds it has.
+    __kesl_int count = is_subscription_node(record)
+                           ? subscription_holds(record.block)
+                           : static_cast<const __kesl_int*>(record.block)[kCountWord];
     std::printf("0x%08x size=%d refs=%d\t%s(%d)\n",
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(record.block)), record.size,
-                static_cast<const __kesl_int*>(record.block)[kCountWord], record.file, record.line);
+                count, record.file, record.line);
     total += record.size;
   }
   std::printf("Total: %d\n", total);
@@ -685,6 +701,11 @@ bool is_subscription_node(const STAT_INFO& record) {
   return record.size == sizeof(OUT_NODE) && std::strcmp(record.file, __FILE__) == 0;
 }
 
+// One hold by the list that owns the node, and one by each out call walking it.
+__kesl_int subscription_holds(const void* node) {
+  return 1 + static_cast<const OUT_NODE*>(node)->in_call;
+}
+
 SUBSCRIPTION_LINKS subscription_links(const void* node) {
   const auto* n = static_cast<const OUT_NODE*>(node);
   return SUBSCRIPTION_LINKS{n->target.ref, n->next};
@@ -770,7 +791,9 @@ void __kesl_add_out_list(void** list, __kesl_ref_t target, __kesl_auto_proc_t pr
     release(target);
     return;
   }
-  auto* node = static_cast<OUT_NODE*>(stat_alloc(sizeof(OUT_NODE), KESL_HERE));
+  // The node's place keeps the subscribing call's address for the leak summary.
+  auto* node = static_cast<OUT_NODE*>(
+      stat_alloc_for(sizeof(OUT_NODE), KESL_HERE, __builtin_return_address(0)));
   *node = OUT_NODE{target, procedure, 0, queued == 0 ? kSynchronous : uint8_t{0}, nullptr};
   OUT_NODE* last = out_index_last(list);
   if (last == nullptr)

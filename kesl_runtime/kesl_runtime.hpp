@@ -41,11 +41,14 @@ struct STAT_INFO {
   __kesl_int size;   // bytes requested, header words included
   const char* file;  // the allocating place, not copied (a literal)
   __kesl_int line;
+  const void* caller;  // for a subscription node, the subscribing call's address
 };
 
 // Tracked allocator: every block of a language value goes through it.
 void* stat_alloc(__kesl_int size, const char* file, __kesl_int line);
 void* stat_alloc_at(__kesl_int size, __kesl_alloc_site_t* site);
+// A block the runtime makes for a call of generated code at `caller`.
+void* stat_alloc_for(__kesl_int size, const char* file, __kesl_int line, const void* caller);
 void stat_free(void* block);
 void report_leaks();
 
@@ -64,6 +67,8 @@ void pool_records(std::vector<POOL_RECORD>& records);
 
 // Strings.
 __kesl_int* string_from_narrow(const char* text, const char* file, __kesl_int line);
+// `bytes` bytes of `text`, NUL bytes included; text[bytes] must be readable (a NUL).
+__kesl_int* string_from_narrow(const char* text, size_t bytes, const char* file, __kesl_int line);
 __kesl_ref_t string_pair(__kesl_int* block);
 std::string utf8_from_utf16(const __kesl_char* units, __kesl_int count);
 

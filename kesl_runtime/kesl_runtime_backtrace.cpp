@@ -376,18 +376,23 @@ class SYMBOLISER {
     return attribute == nullptr ? nullptr : lib_.dwarf_formref_die(attribute, memory);
   }
 
-  // Methods take their receiver as the first parameter, __kesl_this.
+  // Methods take their receiver as the first parameter, __kesl_this. The
+  // declaration (the end of the abstract-origin chain) lists every parameter;
+  // an inlined or optimised copy may have lost the receiver's.
   bool receives_this(Dwarf_Die* function) {
-    Dwarf_Die origin_memory;
-    for (Dwarf_Die* die = function; die != nullptr; die = origin(die, &origin_memory)) {
-      Dwarf_Die child;
-      if (lib_.dwarf_child(die, &child) != 0) continue;
-      do {
-        if (lib_.dwarf_tag(&child) == DW_TAG_formal_parameter)
-          return text_of(&child, DW_AT_name) == "__kesl_this";
-      } while (lib_.dwarf_siblingof(&child, &child) == 0);
-      if (die != function) break;
+    Dwarf_Die chain[4];
+    Dwarf_Die* declaration = function;
+    for (Dwarf_Die& memory : chain) {
+      Dwarf_Die* next = origin(declaration, &memory);
+      if (next == nullptr) break;
+      declaration = next;
     }
+    Dwarf_Die child;
+    if (lib_.dwarf_child(declaration, &child) != 0) return false;
+    do {
+      if (lib_.dwarf_tag(&child) == DW_TAG_formal_parameter)
+        return text_of(&child, DW_AT_name) == "__kesl_this";
+    } while (lib_.dwarf_siblingof(&child, &child) == 0);
     return false;
   }
 
@@ -437,12 +442,31 @@ std::string automaton_of(const std::string& c_name) {
   return parts.empty() ? "" : kesl_type_name(parts[0], nullptr);
 }
 
+LIBDW& loaded_libdw(std::string& unavailable) {
+  static LIBDW lib;  // loaded once, when first needed: the process is ending
+  static std::string why = lib.load();
+  unavailable = why;
+  return lib;
+}
+
 }  // namespace
+
+std::string place_of_call(const void* return_address) {
+  std::string unavailable;
+  LIBDW& lib = loaded_libdw(unavailable);
+  if (!unavailable.empty()) return "";
+  SYMBOLISER symboliser(lib);
+  if (!symboliser.ready()) return "";
+  for (const KESL_FRAME& f : symboliser.frames_at(reinterpret_cast<uintptr_t>(return_address) - 1))
+    if (f.c_name.compare(0, 8, "__kesl__") == 0 && !f.file.empty())
+      return f.file + ":" + std::to_string(f.line);
+  return "";
+}
 
 BACKTRACE collect_backtrace() {
   BACKTRACE result;
-  static LIBDW lib;  // loaded once; the process ends after the report
-  static std::string unavailable = lib.load();
+  std::string unavailable;
+  LIBDW& lib = loaded_libdw(unavailable);
   WALK walk;
   _Unwind_Backtrace(collect, &walk);
   if (!unavailable.empty()) {
@@ -531,6 +555,8 @@ BACKTRACE collect_backtrace() {
   result.why_none = "this runtime was built without libdw";
   return result;
 }
+
+std::string place_of_call(const void*) { return ""; }
 
 #endif
 

@@ -37,6 +37,10 @@ struct BACKTRACE {
 BACKTRACE collect_backtrace();
 void write_backtrace(int fd, const BACKTRACE& backtrace);
 
+// The kesl place ("main.kesl:24") of the call that returns to `return_address`,
+// from the program's debug information; empty when it cannot be told.
+std::string place_of_call(const void* return_address);
+
 // Names: "Light.add(int, inout string)" for "__kesl__Light___add___int___string_r"
 // (is_method: the function's first parameter is its receiver); C names that
 // are not kesl ones come back unchanged.

@@ -24,6 +24,15 @@ __kesl_int run_main(__kesl_ref_t arguments);
 // descriptor 1, without locks or allocation: safe inside a signal handler.
 void flush_program_output();
 
+// The checks of standard output (kesl_runtime_output.cpp): the handlers of
+// SIGTERM, SIGINT and SIGHUP, which flush it first, installed once at the
+// start of the program entry; the note each print makes of a failed write;
+// the check at the end of main, which ends the program with the assertion
+// report on standard error when the output did not reach its destination.
+void install_output_handlers();
+void note_output_result();
+void check_program_output();
+
 // Writes one line to `fd` naming the delivery that was running, as far as
 // the runtime knows it. A send made by generated code leaves no note; its
 // event and automaton, when the backtrace found them, are given (or null).

@@ -19,6 +19,7 @@
 #include <vector>
 
 #pragma pack(push)
+#include "kesl_runtime_backtrace.hpp"
 #include "kesl_runtime_leak_summary.hpp"
 #pragma pack(pop)
 
@@ -213,6 +214,25 @@ std::string cycle_text(const LEAK_GRAPH& graph, const std::vector<size_t>& cycle
   return text + best.front();
 }
 
+// The kesl places of the `+=` that made the leaked subscription nodes, from
+// the subscribing calls' addresses read in the debug information.
+void report_subscription_places(const LEAK_GRAPH& graph) {
+  std::map<const void*, size_t> by_call;
+  for (size_t i = 0; i < graph.size(); ++i)
+    if (graph.at(i).is_node) ++by_call[graph.at(i).record->caller];
+  if (by_call.empty()) return;
+  std::map<std::string, size_t> by_place;
+  for (const auto& [caller, count] : by_call) {
+    std::string place = caller == nullptr ? "" : place_of_call(caller);
+    by_place[place.empty() ? "an unknown place" : place] += count;
+  }
+  std::fprintf(stderr, "kesl: leaked subscription nodes by the += that made them:");
+  size_t k = 0;
+  for (const auto& [place, count] : by_place)
+    std::fprintf(stderr, "%s %s %zu", k++ == 0 ? "" : ",", place.c_str(), count);
+  std::fprintf(stderr, "\n");
+}
+
 }  // namespace
 
 void report_leak_summary(const std::vector<STAT_INFO>& records) {
@@ -227,6 +247,7 @@ void report_leak_summary(const std::vector<STAT_INFO>& records) {
   for (size_t k = 0; k < counts.size(); ++k)
     std::fprintf(stderr, "%s %s %zu", k == 0 ? "" : ",", counts[k].first.c_str(), counts[k].second);
   std::fprintf(stderr, "\n");
+  report_subscription_places(graph);
 
   std::map<std::string, size_t> cycles;
   for (const std::vector<size_t>& component : cycles_of(graph)) {

@@ -22,6 +22,8 @@ struct SUBSCRIPTION_LINKS {
 // words; these tell them apart and read them (defined beside the node).
 bool is_subscription_node(const STAT_INFO& record);
 SUBSCRIPTION_LINKS subscription_links(const void* node);
+// The holds on a node, shown as its count in the leak report.
+__kesl_int subscription_holds(const void* node);
 
 // Counts the leaked blocks by type and names the reference cycles among
 // them. `records` are the leaked blocks in ascending address order.

@@ -66,13 +66,16 @@ int decode_utf8(const unsigned char* text, uint32_t& code_point) {
   return length;
 }
 
-// Writes the UTF-16 form of `text` to `out`; returns the units written,
-// never more than the bytes of `text` (each ill-formed byte becomes one
-// replacement unit, four bytes make at most a surrogate pair).
-__kesl_int utf16_from_utf8(const char* text, __kesl_char* out) {
+// Writes the UTF-16 form of the `count` bytes at `text` to `out`; returns the
+// units written, never more than `count` (each ill-formed byte becomes one
+// replacement unit, four bytes make at most a surrogate pair). A NUL byte is
+// the unit 0; the byte after the text must be a NUL, which ends any sequence
+// the decoder looks into.
+__kesl_int utf16_from_utf8(const char* text, size_t count, __kesl_char* out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  const auto* end = bytes + count;
   __kesl_int units = 0;
-  while (*bytes != 0) {
+  while (bytes < end) {
     uint32_t code_point = 0;
     int used = decode_utf8(bytes, code_point);
     if (used == 0) {
@@ -142,9 +145,13 @@ std::string utf8_from_utf16(const __kesl_char* units, __kesl_int count) {
 // system's own code page; UTF-8 never needs more units than bytes, so the
 // length word holds the units actually made and the block is large enough.
 __kesl_int* string_from_narrow(const char* text, const char* file, __kesl_int line) {
-  auto bytes = static_cast<__kesl_int>(std::strlen(text));
-  __kesl_int* block = new_string_block(text_string_size(bytes), 0, file, line);
-  __kesl_int units = utf16_from_utf8(text, units_of(block));
+  return string_from_narrow(text, std::strlen(text), file, line);
+}
+
+__kesl_int* string_from_narrow(const char* text, size_t bytes, const char* file, __kesl_int line) {
+  __kesl_int* block =
+      new_string_block(text_string_size(static_cast<__kesl_int>(bytes)), 0, file, line);
+  __kesl_int units = utf16_from_utf8(text, bytes, units_of(block));
   units_of(block)[units] = 0;
   block[kLengthWord] = units;
   return block;

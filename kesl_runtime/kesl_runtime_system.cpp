@@ -62,12 +62,14 @@ namespace {
 void print_string(__kesl_ref_t text, const char* end_of_line) {
   if (text.ref == nullptr) {
     std::printf("null%s", end_of_line);
+    note_output_result();
     return;
   }
   std::string utf8 = utf8_from_utf16(
       reinterpret_cast<const __kesl_char*>(text.ref + kStringUnitsWord), text.ref[kLengthWord]);
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   std::fputs(end_of_line, stdout);
+  note_output_result();
   release_without_destructor(text.ref);
 }
 
@@ -76,6 +78,7 @@ void print_char(__kesl_char unit, const char* end_of_line) {
   std::string utf8 = utf8_from_utf16(&unit, 1);
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   std::fputs(end_of_line, stdout);
+  note_output_result();
 }
 
 bool debugger_attached() {
@@ -110,17 +113,33 @@ __kesl_ref_t __kesl__read__line(void) {
   // The whole line, however long; at the end of the input an empty string.
   for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
     line += static_cast<char>(c);
-  return kesl::string_pair(kesl::string_from_narrow(line.c_str(), KESL_HERE));
+  return kesl::string_pair(kesl::string_from_narrow(line.data(), line.size(), KESL_HERE));
 }
 
-void __kesl__print___int(__kesl_int value) { std::printf("%d", value); }
-void __kesl__println___int(__kesl_int value) { std::printf("%d\n", value); }
-void __kesl__print___float(__kesl_float value) { std::printf("%f", static_cast<double>(value)); }
+void __kesl__print___int(__kesl_int value) {
+  std::printf("%d", value);
+  kesl::note_output_result();
+}
+void __kesl__println___int(__kesl_int value) {
+  std::printf("%d\n", value);
+  kesl::note_output_result();
+}
+void __kesl__print___float(__kesl_float value) {
+  std::printf("%f", static_cast<double>(value));
+  kesl::note_output_result();
+}
 void __kesl__println___float(__kesl_float value) {
   std::printf("%f\n", static_cast<double>(value));
+  kesl::note_output_result();
 }
-void __kesl__print___double(__kesl_double value) { std::printf("%f", value); }
-void __kesl__println___double(__kesl_double value) { std::printf("%f\n", value); }
+void __kesl__print___double(__kesl_double value) {
+  std::printf("%f", value);
+  kesl::note_output_result();
+}
+void __kesl__println___double(__kesl_double value) {
+  std::printf("%f\n", value);
+  kesl::note_output_result();
+}
 void __kesl__print___char(__kesl_char value) { kesl::print_char(value, ""); }
 void __kesl__println___char(__kesl_char value) { kesl::print_char(value, "\n"); }
 void __kesl__print___string(__kesl_ref_t value) { kesl::print_string(value, ""); }
@@ -211,12 +230,14 @@ void release_argument_array(__kesl_int* block) {
 
 int run_program(int argc, char** argv) {
   install_failure_handlers();
+  install_output_handlers();
   std::srand(static_cast<unsigned>(__kesl__time__ms()));
   __kesl_int* arguments = make_argument_array(argc, argv);
   ++arguments[kCountWord];  // main owns and releases this count
   __kesl_int result = run_main(__kesl_ref_t{arguments, arguments + kArrayElementsWord});
   release_argument_array(arguments);
   report_leaks();
+  check_program_output();
   return result;
 }
 

@@ -88,6 +88,7 @@ class CASE_RESULT:
         self.failed = False
         self.without_backtrace = False  # the program ran with KESL_BACKTRACE=0
         self.without_debug_information = False  # built by tcc or for the web: no DWARF read
+        self.without_subscription_places = False
 
     def fail(self, message):
         print(message)
@@ -127,6 +128,8 @@ class CASE_RESULT:
             expected = BACKTRACE_BLOCK.sub(b"", path.read_bytes()) if path.exists() else None
             if self.without_debug_information and expected is not None:
                 expected, actual = without_debug_names(expected), without_debug_names(actual)
+            if self.without_subscription_places and expected is not None:
+                expected, actual = SUBSCRIPTION_PLACES.sub(b"", expected), SUBSCRIPTION_PLACES.sub(b"", actual)
             if expected is not None and expected != actual:
                 show_diff("expected_errors (without the backtrace)", expected, actual)
                 self.failed = True
@@ -175,11 +178,10 @@ def read_expected_status(case_dir, default):
 def mask_addresses(text):
     """Block addresses differ from run to run. Blocks the runtime made name a line of its own
     sources, masked so that edits there do not matter (as are the lines of assertion
-    reports a library native makes there); a subscription node has no count
-    word, and its refs field shows an address."""
+    reports a library native makes there)."""
     text = re.sub(rb"0x[0-9a-f]{8}", b"0xADDR", text)
     text = re.sub(rb"(?m)^(File: kesl_runtime[a-z_]*\.cpp\nLine: )[0-9]+$", rb"\1N", text)
-    return re.sub(rb"refs=-?[0-9]*(\tkesl_runtime[a-z_]*\.cpp)\([0-9]*\)", rb"refs=N\1(N)", text)
+    return re.sub(rb"(\tkesl_runtime[a-z_]*\.cpp)\([0-9]*\)", rb"\1(N)", text)
 
 
 def normalise(output):
@@ -349,6 +351,11 @@ def program_case(options, result):
         env["KESL_BACKTRACE"] = "0"
         result.without_backtrace = True
     result.without_debug_information = options.mode in ("tcc", "web")
+    # The C places of the leak summary's subscription line move with the codegen and with
+    # line directives the case does not ask for.
+    result.without_subscription_places = (
+        options.codegen != "standard" or (options.line_directives and LINE_DIRECTIVES not in
+                                          extra_target_settings(options.case_dir)))
     input_path = work / "input"
     with open(input_path if input_path.exists() else os.devnull, "rb") as stdin:
         program = run(program_command(work / "out" / "program", options.mode), work, stdin=stdin, env=env)
@@ -383,8 +390,12 @@ def web_project(text):
 BACKTRACE_BLOCK = re.compile(rb"(?m)^kesl: (?:no )?backtrace.*\n(?:kesl:   .*\n)*")
 
 
+SUBSCRIPTION_PLACES = re.compile(rb"(?m)^kesl: leaked subscription nodes by the \+= .*\n")
+
+
 def without_debug_names(text):
     """Standard error without what only the debug information tells."""
+    text = SUBSCRIPTION_PLACES.sub(b"", text)
     text = re.sub(rb"delivering (?:event \S+|an event) \(send\)(?: to automaton \S+)?",
                   b"delivering an event (send)", text)
     return re.sub(rb"(?m), at \S+:[0-9]+ in .*$", b"", text)
@@ -419,6 +430,8 @@ def compare_places_masked(result, program):
         expected = BACKTRACE_BLOCK.sub(b"", expected)
     if result.without_debug_information:
         expected, actual = without_debug_names(expected), without_debug_names(actual)
+    if result.without_subscription_places:
+        expected, actual = SUBSCRIPTION_PLACES.sub(b"", expected), SUBSCRIPTION_PLACES.sub(b"", actual)
     if expected != actual:
         show_diff("expected_errors (places masked)", expected, actual)
         result.failed = True

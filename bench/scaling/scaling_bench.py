@@ -20,7 +20,8 @@ The shapes:
   the limit allows at 8N, one operand per line;
 - fields: a struct of N fields, each assigned once;
 - parameters: a function of N parameters, each read once;
-- locals: a function of N locals, each declared from the one before.
+- locals: a function of N locals, each declared from the one before;
+- arguments: one call with N arguments, each an expression of its own, one per line.
 
 The full run ends with status 1 when a per-line cost at a larger size is more than 1.5
 times the smallest size's. --quick writes smaller sources and judges only the C bytes per
@@ -131,6 +132,13 @@ def locals_source(size, limit, functions):
     return lines + [f"return v{size - 1};", "}"]
 
 
+def arguments_source(size, limit, functions):
+    lines = ["int many("] + [f"int p{i}," for i in range(size - 1)] + [f"int p{size - 1}) {{"]
+    lines += ["return p0;", "}", "int call(int a) {", "return many("]
+    lines += [f"a + {i}," for i in range(size - 1)] + [f"a + {size - 1});", "}"]
+    return lines
+
+
 # shape -> (source writer, full N, quick N, functions per source)
 SHAPES = {
     "nest": (nest_source, 256, 256, 24),
@@ -139,6 +147,7 @@ SHAPES = {
     "fields": (fields_source, 10000, 1000, 1),
     "parameters": (parameters_source, 10000, 1000, 1),
     "locals": (locals_source, 10000, 1000, 1),
+    "arguments": (arguments_source, 10000, 1000, 1),
 }
 
 

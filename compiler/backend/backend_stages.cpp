@@ -5,12 +5,35 @@
 
 #include "backend/generated_file.h"
 #include "backend/module_writer.h"
+#include "backend/ninja_file.h"
 #include "backend/target_settings.h"
 #include "backend/type_info_writer.h"
 #include "semantic/compiler_context.h"
 
 // The type-information file's name in the temporary directory, without extension.
 constexpr const char* TYPE_INFO_STEM = "_typeinfo";
+
+namespace {
+
+// The characters of a name component that Ninja cannot list are written as %XX, and '%'
+// itself as %25, so that two names never meet in one file.
+std::string listable_component(const std::string& component) {
+  static const char HEX[] = "0123456789ABCDEF";
+  std::string listable;
+  for (char c : component) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c != '%' && ninja_lists_as_is(byte)) {
+      listable += c;
+      continue;
+    }
+    listable += '%';
+    listable += HEX[byte >> 4];
+    listable += HEX[byte & 15];
+  }
+  return listable;
+}
+
+}  // namespace
 
 std::string module_file_stem(const std::string& module_name) {
   static const std::string RESERVED = "__kesl_";
@@ -26,7 +49,7 @@ std::string module_file_stem(const std::string& module_name) {
       component = RESERVED + "root";
     else if (component.starts_with(RESERVED))
       component = RESERVED + component;
-    stem += component;
+    stem += listable_component(component);
     if (end == std::string::npos) return stem;
     stem += '/';
     start = end + 1;

@@ -24,7 +24,9 @@ bool write_type_info(COMPILER_CONTEXT& context, std::string* file);
 // "__kesl_up" and a leading "/" a first component "__kesl_root"; a component that already
 // starts with that reserved "__kesl_" gets it once more, so every stem leads back to one
 // name. A module named "_typeinfo" is "__kesl__typeinfo": _typeinfo.c is the type
-// information's.
+// information's. A character that Ninja's dependency lists or its log cannot hold (a
+// quote, | ; & * ? < > ^ ` \, a tab, other control characters) is written as %XX, and '%'
+// as %25, so that the native build of such a module stays incremental.
 std::string module_file_stem(const std::string& module_name);
 
 // The C file of a module: temporary directory, module file stem, ".c".

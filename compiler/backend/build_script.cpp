@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
+#include "backend/build_lock.h"
 #include "backend/generated_file.h"
 #include "backend/ninja_file.h"
 #include "backend/target_settings.h"
@@ -40,6 +43,9 @@ struct SCRIPT_SYNTAX {
   }
 };
 
+// Every path goes through the script's quoting: the batch's double quotes (the form the
+// Windows tools read) or, for the POSIX script this host runs with sh, single quotes, in
+// which `$(...)` and backquotes stay text.
 PRESET_TEXTS visual_studio_preset(const std::string& version, const TARGET_SETTINGS& t,
                                   const SCRIPT_SYNTAX& syntax, const std::string& subsystem) {
   const std::string& T = t.temp_dir;
@@ -49,12 +55,13 @@ PRESET_TEXTS visual_studio_preset(const std::string& version, const TARGET_SETTI
   PRESET_TEXTS p;
   p.pre_exec = "\"%VS" + version + "COMNTOOLS%vsvars32.bat\"";
   p.exec = "cl.exe";
-  p.options = "/O2 /GL /D \"WIN32\" /D \"NDEBUG\" /D \"_CONSOLE\" /FD /EHsc /MT /Zp1 /Fo\"" + T +
-              sep + sep + "\" /Fd\"" + T + sep + "vc.pdb\" /W3 /nologo /Wp64 /Zi /TC";
-  p.include = "/I \"" + t.runtime_dir + "\"";
-  p.link = "/link /OUT:\"" + O + sep + N + ".exe\" /PDB:\"" + O + sep + N + ".pdb\" " + subsystem +
-           " /MACHINE:X86";
-  for (const std::string& dir : t.build.library_paths) p.link += " /LIBPATH:\"" + dir + "\"";
+  p.options = "/O2 /GL /D \"WIN32\" /D \"NDEBUG\" /D \"_CONSOLE\" /FD /EHsc /MT /Zp1 /Fo" +
+              syntax.quote(T + sep + sep) + " /Fd" + syntax.quote(T + sep + "vc.pdb") +
+              " /W3 /nologo /Wp64 /Zi /TC";
+  p.include = "/I " + syntax.quote(t.runtime_dir);
+  p.link = "/link /OUT:" + syntax.quote(O + sep + N + ".exe") +
+           " /PDB:" + syntax.quote(O + sep + N + ".pdb") + " " + subsystem + " /MACHINE:X86";
+  for (const std::string& dir : t.build.library_paths) p.link += " /LIBPATH:" + syntax.quote(dir);
   return p;
 }
 
@@ -115,6 +122,35 @@ std::string argument_path(const std::string& path) {
   char here[4096];
   if (!::getcwd(here, sizeof here)) return "./" + path;
   return std::string(here) + "/" + path;
+}
+
+// Whether Ninja reads `path` as the folder it runs in: it drops "." components and
+// resolves "name/..", so with such a temp folder the C file of a module named "-x" would
+// reach the compile as "-x.kesl.c", an option.
+bool is_current_folder_for_ninja(const std::string& path) {
+  if (path.empty() || path[0] == '/') return false;
+  int depth = 0;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = std::min(path.find('/', start), path.size());
+    std::string component = path.substr(start, end - start);
+    if (component == "..")
+      --depth;
+    else if (!component.empty() && component != ".")
+      ++depth;
+    if (depth < 0) return false;
+    start = end + 1;
+  }
+  return depth == 0;
+}
+
+// The temp folder as the Ninja build names it: made absolute when it starts with '-' or
+// Ninja would drop it (see above), so that no object or C file reads as an option.
+std::string ninja_folder(const std::string& path) {
+  if (!is_current_folder_for_ninja(path)) return argument_path(path);
+  char here[4096];
+  if (!::getcwd(here, sizeof here)) return path;
+  return here;
 }
 
 bool file_exists(const std::string& path) {
@@ -193,7 +229,7 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
                       const std::string& options, const std::string& pre_exec,
                       const SCRIPT_SYNTAX& syntax, BUILD_SCRIPT* script, std::ostream& errors) {
   NINJA_BUILD build;
-  std::string temp = argument_path(t.temp_dir);
+  std::string temp = ninja_folder(t.temp_dir);
   build.object_dir = temp;
   build.source_dir = temp;
   build.units = modules;
@@ -203,6 +239,7 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
   build.options = options;
   build.include = preset.include;
   build.program = syntax.join(t.output_dir, t.program_name) + preset.program_suffix;
+  script->program = build.program;
   for (const std::string& suffix : preset.side_outputs)
     build.side_outputs.push_back(syntax.join(t.output_dir, t.program_name) + suffix);
   build.link_options = preset.link_options;
@@ -213,6 +250,10 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
   build.system_libraries = preset.system_libraries;
   build.library_files.insert(build.library_files.end(), preset.link_files.begin(),
                              preset.link_files.end());
+  // gcc's lists name the C file in the temp folder first (tcc writes another form).
+  if (t.build.compiler == "gcc")
+    for (char c : temp)
+      build.drop_listed_source |= !ninja_lists_as_is(static_cast<unsigned char>(c));
   std::string bad;
   if (!make_ninja_file(build, &script->ninja_text, &bad)) {
     errors << "ERROR: Line break in the build setting or path '" << bad << "'" << std::endl;
@@ -262,6 +303,7 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   script->path = syntax.join(t.temp_dir, batch_name);
   script->ninja_path.clear();
   script->ninja_text.clear();
+  script->program.clear();
   if (ninja && form == SCRIPT_POSIX_SH)
     return make_ninja_build(t, modules, preset, exec, options, pre_exec, syntax, script, errors);
 
@@ -300,12 +342,40 @@ const MODULE* source_under_program(const COMPILER_CONTEXT& context, const std::s
   return nullptr;
 }
 
+// A file's modification time in nanoseconds; -1 when it does not exist.
+long long modified_at(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return -1;
+  return static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+}
+
+// The build's commands are shell text the project may change (`options_add` can end a
+// command early), so a zero status alone does not show that the program was made: it
+// must exist and be no older than anything the build reads that kesl wrote or was given
+// (the C files, the build file, the library files). An unchanged program is current
+// when nothing was rewritten since it was linked. Empty when it is current, else why not.
+std::string program_problem(const BACKEND_STATE& state, const BUILD_SCRIPT& script,
+                            const std::string& program) {
+  long long built = modified_at(program);
+  if (built < 0) return "the build did not make '" + program + "'";
+  std::vector<std::string> inputs = {script.ninja_path,
+                                     path_join(state.target.temp_dir, "_typeinfo.c")};
+  for (const std::string& stem : state.generated_modules)
+    inputs.push_back(path_join(state.target.temp_dir, stem + ".c"));
+  for (const std::string& lib : state.target.build.libraries)
+    if (file_exists(lib)) inputs.push_back(lib);
+  for (const std::string& input : inputs)
+    if (modified_at(input) > built)
+      return "the build left '" + program + "' older than '" + input + "'";
+  return "";
+}
+
 // Writes the run's C files, each into its folder under the temporary directory (a module
 // named "m/m0.kesl" writes temp/m/m0.kesl.c). False after naming the first file that
 // could not be written.
 bool write_pending_files(COMPILER_CONTEXT& context, const std::vector<GENERATED_FILE>& files) {
   for (const GENERATED_FILE& file : files) {
-    size_t folder_end = file.path.find_last_of("/\\");
+    size_t folder_end = file.path.find_last_of('/');
     if (folder_end != std::string::npos) create_directories(file.path.substr(0, folder_end));
     if (!write_if_changed(file.path, file.text)) {
       context.diagnostics.set("name", file.path);
@@ -332,9 +402,11 @@ bool run_build(COMPILER_CONTEXT& context) {
   if (!make_build_script(state.target, state.generated_modules, SCRIPT_POSIX_SH, &script,
                          context.out()))
     return false;
-  // Every check has passed: only now do the folders and files appear.
+  // Every check has passed: only now do the folders and files appear, while this run
+  // holds the temp folder's lock.
   create_directories(state.target.temp_dir);
   create_directories(state.target.output_dir);
+  lock_temp_folder(state.target.temp_dir);
   if (!write_pending_files(context, state.pending_files)) return false;
   if (!write_if_changed(script.path, script.text)) {
     context.out() << "ERROR: Failed to create batch file \"" << script.path << "\"" << std::endl;
@@ -349,6 +421,15 @@ bool run_build(COMPILER_CONTEXT& context) {
   SCRIPT_SYNTAX shell{SCRIPT_POSIX_SH, '/'};
   std::string command = "sh " + shell.quote(argument_path(script.path));
   if (std::system(command.c_str()) != 0) {
+    context.out() << "ERROR: Compilation failed" << std::endl;
+    return false;
+  }
+  // The Ninja build names the program it makes; a build without a preset may make
+  // anything.
+  std::string problem =
+      script.ninja_path.empty() ? "" : program_problem(state, script, script.program);
+  if (!problem.empty()) {
+    std::cerr << "kesl: " << problem << " although its commands succeeded" << std::endl;
     context.out() << "ERROR: Compilation failed" << std::endl;
     return false;
   }

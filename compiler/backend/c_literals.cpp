@@ -32,3 +32,11 @@ C_WIDE_LITERAL c_wide_literal(std::string_view written) {
   out.push_back(written[end]);
   return literal;
 }
+
+std::string integer_literal_c_text(const std::string& written) {
+  if (written == "-2147483648") return "(-2147483647 - 1)";
+  if (written.empty() || written.back() != 'L') return written;
+  std::string digits = written.substr(0, written.size() - 1);
+  if (digits == "-9223372036854775808") return "(-9223372036854775807LL - 1)";
+  return digits + "LL";
+}

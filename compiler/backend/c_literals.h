@@ -15,3 +15,9 @@ struct C_WIDE_LITERAL {
 
 // `written` is the literal's source text, quotes included.
 C_WIDE_LITERAL c_wide_literal(std::string_view written);
+
+// An integer literal's C text. An int literal is written as it is; a long one (suffix L)
+// as a C long long ("5L" is 5LL). The most negative values, which the checker folds with
+// their minus, are written as C expressions of the type: C reads "-2147483648" as the
+// negation of a literal too large for int.
+std::string integer_literal_c_text(const std::string& written);

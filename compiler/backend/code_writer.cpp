@@ -111,6 +111,18 @@ std::vector<ARGUMENT> CODE_WRITER::arguments(int index, size_t first_operand) co
   return list;
 }
 
+// C computes with the small integer types and char promoted to int; kesl arithmetic has
+// the operands' type, so the result is converted back, which wraps it.
+std::string CODE_WRITER::wrapped(int index, std::string expression) const {
+  const TYPE* t = at(index).descriptor.type();
+  const auto& builtin = g.compiler.builtin;
+  if (at(index).descriptor.rank != 0 ||
+      (t != builtin[BUILTIN_SBYTE] && t != builtin[BUILTIN_BYTE] && t != builtin[BUILTIN_SHORT] &&
+       t != builtin[BUILTIN_USHORT] && t != builtin[BUILTIN_CHAR]))
+    return expression;
+  return "(" + c_type_text(declaration_key(at(index).descriptor)) + ")(" + expression + ")";
+}
+
 void CODE_WRITER::write_expression(int index, const std::string& expression) {
   if (at(index).used) return;
   g.line(expression + ";");
@@ -170,6 +182,7 @@ void CODE_WRITER::write(int i) {
       std::string a = temporary_name(s.texts[i].temporaries[0]);
       std::string n = temporary_name(s.texts[i].temporaries[1]);
       g.line(a + " = " + operand_text(i, 0) + ";");
+      if (s.texts[i].holds_object) g.line("__KESL_INC_REF(" + a + ");");
       g.line(n + " = " + operand_text(i, 1) + ";");
       if (ins.opcode == OP_ARRAY_INDEX) {
         g.line("__KESL_ASSERT_ARRAY_INDEX(" + a + ", " + n + ");");
@@ -185,6 +198,8 @@ void CODE_WRITER::write(int i) {
     case OP_ADD:
     case OP_SUBTRACT:
     case OP_MULTIPLY:
+      value(wrapped(i, take_operand(i, 0) + binary_operator(ins.opcode) + take_operand(i, 1)));
+      break;
     case OP_OR:
     case OP_AND:
     case OP_LESS:
@@ -198,9 +213,9 @@ void CODE_WRITER::write(int i) {
       std::string left = take_operand(i, 0);
       std::string right = take_operand(i, 1);
       if (const char* check = division_check_macro(g, *s.code, i))
-        value(std::string(check) + "(" + left + ", " + right + ")");
+        value(wrapped(i, std::string(check) + "(" + left + ", " + right + ")"));
       else
-        value(left + binary_operator(ins.opcode) + right);
+        value(wrapped(i, left + binary_operator(ins.opcode) + right));
       break;
     }
     case OP_EQUAL:
@@ -218,9 +233,9 @@ void CODE_WRITER::write(int i) {
       value(side(0) + binary_operator(ins.opcode) + side(1));
       break;
     }
-    case OP_NEGATE: value("- " + take_operand(i, 0)); break;
+    case OP_NEGATE: value(wrapped(i, "- " + take_operand(i, 0))); break;
     case OP_NOT: value("! " + take_operand(i, 0)); break;
-    case OP_COMPLEMENT: value("~ " + take_operand(i, 0)); break;
+    case OP_COMPLEMENT: value(wrapped(i, "~ " + take_operand(i, 0))); break;
     case OP_CAST:
       hand_on(i, "(" + c_type_text(declaration_key(ins.descriptor)) + ")" + take_operand(i, 0));
       write_expression(i, text(i));
@@ -380,6 +395,7 @@ void CODE_WRITER::write_member(int index) {
   if (is_reference(at(ins.operands[0]).descriptor)) {
     std::string t = temporary_name(s.texts[index].temporaries[0]);
     g.line(t + " = " + operand_text(index, 0) + ";");
+    if (s.texts[index].holds_object) g.line("__KESL_INC_REF(" + t + ");");
     g.line("__KESL_ASSERT_NULL_PTR(" + t + ");");
     expression = t + ".ptr->" + c_identifier(ins.name);
   } else {

@@ -36,6 +36,8 @@ class CODE_WRITER {
   void write_cond_branch(int index, bool last);
   void write_return(int index);
   void write_expression(int index, const std::string& expression);  // used or statement
+  // Small integer and char arithmetic converted back to its type (it wraps).
+  std::string wrapped(int index, std::string expression) const;
   // A value stored where it stands (evaluation_order.h): its text goes to its temporary.
   void store_value(int index);
   void release_declarations(std::span<const int> declarations);

@@ -41,6 +41,9 @@ struct INSTRUCTION_TEXT {
   // documented order (evaluation_order.h); -1 when its reader takes its text.
   int stored_value = -1;
   std::string stored_from;  // a stored variable: the variable's own text
+  // Member and element accesses: the object temporary holds a count until the statement
+  // ends (held_storage.h).
+  bool holds_object = false;
 };
 
 struct BLOCK_INFO {
@@ -65,8 +68,10 @@ struct FUNCTION_STATE {
   int subauto = -1;
   const RELAX_POINT_TABLE* relax_points = nullptr;
 
-  // Per instruction: the used values stored where they stand (evaluation_order.h).
+  // Per instruction: the used values stored where they stand (evaluation_order.h), and
+  // the accesses whose object temporary holds a count (held_storage.h).
   std::vector<bool> stored_in_order;
+  std::vector<bool> held;
   // `codegen = fast;`: per instruction, the OP_LOCALs that take no count of their own
   // (backend/release_analysis.h). Empty otherwise.
   std::vector<bool> borrowed;

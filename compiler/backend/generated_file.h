@@ -13,5 +13,7 @@ struct GENERATED_FILE {
 };
 
 // Makes the file at `path` hold exactly `text`. An existing file with the same text is
-// left untouched. False when the file cannot be written.
+// left untouched; a changed one is replaced whole (written beside it as PATH.kesl-new,
+// then renamed). False when the file cannot be written, after a line on standard error
+// that names the path and the cause ("kesl: cannot write 'PATH': No space left on device").
 bool write_if_changed(const std::string& path, const std::string& text);

@@ -1,5 +1,8 @@
 #include "backend/ninja_file.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace {
 
 bool has_line_break(const std::string& text) {
@@ -20,6 +23,11 @@ std::string variable(const std::string& name, const std::string& value) {
 
 }  // namespace
 
+bool ninja_lists_as_is(unsigned char c) {
+  if (c >= 0x80 || std::isalnum(c)) return true;
+  return c != '\0' && std::strchr("+,/_:.~(){}=@[]!- $#%", c) != nullptr;
+}
+
 // Blanks, colons and `$` take a `$` escape; `|` separates input kinds even inside a
 // word, so it comes from the `pipe` variable the file defines.
 std::string ninja_path(const std::string& path) {
@@ -33,6 +41,18 @@ std::string ninja_path(const std::string& path) {
     escaped += c;
   }
   return escaped;
+}
+
+// One argument of a response file as gcc and tcc read it: in double quotes, with a
+// backslash before `"` and `\`. The path is kept as written (Ninja would drop a "./"),
+// so a name that starts with '-' after "./" stays a path.
+std::string response_file_argument(const std::string& path) {
+  std::string quoted = "\"";
+  for (char c : path) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
 }
 
 bool make_ninja_file(const NINJA_BUILD& b, std::string* text, std::string* bad) {
@@ -60,21 +80,32 @@ bool make_ninja_file(const NINJA_BUILD& b, std::string* text, std::string* bad) 
   t += variable("link_options", b.link_options);
   t += variable("libraries", b.libraries);
   t += variable("system_libraries", b.system_libraries);
+  t += "\n"
+       "rule cc\n";
+  // The list's first line is "x: SOURCE ..." with -MT x; the sed takes out SOURCE, a run of
+  // characters other than a blank, each possibly after a backslash.
   t +=
-      "\n"
-      "rule cc\n"
-      "  command = $launcher $cc $options $include_dirs -MD -MF $out.d -c $in -o $out\n"
+      b.drop_listed_source
+          ? "  command = $launcher $cc $options $include_dirs -MD -MT x -MF $out.d.gcc -c $in -o "
+            "$out && sed '1s/^x: \\(\\\\.\\|[^ \\\\]\\)*/x:/' $out.d.gcc > $out.d && rm -f $out.d.gcc\n"
+          : "  command = $launcher $cc $options $include_dirs -MD -MF $out.d -c $in -o $out\n";
+  t +=
       "  depfile = $out.d\n"
       "  deps = gcc\n"
       "\n"
       "rule link\n"
-      "  command = $cc $options $include_dirs -o $out $in $link_options $libraries $system_libraries\n"
+      "  command = $cc $options $include_dirs -o $out @$out.rsp $link_options $libraries $system_libraries\n"
+      "  rspfile = $out.rsp\n"
+      "  rspfile_content = $objects\n"
       "\n";
   std::string objects;
+  std::string object_arguments;
   for (const std::string& unit : b.units) {
     std::string object = "$builddir/" + ninja_path(unit + ".o");
     t += "build " + object + ": cc " + ninja_path(b.source_dir + "/" + unit + ".c") + "\n";
     objects += " " + object;
+    object_arguments += (object_arguments.empty() ? "" : " ") +
+                        response_file_argument(b.object_dir + "/" + unit + ".o");
   }
   std::string program = ninja_path(b.program);
   if (!b.side_outputs.empty()) {
@@ -87,5 +118,6 @@ bool make_ninja_file(const NINJA_BUILD& b, std::string* text, std::string* bad) 
     for (const std::string& library : b.library_files) t += " " + ninja_path(library);
   }
   t += "\n";
+  t += "  " + variable("objects", object_arguments);
   return true;
 }

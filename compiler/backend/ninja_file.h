@@ -22,7 +22,15 @@ struct NINJA_BUILD {
   std::string libraries;                   // after link_options
   std::vector<std::string> library_files;  // relinks when one of these changes
   std::string system_libraries;            // last
+  // The compiles' dependency lists are gcc's, which name the C file first: when the
+  // source folder's path holds characters Ninja cannot read there, that first name is
+  // taken out (Ninja knows the C file as the compile's input), so the lists stay usable.
+  bool drop_listed_source = false;
 };
+
+// Whether Ninja reads the character as it is in a dependency list (gcc escapes a blank,
+// '$' and '#' for it) and its log (whose fields are separated by tabs).
+bool ninja_lists_as_is(unsigned char c);
 
 // The file's text; false (after naming the offending text in *bad) when a path or an
 // option holds a line break, which a Ninja file cannot express.
@@ -30,3 +38,7 @@ bool make_ninja_file(const NINJA_BUILD& build, std::string* text, std::string* b
 
 // `path` written for a path position in a build line.
 std::string ninja_path(const std::string& path);
+
+// `path` as one argument of the link's response file (`@file`), which takes the objects
+// so that the link's command stays short however many modules there are.
+std::string response_file_argument(const std::string& path);

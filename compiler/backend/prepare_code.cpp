@@ -7,6 +7,7 @@
 #include "backend/borrowing_entry.h"
 #include "backend/counted_receiver.h"
 #include "backend/evaluation_order.h"
+#include "backend/held_storage.h"
 #include "backend/c_literals.h"
 #include "backend/c_naming.h"
 #include "backend/value_helpers.h"
@@ -100,6 +101,7 @@ std::string literal_text(const INSTRUCTION& ins, bool text_as_units) {
       std::string wide = c_wide_literal(written).text;
       return text_as_units ? unit_text(wide.substr(1)) : wide;
     }
+    case TYPE_INTEGER: return integer_literal_c_text(written);
     default: return written;
   }
 }
@@ -297,8 +299,14 @@ void PREPARER::prepare(int index) {
       }
       int closed = open.back();
       open.pop_back();
-      for (const TEMPORARY& t : s.blocks[closed].temporaries)
-        std::erase_if(s.free_pool, [&](const TEMPORARY& f) { return f.number == t.number; });
+      // The block's temporaries leave the pool in one pass over it: a scan per temporary
+      // would cost the pool's size for each (one call with N arguments holds N).
+      const std::vector<TEMPORARY>& closing = s.blocks[closed].temporaries;
+      if (!closing.empty()) {
+        std::vector<bool> in_block(static_cast<size_t>(g.emit.next_temporary), false);
+        for (const TEMPORARY& t : closing) in_block[t.number] = true;
+        std::erase_if(s.free_pool, [&](const TEMPORARY& f) { return in_block[f.number]; });
+      }
       relax_offset = saved_offsets.back();
       saved_offsets.pop_back();
       break;
@@ -331,7 +339,8 @@ void PREPARER::prepare(int index) {
     case OP_MEMBER: {
       const TYPE_REF& object = at(ins.operands[0]).descriptor;
       g.declare_type(object);
-      if (is_reference(object)) allocate(index, declaration_key(object), false);
+      it.holds_object = s.held[index];
+      if (is_reference(object)) allocate(index, declaration_key(object), it.holds_object);
       break;
     }
     case OP_NEW_ARRAY: {
@@ -354,7 +363,8 @@ void PREPARER::prepare(int index) {
       break;
     case OP_ARRAY_INDEX:
     case OP_STRING_INDEX:
-      allocate(index, declaration_key(at(ins.operands[0]).descriptor), false);
+      it.holds_object = s.held[index];
+      allocate(index, declaration_key(at(ins.operands[0]).descriptor), it.holds_object);
       allocate(index, int_type(), false);
       break;
     case OP_ASSIGN: prepare_assign(index); break;
@@ -471,6 +481,7 @@ bool is_null_literal(const INSTRUCTION& ins) {
 
 void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
   state.stored_in_order = values_stored_in_order(*state.code, *generator.effects);
+  state.held = held_storage(*state.code, generator.releases);
   if (generator.target.fast_code && generator.releases)
     state.borrowed = borrowed_locals(*state.code, *generator.releases);
   PREPARER(generator, state).run();

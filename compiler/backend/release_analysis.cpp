@@ -298,6 +298,11 @@ bool borrowable_type(const TYPE_REF& type) {
 
 bool borrows_parameter(const PARAM& param) { return borrowable_type(param.type); }
 
+bool instruction_releases(const CODE& code, int index, RELEASE_ANALYSIS& analysis) {
+  static const std::vector<bool> none;
+  return SCOPE_CHECK(code, analysis, none).releases(index);
+}
+
 bool operands_release_nothing(const CODE& code, int call, RELEASE_ANALYSIS& analysis) {
   static const std::vector<bool> none;
   SCOPE_CHECK check(code, analysis, none);

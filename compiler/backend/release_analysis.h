@@ -44,6 +44,10 @@ bool borrows_parameter(const PARAM& param);
 // arguments: a borrowing call (backend/borrowing_entry.h) copies those without a count.
 bool operands_release_nothing(const CODE& code, int call, RELEASE_ANALYSIS& analysis);
 
+// Whether running instruction `index` of `code` by itself (not its operands) can give
+// back a count or run a destructor.
+bool instruction_releases(const CODE& code, int index, RELEASE_ANALYSIS& analysis);
+
 // For each instruction of `code`: true for the OP_LOCAL declarations that may be
 // borrowed (fast code only). Strings are never borrowed: their counts can be read by the program.
 std::vector<bool> borrowed_locals(const CODE& code, RELEASE_ANALYSIS& analysis);

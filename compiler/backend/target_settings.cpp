@@ -27,6 +27,13 @@ std::optional<std::string> given_value(const PROJECT_SETTINGS* section, std::str
   return found->value;
 }
 
+// A folder setting; an empty value is the folder kesl runs in, where every relative path
+// starts, since joined with a file name it would name the file-system root.
+std::string folder_setting(const PROJECT_SETTINGS* section, const char* key, const char* fallback) {
+  std::string folder = setting_value(section, key, fallback);
+  return folder.empty() ? "." : folder;
+}
+
 std::vector<std::string> values_of(const PROJECT_SETTINGS* section, std::string_view key) {
   std::vector<std::string> values;
   for (const PROJECT_SETTINGS* child : section->children)
@@ -38,7 +45,7 @@ std::vector<std::string> values_of(const PROJECT_SETTINGS* section, std::string_
 
 void create_directories(const std::string& path) {
   for (size_t i = 0; i < path.size(); ++i)
-    if (path[i] == '/' || path[i] == '\\') ::mkdir(path.substr(0, i).c_str(), 0777);
+    if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0777);
   ::mkdir(path.c_str(), 0777);
 }
 
@@ -89,8 +96,8 @@ bool resolve_target_settings(const PROJECT_SETTINGS* settings_root, TARGET_SETTI
     return false;
   }
   target->program_name = setting_value(settings_root, "project/name", "");
-  target->temp_dir = setting_value(section, "temp", "tmp");
-  target->output_dir = setting_value(section, "output", "out");
+  target->temp_dir = folder_setting(section, "temp", "tmp");
+  target->output_dir = folder_setting(section, "output", "out");
   target->runtime_dir = setting_value(section, "kesl_runtime", "");
   if (target->runtime_dir.empty()) {
     errors << "ERROR: variable 'kesl_runtime' should contain runtime headers path" << std::endl;

@@ -12,7 +12,7 @@
 struct PROJECT_SETTINGS;
 
 // The native build's keys. They are read with the rest, but a rejected one is reported
-// where the build would start, after the C files are written: `error` holds its line.
+// where the build would start, once the modules have compiled: `error` holds its line.
 struct BUILD_SETTINGS {
   std::string compiler;  // the preset: empty (none), vc70, vc71, vc80, gcc, tcc or emcc
   bool windows = false;  // subsystem = windows
@@ -66,6 +66,7 @@ BUILD_SETTINGS read_build_settings(const PROJECT_SETTINGS* section);
 bool resolve_target_settings(const PROJECT_SETTINGS* settings_root, TARGET_SETTINGS* target,
                              std::ostream& errors);
 
-// Creates every directory along `path` ("a/b" creates "a", then "a/b"); existing
+// Creates every directory along `path` ("a/b" creates "a", then "a/b"; a backslash is a
+// character of a name on this host, not a separator); existing
 // directories and failures are ignored, as later file creation reports what matters.
 void create_directories(const std::string& path);

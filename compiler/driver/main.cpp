@@ -5,6 +5,10 @@
 // compile must never look like success to make or a script), -1 for a wrong command
 // line and for a project file that cannot be opened (missing, not a regular file, too large)
 // or loaded.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -42,9 +46,28 @@ COMPILE_STAGES available_stages() {
   return stages;
 }
 
+// The report reached standard output, or kesl says on standard error that it did not: a
+// compile whose report was lost must not look clean. The stream keeps only a failure
+// flag, so the cause comes from one more write (a line end after the broken report).
+int checked_exit(int status) {
+  std::cout.flush();
+  if (std::cout) return status;
+  std::cout.clear();
+  std::clearerr(stdout);
+  errno = 0;
+  bool written = std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
+  int cause = written || errno == 0 ? EIO : errno;
+  std::cerr << "kesl: cannot write the report to standard output: " << std::strerror(cause)
+            << std::endl;
+  return status == EXIT_CLEAN ? EXIT_COMPILE_ERRORS : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit then fails with EFBIG and is reported like any
+  // other failed write, instead of ending kesl by the signal in the middle of a file.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc != 2) {
     std::cout << "ERROR: please specify project name\n"
               << "USE:   kesl.exe my_project.kslproj" << std::endl;
@@ -60,5 +83,5 @@ int main(int argc, char** argv) {
     return EXIT_NOT_STARTED;
   }
   int errors = run_with_large_stack([&] { return compile_project(context, available_stages()); });
-  return errors == 0 ? EXIT_CLEAN : EXIT_COMPILE_ERRORS;
+  return checked_exit(errors == 0 ? EXIT_CLEAN : EXIT_COMPILE_ERRORS);
 }

@@ -3,9 +3,10 @@
 #include "frontend/scanner.h"
 
 SIMPLE_ERROR_POLICY::SIMPLE_ERROR_POLICY(const SCANNER& scanner, std::ostream& out,
-                                         const std::string& info)
+                                         const std::string& info, DIAGNOSTIC_SINK* sink)
     : scanner_(scanner) {
   diagnostics_.set_stream(&out);
+  diagnostics_.set_sink(sink);
   diagnostics_.set("info", info);
 }
 
@@ -17,6 +18,7 @@ void SIMPLE_ERROR_POLICY::report(int diagnostic_index) {
     DIAG_VARIABLES text{{"token", scanner_.text()}};
     diagnostics_.set("token", substitute(diagnostic_template(DIAG_TOKEN_INFO), text));
   }
-  diagnostics_.report(diagnostic_index, scanner_.line() + 1);
+  diagnostics_.report(diagnostic_index, scanner_.line() + 1,
+                      static_cast<long>(scanner_.token_offset()));
   ++syntax_errors_;
 }

@@ -111,15 +111,17 @@ struct PARSE_STATE {
   bool failed() const { return status != 0; }
 };
 
-// The source parser's error policy: each syntax diagnostic is a catalogue row printed as
-// "{info}({line}): " + its text, with the parser's own variables: info (the module's name),
+// The source parser's error policy: each syntax diagnostic is a catalogue row raised at
+// the current token's line and offset, with the parser's own variables: info (the module's name),
 // line (the scanner's line + 1), token (the current token, quoted by the display rows) and
 // err (the row's identifier). Counts what it reports.
 class SIMPLE_ERROR_POLICY {
  public:
   static constexpr bool RECOVERS = true;
 
-  SIMPLE_ERROR_POLICY(const SCANNER& scanner, std::ostream& out, const std::string& info);
+  // Diagnostics go to `sink`, or printed on `out` when it is null.
+  SIMPLE_ERROR_POLICY(const SCANNER& scanner, std::ostream& out, const std::string& info,
+                      DIAGNOSTIC_SINK* sink = nullptr);
   void report(int diagnostic_index);
   int syntax_errors() const { return syntax_errors_; }
 

@@ -12,7 +12,7 @@ class KESL_LOADER {
  public:
   KESL_LOADER(COMPILER_CONTEXT& context, MODULE& module, std::istream& in)
       : scanner_(SOURCE_SCANNER_TABLES, in),
-        policy_(scanner_, context.out(), module.display_name),
+        policy_(scanner_, context.out(), module.display_name, context.diagnostics.sink()),
         builder_(state_, scanner_, policy_, module),
         helper_(KESL_PARSE_TABLES, state_, scanner_, builder_, policy_) {}
 

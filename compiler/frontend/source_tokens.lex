@@ -9,7 +9,8 @@ digit = [0-9]
 # A digit must come before the point: ".5" is "." and 5.
 fraction = {digit}+"."{digit}*([eE][-+]?{digit}+)?
 IDENTIFIER {letter}({letter}|{digit})*
-INTEGER_LITERAL {digit}+
+# The suffix L makes a long literal.
+INTEGER_LITERAL {digit}+L?
 DOUBLE_LITERAL {fraction}
 FLOAT_LITERAL {fraction}f
 CHAR_LITERAL '([^'\\\n]|\\[^\n])'

@@ -21,6 +21,14 @@ enum FRAME_STATUS : int {
 // much (a whole source file is far smaller), and a bad length must not exhaust memory.
 inline constexpr size_t MAX_MESSAGE_BYTES = 64u << 20;
 
+// Messages nested deeper than this are refused before they are parsed: the protocol's
+// deepest messages nest a few levels, and copying or writing a value recurses on its depth.
+inline constexpr size_t MAX_JSON_DEPTH = 512;
+
+// The deepest nesting of arrays and objects in the JSON text `body` (brackets inside
+// strings do not count); one pass, no recursion, whatever the text holds.
+size_t json_nesting_depth(const std::string& body);
+
 // Reads one message's body into `body`.
 FRAME_STATUS read_message(std::istream& in, std::string& body,
                           size_t max_bytes = MAX_MESSAGE_BYTES);

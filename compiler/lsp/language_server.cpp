@@ -2,8 +2,11 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+
 #include "semantic/compiler_context.h"
 #include "lsp/code_navigation.h"
+#include "lsp/json_rpc.h"
 #include "lsp/uri.h"
 
 namespace {
@@ -78,6 +81,18 @@ JSON line_range(const TEXT_DOCUMENT* text, int line) {
   return range_json(*text, start, end);
 }
 
+// A diagnostic's range: from its offset (or column) to the end of its line when it has
+// one, else its whole line.
+JSON place_range(const TEXT_DOCUMENT* text, const DIAGNOSTIC_RECORD& d) {
+  if (!text || (d.offset < 0 && d.column <= 0)) return line_range(text, d.line);
+  int line = d.line > 0 ? d.line - 1 : 0;
+  size_t end = text->line_end(line);
+  size_t start = d.offset >= 0 ? static_cast<size_t>(d.offset)
+                               : text->line_start(line) + static_cast<size_t>(d.column - 1);
+  if (start > end || start < text->line_start(line)) return line_range(text, d.line);
+  return range_json(*text, start, end);
+}
+
 int symbol_kind(int kind, const std::string& detail) {
   switch (kind) {
     case SYMBOL_TYPE: return detail == "auto" ? 5 : 23;  // class, struct
@@ -114,8 +129,26 @@ bool is_name_byte(unsigned char c) {
 LANGUAGE_SERVER::LANGUAGE_SERVER() = default;
 LANGUAGE_SERVER::~LANGUAGE_SERVER() = default;
 
-std::vector<JSON> LANGUAGE_SERVER::handle(const std::string& body) {
+std::vector<JSON> LANGUAGE_SERVER::handle(const std::string& body, bool more_input) {
+  std::vector<JSON> out = handle_message(body);
+  if (!more_input) run_pending_checks(out);
+  return out;
+}
+
+void LANGUAGE_SERVER::run_pending_checks(std::vector<JSON>& out) {
+  std::vector<std::string> paths;
+  paths.swap(pending_checks_);
+  for (const std::string& path : paths) recheck(path, out);
+}
+
+std::vector<JSON> LANGUAGE_SERVER::handle_message(const std::string& body) {
   std::vector<JSON> out;
+  if (json_nesting_depth(body) > MAX_JSON_DEPTH) {
+    out.push_back(error_response(
+        nullptr, INVALID_REQUEST,
+        "the message is nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels"));
+    return out;
+  }
   JSON message = JSON::parse(body, nullptr, false);
   if (message.is_discarded()) {
     out.push_back(error_response(nullptr, PARSE_ERROR, "the message is no JSON"));
@@ -145,16 +178,19 @@ void LANGUAGE_SERVER::dispatch(const JSON& message, std::vector<JSON>& out) {
     return;
   }
   const std::string method = message["method"];
-  const JSON params = message.contains("params") ? message["params"] : JSON::object();
+  static const JSON NO_PARAMS = JSON::object();
+  const JSON& params = message.contains("params") ? message["params"] : NO_PARAMS;
   const bool is_request = message.contains("id");
   if (!is_request) {
     try {
-      notification(method, params, out);
+      notification(method, params);
     } catch (const REQUEST_ERROR&) {  // a notification has no one to answer
     } catch (const JSON::exception&) {
     }
     return;
   }
+  // A request is answered on the newest texts.
+  run_pending_checks(out);
   const JSON& id = message["id"];
   if (!id.is_string() && !id.is_number_integer() && !id.is_null()) {
     out.push_back(error_response(nullptr, INVALID_REQUEST, "bad id"));
@@ -187,19 +223,18 @@ JSON LANGUAGE_SERVER::request(const std::string& method, const JSON& params) {
   throw REQUEST_ERROR{METHOD_NOT_FOUND, "unknown method " + method};
 }
 
-void LANGUAGE_SERVER::notification(const std::string& method, const JSON& params,
-                                   std::vector<JSON>& out) {
+void LANGUAGE_SERVER::notification(const std::string& method, const JSON& params) {
   if (method == "exit") {
     exit_requested_ = true;
     return;
   }
   if (!initialized_ || shutdown_) return;  // dropped, as the protocol says
   if (method == "textDocument/didOpen")
-    open_document(params, out);
+    open_document(params);
   else if (method == "textDocument/didChange")
-    change_document(params, out);
+    change_document(params);
   else if (method == "textDocument/didClose")
-    close_document(params, out);
+    close_document(params);
 }
 
 JSON LANGUAGE_SERVER::initialize(const JSON& params) {
@@ -225,16 +260,16 @@ const std::string* LANGUAGE_SERVER::buffer_of(const std::string& path) const {
   return nullptr;
 }
 
-void LANGUAGE_SERVER::open_document(const JSON& params, std::vector<JSON>& out) {
+void LANGUAGE_SERVER::open_document(const JSON& params) {
   const JSON& item = member(params, "textDocument");
   std::string uri = string_member(item, "uri");
   std::string path = uri_to_path(uri);
   if (path.empty()) return;  // only files can be checked
   documents_[uri] = DOCUMENT{normal_path(path), TEXT_DOCUMENT(string_member(item, "text"))};
-  recheck(documents_[uri].path, out);
+  note_check(documents_[uri].path);
 }
 
-void LANGUAGE_SERVER::change_document(const JSON& params, std::vector<JSON>& out) {
+void LANGUAGE_SERVER::change_document(const JSON& params) {
   std::string uri = string_member(member(params, "textDocument"), "uri");
   auto found = documents_.find(uri);
   if (found == documents_.end()) return;
@@ -250,17 +285,22 @@ void LANGUAGE_SERVER::change_document(const JSON& params, std::vector<JSON>& out
       text = TEXT_DOCUMENT(std::move(with));
     }
   }
-  recheck(found->second.path, out);
+  note_check(found->second.path);
 }
 
-void LANGUAGE_SERVER::close_document(const JSON& params, std::vector<JSON>& out) {
+void LANGUAGE_SERVER::close_document(const JSON& params) {
   std::string uri = string_member(member(params, "textDocument"), "uri");
   auto found = documents_.find(uri);
   if (found == documents_.end()) return;
   std::string path = found->second.path;
   documents_.erase(found);
   // The file on disk takes the buffer's place in its project.
-  if (project_of_file_.count(path)) recheck(path, out);
+  if (project_of_file_.count(path)) note_check(path);
+}
+
+void LANGUAGE_SERVER::note_check(const std::string& path) {
+  if (std::find(pending_checks_.begin(), pending_checks_.end(), path) == pending_checks_.end())
+    pending_checks_.push_back(path);
 }
 
 void LANGUAGE_SERVER::recheck(const std::string& path, std::vector<JSON>& out) {
@@ -284,8 +324,9 @@ void LANGUAGE_SERVER::recheck(const std::string& path, std::vector<JSON>& out) {
   for (const auto& [name, file] : plan.module_files) project_of_file_[file] = key;
   if (!plan.project_file.empty()) project_of_file_[plan.project_file] = key;
   publish(state, *checked, out);
-  // The model just replaced has left its thread's arena empty; give the pages back, so
-  // that a long editing session stays at the size of the models it holds.
+  // The model just replaced has been freed, its names and the checker's storage with it;
+  // give the pages back, so that a long editing session stays at the size of the models
+  // it holds.
   malloc_trim(0);
 }
 
@@ -317,17 +358,26 @@ void LANGUAGE_SERVER::publish(PROJECT_STATE& state, const CHECKED_PROJECT& check
   };
   for (const auto& [name, file] : checked.plan.module_files)
     by_uri[path_to_uri(file)] = JSON::array();
-  for (const CHECK_DIAGNOSTIC& d : checked.diagnostics) {
+  for (const DIAGNOSTIC_RECORD& d : checked.diagnostics) {
     std::string uri = uri_of(d.module);
     if (uri.empty()) continue;
-    JSON diagnostic = {{"range", line_range(text_of(d.module), d.line)},
+    JSON diagnostic = {{"range", place_range(text_of(d.module), d)},
                        {"severity", 1},
                        {"source", "kesl"},
+                       {"code", d.code},
                        {"message", d.text}};
     JSON related = JSON::array();
-    for (const CHECK_NOTE& note : d.notes) {
+    for (const DIAGNOSTIC_NOTE& note : d.notes) {
       std::string note_uri = uri_of(note.module);
-      if (note_uri.empty()) note_uri = uri;
+      if (note_uri.empty()) {
+        // A place outside the project's files: named in the message, shown at the top of
+        // the diagnostic's own file.
+        std::string place = note.module;
+        if (note.line != -1) place += "(" + std::to_string(note.line) + ")";
+        related.push_back({{"location", {{"uri", uri}, {"range", line_range(nullptr, -1)}}},
+                           {"message", place + ": " + note.text}});
+        continue;
+      }
       related.push_back(
           {{"location",
             {{"uri", note_uri}, {"range", line_range(text_of(note.module), note.line)}}},

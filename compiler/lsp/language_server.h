@@ -26,8 +26,11 @@ class LANGUAGE_SERVER {
   LANGUAGE_SERVER();
   ~LANGUAGE_SERVER();
 
-  // Handles one message body and returns what to send, in order.
-  std::vector<nlohmann::json> handle(const std::string& body);
+  // Handles one message body and returns what to send, in order. An open, change or close
+  // only notes that its project needs a check; the checks noted run before the next
+  // request is answered, and at the end of this call unless `more_input` says that further
+  // messages are waiting: a burst of edits then costs one check of the newest texts.
+  std::vector<nlohmann::json> handle(const std::string& body, bool more_input = false);
   // Called when a frame could not be read (bad header, too large): an error response.
   std::vector<nlohmann::json> handle_unreadable_frame(const std::string& why);
 
@@ -49,14 +52,16 @@ class LANGUAGE_SERVER {
     std::set<std::string> published;  // file URIs that were given diagnostics
   };
 
+  std::vector<JSON> handle_message(const std::string& body);
   void dispatch(const JSON& message, std::vector<JSON>& out);
+  void note_check(const std::string& path);
   JSON request(const std::string& method, const JSON& params);
-  void notification(const std::string& method, const JSON& params, std::vector<JSON>& out);
+  void notification(const std::string& method, const JSON& params);
 
   JSON initialize(const JSON& params);
-  void open_document(const JSON& params, std::vector<JSON>& out);
-  void change_document(const JSON& params, std::vector<JSON>& out);
-  void close_document(const JSON& params, std::vector<JSON>& out);
+  void open_document(const JSON& params);
+  void change_document(const JSON& params);
+  void close_document(const JSON& params);
   JSON definition(const JSON& params);
   JSON hover(const JSON& params);
   JSON document_symbols(const JSON& params);
@@ -64,6 +69,8 @@ class LANGUAGE_SERVER {
 
   // Re-checks the project of the file at `path` and appends its diagnostics.
   void recheck(const std::string& path, std::vector<JSON>& out);
+  // Runs the checks that opens, changes and closes have noted, each file's once.
+  void run_pending_checks(std::vector<JSON>& out);
   void publish(PROJECT_STATE& state, const CHECKED_PROJECT& checked, std::vector<JSON>& out);
   void publish_project_file(const CHECKED_PROJECT& checked, std::vector<JSON>& out);
 
@@ -89,4 +96,5 @@ class LANGUAGE_SERVER {
   std::map<std::string, DOCUMENT> documents_;      // by URI
   std::map<std::string, PROJECT_STATE> projects_;  // by project file, or the file checked alone
   std::map<std::string, std::string> project_of_file_;  // source path -> projects_ key
+  std::vector<std::string> pending_checks_;  // files whose project needs a check, in order
 };

@@ -1,5 +1,8 @@
 // kesl-lsp: the kesl language server, speaking the editor protocol on standard input and
 // output. Logs go to standard error.
+#include <poll.h>
+#include <unistd.h>
+
 #include <iostream>
 
 #include "driver/large_stack.h"
@@ -7,6 +10,13 @@
 #include "lsp/language_server.h"
 
 namespace {
+
+// Whether another message has arrived: bytes in the stream's buffer or in the pipe.
+bool input_waiting(std::istream& in) {
+  if (in.rdbuf()->in_avail() > 0) return true;
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
+}
 
 int serve() {
   LANGUAGE_SERVER server;
@@ -16,7 +26,7 @@ int serve() {
     if (status == FRAME_END) break;
     std::vector<nlohmann::json> replies;
     if (status == FRAME_OK)
-      replies = server.handle(body);
+      replies = server.handle(body, input_waiting(std::cin));
     else if (status == FRAME_TOO_LARGE)
       replies = server.handle_unreadable_frame("message too large");
     else

@@ -1,6 +1,5 @@
 #include "lsp/project_check.h"
 
-#include <algorithm>
 #include <sstream>
 #include <streambuf>
 
@@ -65,33 +64,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// "name(12): text" or "name: text" for one of the names (longest first, so that "a" does
-// not take the lines of "a(b"); false when the line names none of them.
-bool split_line(const std::string& line, const std::vector<std::string>& names, std::string* module,
-                int* number, std::string* text) {
-  for (const std::string& name : names) {
-    if (line.compare(0, name.size(), name) != 0) continue;
-    size_t at = name.size();
-    if (line.compare(at, 2, ": ") == 0) {
-      *module = name;
-      *number = -1;
-      *text = line.substr(at + 2);
-      return true;
-    }
-    if (at < line.size() && line[at] == '(') {
-      size_t close = line.find("): ", at);
-      if (close == std::string::npos || close == at + 1) continue;
-      std::string digits = line.substr(at + 1, close - at - 1);
-      if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) continue;
-      *module = name;
-      *number = std::stoi(digits);
-      *text = line.substr(close + 3);
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 CHECKED_PROJECT::CHECKED_PROJECT() = default;
@@ -109,27 +81,6 @@ std::string CHECKED_PROJECT::module_of_file(const std::string& path) const {
   return "";
 }
 
-std::vector<CHECK_DIAGNOSTIC> read_diagnostics(const std::string& output,
-                                               const std::vector<std::string>& module_names) {
-  std::vector<std::string> names = module_names;
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  std::vector<CHECK_DIAGNOSTIC> diagnostics;
-  for (const std::string& line : lines_of(output)) {
-    std::string module, text;
-    int number = -1;
-    if (!line.empty() && line[0] == '\t') {
-      CHECK_NOTE note;
-      if (!split_line(line.substr(1), names, &note.module, &note.line, &note.text))
-        note.text = line.substr(1);
-      if (!diagnostics.empty()) diagnostics.back().notes.push_back(note);
-    } else if (split_line(line, names, &module, &number, &text)) {
-      diagnostics.push_back({module, number, text, {}});
-    }
-  }
-  return diagnostics;
-}
-
 namespace {
 
 std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
@@ -140,6 +91,8 @@ std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
   COMPILER_CONTEXT& context = *checked->context;
   std::ostringstream output;
   context.diagnostics.set_stream(&output);
+  DIAGNOSTIC_LIST records;
+  context.diagnostics.set_sink(&records);
 
   if (plan.has_entry_point()) {
     const std::string* open = buffers ? buffers(plan.project_file) : nullptr;
@@ -150,6 +103,7 @@ std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
       read_whole_file(plan.project_file, &project_text);
     std::istringstream in(project_text);
     if (!load_project(context, in)) {
+      context.diagnostics.set_sink(nullptr);
       checked->output = output.str();
       checked->project_messages = lines_of(checked->output);
       return checked;
@@ -175,10 +129,10 @@ std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
   };
   compile_project(context, stages);
 
+  context.diagnostics.set_sink(nullptr);  // the list ends here; the model stays
   checked->output = output.str();
-  std::vector<std::string> names;
-  for (const auto& [name, module] : context.modules) names.push_back(name);
-  checked->diagnostics = read_diagnostics(checked->output, names);
+  for (DIAGNOSTIC_RECORD& record : records.records)
+    if (context.modules.count(record.module)) checked->diagnostics.push_back(std::move(record));
   return checked;
 }
 

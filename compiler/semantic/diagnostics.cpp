@@ -68,20 +68,57 @@ std::string substitute(std::string_view text, const DIAG_VARIABLES& variables) {
 
 std::ostream& DIAGNOSTICS::stream() const { return stream_ ? *stream_ : std::cout; }
 
-void DIAGNOSTICS::write_line(std::string_view prefix, int index, int line) {
-  set("line", std::to_string(line));
-  std::string text(prefix);
-  text += diagnostic_template(index);
-  std::ostream& out = stream();
-  out << substitute(text, variables) << '\n';
-  out.flush();
+namespace {
+
+void write_place(std::ostream& out, const std::string& module, int line) {
+  out << module;
+  if (line != -1) out << '(' << std::to_string(line) << ')';
+  out << ": ";
 }
 
-void DIAGNOSTICS::report(int index, int line) {
-  write_line(line == -1 ? "{info}: " : "{info}({line}): ", index, line);
+}  // namespace
+
+void CONSOLE_SINK::diagnostic(const DIAGNOSTIC_RECORD& record) {
+  write_place(*out_, record.module, record.line);
+  *out_ << record.text << '\n';
+  out_->flush();
+}
+
+void CONSOLE_SINK::note(const DIAGNOSTIC_NOTE& note) {
+  *out_ << '\t';
+  write_place(*out_, note.module, note.line);
+  *out_ << note.text << '\n';
+  out_->flush();
+}
+
+void DIAGNOSTICS::report(int index, int line, long offset) {
+  set("line", std::to_string(line));
+  DIAGNOSTIC_RECORD record;
+  record.code = diagnostic_identifier(index);
+  record.module = substitute("{info}", variables);  // as written when no module is named
+  record.line = line;
+  record.offset = offset;
+  record.text = substitute(diagnostic_template(index), variables);
+  if (sink_) {
+    sink_->diagnostic(record);
+  } else {
+    CONSOLE_SINK console(stream());
+    console.diagnostic(record);
+  }
 }
 
 void DIAGNOSTICS::report_note(int index, const MODULE* module, int line) {
   set("info2", module ? module->display_name : std::string());
-  write_line(line == -1 ? "\t{info2}: " : "\t{info2}({line}): ", index, line);
+  set("line", std::to_string(line));
+  DIAGNOSTIC_NOTE note;
+  note.code = diagnostic_identifier(index);
+  note.module = module ? module->display_name : std::string();
+  note.line = line;
+  note.text = substitute(diagnostic_template(index), variables);
+  if (sink_) {
+    sink_->note(note);
+  } else {
+    CONSOLE_SINK console(stream());
+    console.note(note);
+  }
 }

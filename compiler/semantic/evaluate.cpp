@@ -66,11 +66,7 @@ int report_too_deep(CHECK_CONTEXT& context, NODE* node) {
     return 1;
   }
   depth_state.reported = true;
-  DIAGNOSTICS& d = context.compiler->diagnostics;
-  d.set("line", std::to_string(node->line));
-  d.stream() << substitute(node->line == -1 ? "{info}: " : "{info}({line}): ", d.variables)
-             << "expression or statement nested too deeply\n";
-  d.stream().flush();
+  context.compiler->diagnostics.report(DIAG_NESTED_TOO_DEEPLY, node->line);
   return 1;
 }
 

@@ -32,6 +32,10 @@ int evaluate_conditional(CHECK_CONTEXT& context, NODE* node);
 
 // Literals, `null`.
 int evaluate_literal(CHECK_CONTEXT& context, NODE* node);
+// The literal one beyond the largest int (or long, with L) under a unary minus: the most
+// negative value, checked and emitted as one literal "-2147483648".
+bool is_most_negative_literal(const NODE* node);
+int evaluate_most_negative_literal(CHECK_CONTEXT& context, NODE* minus);
 
 // Small helpers of the handlers.
 inline TYPE* builtin(const CHECK_CONTEXT& context, int which) {

@@ -47,12 +47,61 @@ int literal_type(NODE_KIND kind) {
   }
 }
 
+// An integer literal's type and whether its magnitude fits it: int, or long with the
+// suffix L. One beyond the largest value is the magnitude of the most negative value,
+// allowed only as the operand of a unary minus (-2147483648 is an int).
+struct INTEGER_LITERAL_RANGE {
+  int builtin = BUILTIN_INT;
+  bool fits = false;
+  bool most_negative = false;  // the magnitude is one beyond the largest value
+};
+
+INTEGER_LITERAL_RANGE integer_literal_range(const std::string& text) {
+  INTEGER_LITERAL_RANGE range;
+  bool is_long = !text.empty() && text.back() == 'L';
+  range.builtin = is_long ? BUILTIN_LONG : BUILTIN_INT;
+  unsigned long long largest = is_long ? 9223372036854775807ULL : 2147483647ULL;
+  unsigned long long value = 0;
+  for (size_t i = 0; i + (is_long ? 1 : 0) < text.size(); ++i) {
+    if (value > largest) return range;  // stays too large: no wrap-around in the digits left
+    value = value * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  range.fits = value <= largest;
+  range.most_negative = value == largest + 1;
+  return range;
+}
+
+int report_out_of_range(CHECK_CONTEXT& context, NODE* node, const INTEGER_LITERAL_RANGE& range) {
+  return report_error(
+      context, DIAG_KSL1068, node->line,
+      {{"name", name_text(node->name)}, {"type", range.builtin == BUILTIN_LONG ? "long" : "int"}});
+}
+
 }  // namespace
+
+bool is_most_negative_literal(const NODE* node) {
+  return node && node->kind == NODE_INT &&
+         integer_literal_range(name_text(node->name)).most_negative;
+}
+
+int evaluate_most_negative_literal(CHECK_CONTEXT& context, NODE* minus) {
+  NODE* literal = minus->child;
+  context.result =
+      value_ref(builtin(context, integer_literal_range(name_text(literal->name)).builtin));
+  emit(context, instruction(OP_LITERAL, minus->line, context.result, {},
+                            intern("-" + name_text(literal->name))));
+  return 0;
+}
 
 int evaluate_literal(CHECK_CONTEXT& context, NODE* node) {
   context.result = value_ref(builtin(context, literal_type(node->kind)));
   if (node->kind == NODE_CHAR || node->kind == NODE_STRING) {
     if (int errors = check_escapes(context, node)) return errors;
+  }
+  if (node->kind == NODE_INT) {
+    INTEGER_LITERAL_RANGE range = integer_literal_range(name_text(node->name));
+    if (!range.fits) return report_out_of_range(context, node, range);
+    context.result = value_ref(builtin(context, range.builtin));
   }
   NAME_ID text = node->kind == NODE_NULL ? context.compiler->names.null_ : node->name;
   emit(context, instruction(OP_LITERAL, node->line, context.result, {}, text));

@@ -199,6 +199,8 @@ int evaluate_increment(CHECK_CONTEXT& context, NODE* node) {
 
 int evaluate_unary(CHECK_CONTEXT& context, NODE* node) {
   NODE* operand = node->child;
+  if (node->kind == NODE_NEG && is_most_negative_literal(operand))
+    return evaluate_most_negative_literal(context, node);
   if (int errors = evaluate(context, operand)) return errors;
   TYPE_REF x = context.result;
   int value = last_value(context);

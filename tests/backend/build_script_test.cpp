@@ -74,6 +74,43 @@ TEST_F(BuildScriptTest, VisualStudioPresets) {
   }
 }
 
+// The POSIX script of every preset runs with sh on this host: a `$(...)` or a backquote in
+// any path or name kesl writes into it stays text. Each value tries to create a file; the
+// script runs (its compiler does not exist here) and no file may appear.
+TEST_F(BuildScriptTest, ShellTextInPathsNeverRuns) {
+  for (const char* compiler : {"vc70", "vc71", "vc80", "gcc", "tcc", ""}) {
+    char folder[] = "/tmp/kesl_script_quoting_XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string here = folder;
+    TARGET_SETTINGS t =
+        target({{"compiler", compiler},
+                {"exec", "no_such_compiler"},
+                {"lib_path", "p$(touch made_by_lib_path)"},
+                {"lib", "l`touch made_by_lib`"}},
+               "t$(touch made_by_temp)`touch made_by_temp2`", "o$(touch made_by_output)");
+    t.program_name = "n$(touch made_by_name)";
+    t.runtime_dir = "r`touch made_by_runtime`'";
+    BUILD_SCRIPT s;
+    std::ostringstream errors;
+    ASSERT_TRUE(make_build_script(t, {"m$(touch made_by_module)"}, SCRIPT_POSIX_SH, &s, errors))
+        << errors.str();
+    std::string script_file = here + "/build.sh";
+    std::FILE* file = std::fopen(script_file.c_str(), "w");
+    ASSERT_TRUE(file);
+    std::fputs(s.text.c_str(), file);
+    std::fclose(file);
+    std::string command = "cd '" + here + "' && sh build.sh > /dev/null 2>&1; ls '" + here + "'";
+    std::FILE* listing = popen(command.c_str(), "r");
+    ASSERT_TRUE(listing);
+    std::string names;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, listing)) names += buffer;
+    pclose(listing);
+    EXPECT_EQ(names, "build.sh\n") << "compiler '" << compiler << "' ran shell text:\n" << s.text;
+    std::system(("rm -rf '" + here + "'").c_str());
+  }
+}
+
 TEST_F(BuildScriptTest, WithoutPresetTextsAreJoinedUnchecked) {
   TARGET_SETTINGS t = target({{"lib", "a.lib"},
                               {"lib_path", "ignored"},
@@ -151,12 +188,15 @@ TEST_F(BuildScriptTest, GccScriptRunsNinjaOnItsBuildFile) {
       "  deps = gcc\n"
       "\n"
       "rule link\n"
-      "  command = $cc $options $include_dirs -o $out $in $link_options $libraries $system_libraries\n"
+      "  command = $cc $options $include_dirs -o $out @$out.rsp $link_options $libraries $system_libraries\n"
+      "  rspfile = $out.rsp\n"
+      "  rspfile_content = $objects\n"
       "\n"
       "build $builddir/demo1.kesl.o: cc tmp/demo1.kesl.c\n"
       "build $builddir/kesl_runtime.kesl.o: cc tmp/kesl_runtime.kesl.c\n"
       "build $builddir/_typeinfo.o: cc tmp/_typeinfo.c\n"
-      "build out/demo: link $builddir/demo1.kesl.o $builddir/kesl_runtime.kesl.o $builddir/_typeinfo.o\n");
+      "build out/demo: link $builddir/demo1.kesl.o $builddir/kesl_runtime.kesl.o $builddir/_typeinfo.o\n"
+      "  objects = \"tmp/demo1.kesl.o\" \"tmp/kesl_runtime.kesl.o\" \"tmp/_typeinfo.o\"\n");
   EXPECT_EQ(errors.str(), "");
 }
 
@@ -465,6 +505,30 @@ TEST_F(TargetSettingsTest, LoadsWithDefaults) {
   EXPECT_EQ(t.runtime_dir, "rt");
   // The folders appear with the build's first file, not when the settings load.
   EXPECT_NE(std::system("test -e tmp || test -e out"), 0);
+}
+
+// An empty folder is the folder kesl runs in, where every relative path starts: joining
+// it with a file name must never give a path at the file-system root.
+TEST_F(TargetSettingsTest, EmptyFoldersAreTheCurrentFolder) {
+  ASSERT_EQ(chdir(root_dir.c_str()), 0);
+  ASSERT_TRUE(load({{"kesl_runtime", "rt"}, {"temp", ""}, {"output", ""}, {"compiler", "gcc"}}));
+  const TARGET_SETTINGS& t = context.backend->target;
+  EXPECT_EQ(t.temp_dir, ".");
+  EXPECT_EQ(t.output_dir, ".");
+  BUILD_SCRIPT s;
+  std::ostringstream errors;
+  ASSERT_TRUE(make_build_script(t, {"m"}, SCRIPT_POSIX_SH, &s, errors)) << errors.str();
+  EXPECT_EQ(s.path, "./build.sh");
+  EXPECT_EQ(s.ninja_path, "./build.ninja");
+  // Ninja would drop ".": the build file names the folder by its absolute path, so that
+  // a module named "-x" reaches gcc as a path.
+  char here[4096];
+  ASSERT_TRUE(getcwd(here, sizeof here));
+  EXPECT_NE(s.ninja_text.find("\nbuilddir = " + std::string(here) + "\n"), std::string::npos)
+      << s.ninja_text;
+  EXPECT_NE(s.ninja_text.find("\nbuild ./prog: link "), std::string::npos) << s.ninja_text;
+  for (const char* at_root : {" /m.", " /_typeinfo.", " /prog", "\"/m."})
+    EXPECT_EQ(s.ninja_text.find(at_root), std::string::npos) << at_root << "\n" << s.ninja_text;
 }
 
 TEST_F(TargetSettingsTest, BuildFailuresAreReported) {

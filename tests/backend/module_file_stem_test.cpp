@@ -67,4 +67,24 @@ TEST(ModuleFileStem, NamesNeverShareAFileNorLeaveTheTempFolder) {
   }
 }
 
+// Characters that Ninja's dependency lists or its log cannot hold are written as %XX
+// (and '%' itself as %25, so that no two names meet); blanks, '$', '#', ':' and UTF-8
+// bytes, which gcc's lists escape or Ninja reads as they are, stay.
+TEST(ModuleFileStem, CharactersNinjaCannotListAreEscaped) {
+  const STEM_CASE cases[] = {
+      {"a'b|c;d&e.kesl", "a%27b%7Cc%3Bd%26e.kesl"},
+      {"q*r?s<t>u^v`w\"x.kesl", "q%2Ar%3Fs%3Ct%3Eu%5Ev%60w%22x.kesl"},
+      {"tab\there", "tab%09here"},
+      {"50%.kesl", "50%25.kesl"},
+      {"sp ace$#:.kesl", "sp ace$#:.kesl"},
+      {"dir|x/m.kesl", "dir%7Cx/m.kesl"},
+      {"\xc3\xa9t\xc3\xa9.kesl", "\xc3\xa9t\xc3\xa9.kesl"},
+      {"back\\slash", "back%5Cslash"},
+  };
+  for (const STEM_CASE& c : cases) EXPECT_EQ(module_file_stem(c.name), c.stem) << c.name;
+  std::set<std::string> stems;
+  for (const char* name : {"a|b", "a%7Cb", "a%257Cb", "a%b"})
+    EXPECT_TRUE(stems.insert(module_file_stem(name)).second) << name;
+}
+
 }  // namespace

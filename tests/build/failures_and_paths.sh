@@ -58,4 +58,45 @@ sed 's#module = "b.kesl";#module = "sub/b.kesl";#' "$project/p.kslproj" > "$proj
 (cd "$project" && "$kesl" moved.kslproj > kesl_output 2>&1) || fail "module in a subfolder: $(cat "$project/kesl_output")"
 expect_program "$project" "./out/prog"
 [ -f "$project/t/sub/b.kesl.c" ] || fail "module in a subfolder: no C file in t/sub"
+# A module whose name starts with '-' in a project whose temp folder is "." reaches the
+# compile and the link as a path, not an option.
+project="$work/dash_module"
+make_project "$project" 'temp = ".";'
+mv "$project/b.kesl" "$project/-b.kesl"
+sed 's#module = "b.kesl";#module = "-b.kesl";#' "$project/p.kslproj" > "$project/dash.kslproj"
+(cd "$project" && "$kesl" dash.kslproj > kesl_output 2>&1) || fail "module '-b.kesl': $(cat "$project/kesl_output")"
+expect_program "$project" "./out/prog"
+
+# A build whose commands succeed without making the program is a failed build: on a
+# fresh project, and after a good build whose options then change.
+for fresh in yes no; do
+  project="$work/no_program_$fresh"
+  make_project "$project" 'build = debug;'
+  if [ $fresh = no ]; then
+    (cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "good build: $(cat "$project/kesl_output")"
+  fi
+  sed 's/build = debug;/build = debug; options_add = "; touch X #";/' "$project/p.kslproj" > "$project/touch.kslproj"
+  (cd "$project" && "$kesl" touch.kslproj > kesl_output 2> kesl_errors)
+  status=$?
+  [ "$status" = 1 ] || fail "no program made (fresh $fresh): kesl exit status $status"
+  grep -q "^ERROR: Compilation failed$" "$project/kesl_output" || fail "no program made: $(cat "$project/kesl_output")"
+  grep -q "^kesl: the build .*out/prog" "$project/kesl_errors" || fail "no program made: $(cat "$project/kesl_errors")"
+done
+
+# Empty temp and output folders are the folder kesl runs in: everything it writes lands
+# in the project folder. Run as root, the test drops to the user nobody for this step, so
+# that a kesl that joined the empty folder as "/" could not write at the root.
+project="$work/empty_folders"
+make_project "$project" 'temp = "";' 'output = "";' 'build = debug;'
+as_user=
+if [ "$(id -u)" = 0 ]; then
+  chmod -R a+rwX "$project"
+  chmod a+x "$work"
+  as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+fi
+(cd "$project" && $as_user "$kesl" p.kslproj > kesl_output 2>&1) || fail "empty folders: $(cat "$project/kesl_output")"
+expect_program "$project" "./prog"
+for file in a.kesl.c _typeinfo.c build.sh build.ninja; do
+  [ -f "$project/$file" ] || fail "empty folders: no $file in the project folder"
+done
 echo "failures and paths: all steps passed"

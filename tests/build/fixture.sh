@@ -17,7 +17,7 @@ make_project() {
     echo '  target_c {'
     echo '    kesl_runtime = "rt";'
     echo '    compiler = gcc;'
-    for line in "$@"; do echo "    $line"; done
+    for line in "$@"; do printf '    %s\n' "$line"; done
     echo "    lib = \"$runtime_library\";"
     echo '  }'
     echo '}'

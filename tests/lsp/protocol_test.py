@@ -199,6 +199,39 @@ class Discovery(ServerCase):
         diagnostics = self.client.diagnostics_for(path_uri(source))
         self.assertEqual([d["message"] for d in diagnostics], ["'x': undeclared identifier"])
 
+    def test_module_names_with_parentheses(self):
+        # "f(1): ..." is module f at line 1, not module "f(1)" without a line: the records
+        # name their module and line, whatever characters the names hold.
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        with open(os.path.join(folder, "p.kslproj"), "w") as f:
+            f.write('project { name = p;\n  module { name = f; source = "f.kesl"; }\n'
+                    '  module { name = "f(1)"; source = "f1.kesl"; }\n}\n')
+        sources = {"f.kesl": "int g() { return x; }\n",
+                   "f1.kesl": "int main(string[] args) {\n  return 0;\n}\nint h() { return y; }\n"}
+        for name, text in sources.items():
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(text)
+        self.start(root=folder)
+        self.client.open(os.path.join(folder, "f.kesl"))
+        found = {}
+        for name in sources:
+            uri = path_uri(os.path.join(folder, name))
+            found[name] = [(d["range"]["start"]["line"], d["code"], d["message"])
+                           for d in self.client.diagnostics_for(uri)]
+        self.assertEqual(found, {"f.kesl": [(0, "KSL1008", "'x': undeclared identifier")],
+                                 "f1.kesl": [(3, "KSL1008", "'y': undeclared identifier")]})
+
+    def test_syntax_error_range_starts_at_its_token(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        lone = os.path.join(folder, "lone.kesl")
+        self.start(root=folder)
+        self.client.open(lone, "int f() {\n  int a = 1 2;\n  return a;\n}\n")
+        diagnostics = self.client.diagnostics_for(path_uri(lone))
+        self.assertEqual([(d["range"]["start"], d["code"]) for d in diagnostics],
+                         [({"line": 1, "character": 12}, "KSL1001")], diagnostics)
+
     def test_project_file_errors_on_the_project_file(self):
         folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, folder)
@@ -236,6 +269,28 @@ class Robustness(ServerCase):
         # Unknown notifications are ignored; the server still answers afterwards.
         self.client.notify("$/unknown", {})
         self.assertIsNone(self.client.request("textDocument/hover", position(PLAY, 0, 0))["result"])
+
+    def test_deeply_nested_messages_get_an_error(self):
+        # Far below the size limit, but nested past any depth a message needs: answered
+        # with an error, in arrays and in objects, as a value and as the message's id.
+        self.start()
+        depth = 50000
+        bodies = [
+            b'{"jsonrpc": "2.0", "id": 12, "method": "textDocument/hover", "params": ' +
+            b"[" * depth + b"]" * depth + b"}",
+            b'{"jsonrpc": "2.0", "id": ' + b'{"a": ' * depth + b"1" + b"}" * depth + b"}",
+            b"[" * depth + b"]" * depth,
+        ]
+        for body in bodies:
+            with self.subTest(body=body[:60]):
+                self.client.send_raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+                reply = self.client.read_message()
+                self.assertEqual(reply["error"]["code"], -32600)
+                self.assertIn("nested", reply["error"]["message"])
+        # Nesting within the limit is read as before.
+        shallow = {"textDocument": {"uri": path_uri(PLAY)}, "position": {"line": 0, "character": 0},
+                   "extra": [[[[[[[[[[1]]]]]]]]]]}
+        self.assertNotIn("error", self.client.request("textDocument/hover", shallow))
 
     def test_frames_without_length_or_too_large(self):
         self.start()

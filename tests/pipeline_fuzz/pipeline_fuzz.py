@@ -3,17 +3,24 @@
 
 Every variant is a seed program (a run case, a golden case, the demo or the game) with a
 few random edits: swapped operators, changed types, deleted, duplicated or swapped lines,
-inserted relax / goto / send / post / on forms, swapped names and literals. kesl compiles
-it; whenever kesl reports 0 errors, every C file it wrote must compile with gcc -m32, and
-with --run a single-module program is also linked against the sanitizer runtime and run,
-where AddressSanitizer must not report an error in the generated code. kesl itself must
-end with status 0 or 1 (never a crash) within its time limit.
+inserted relax / goto / send / post / on forms, swapped names and literals; tokens deleted,
+duplicated or spliced in from another seed; statements and whole blocks deleted,
+duplicated or spliced in from another seed. kesl compiles it; whenever kesl reports 0
+errors, every C file it wrote must compile with gcc -m32, and with --run a single-module
+program is also linked against the sanitizer runtime and run, where AddressSanitizer must
+not report an error in the generated code and the program must end either normally or
+with the runtime's own report (status 134 after "Assertion failed!"), never by a signal.
+kesl itself must end with status 0 or 1 (never a crash) within its time limit.
+
+Objects are cached by the text of their C file (the runtime module's file is the same in
+every variant), so long runs spend their time on what differs.
 
 The variants depend only on --seed and --count, so a failure is reproduced by its seed and
 variant number; failing sources are kept under --keep. Exit status 1 when anything failed.
 """
 import argparse
 import glob
+import hashlib
 import os
 import random
 import re
@@ -81,6 +88,62 @@ def statement_snippets(text, rng):
     return snippets
 
 
+TOKEN_RE = re.compile(r"[A-Za-z_]\w*|\d+(?:\.\d+)?f?|\"(?:[^\"\\\n]|\\.)*\"|'(?:[^'\\\n]|\\.)*'"
+                      r"|<=|>=|==|!=|&&|\|\||\+\+|--|\+=|-=|[^\s\w]")
+STATEMENT_RE = re.compile(r"^[ \t]*[^\s/{}][^\n{}]*;[ \t]*$", re.M)
+
+
+def token_mutation(text, donor, rng):
+    """Deletes, duplicates or splices in (from the donor) one token."""
+    tokens = list(TOKEN_RE.finditer(text))
+    if not tokens:
+        return None
+    m = rng.choice(tokens)
+    kind = rng.randrange(3)
+    if kind == 0:
+        return text[:m.start()] + text[m.end():]
+    if kind == 1:
+        return text[:m.end()] + " " + m.group(0) + text[m.end():]
+    foreign = [t.group(0) for t in TOKEN_RE.finditer(donor)] or [m.group(0)]
+    return text[:m.start()] + rng.choice(foreign) + " " + text[m.start():]
+
+
+def balanced_block(text, rng):
+    """The span of one brace block (from `{` to its `}`), or None."""
+    opens = [k for k, c in enumerate(text) if c == "{"]
+    if not opens:
+        return None
+    start = rng.choice(opens)
+    depth = 0
+    for k in range(start, len(text)):
+        depth += {"{": 1, "}": -1}.get(text[k], 0)
+        if depth == 0:
+            return start, k + 1
+    return None
+
+
+def statement_mutation(text, donor, rng):
+    """Deletes or duplicates a statement or a block, or splices in one of the donor's."""
+    kind = rng.randrange(4)
+    if kind < 2:
+        span = balanced_block(text, rng)
+        if span is None:
+            return None
+        a, b = span
+        return text[:a] + text[b:] if kind == 0 else text[:b] + " " + text[a:b] + text[b:]
+    lines = text.split("\n")
+    k = rng.randrange(len(lines) + 1)
+    if kind == 2:
+        statements = [m.group(0) for m in STATEMENT_RE.finditer(donor)]
+    else:
+        span = balanced_block(donor, rng)
+        statements = [donor[span[0]:span[1]]] if span else []
+    if not statements:
+        return None
+    lines.insert(k, rng.choice(statements))
+    return "\n".join(lines)
+
+
 def replace_match(text, matches, rng, replacement):
     if not matches:
         return None
@@ -88,9 +151,13 @@ def replace_match(text, matches, rng, replacement):
     return text[:m.start()] + replacement(m) + text[m.end():]
 
 
-def mutate_once(text, rng):
+def mutate_once(text, donor, rng):
     lines = text.split("\n")
-    kind = rng.randrange(9)
+    kind = rng.randrange(13)
+    if kind in (9, 10):
+        return token_mutation(text, donor, rng)
+    if kind in (11, 12):
+        return statement_mutation(text, donor, rng)
     if kind == 0:
         return replace_match(text, list(OPERATOR_RE.finditer(text)), rng,
                              lambda m: rng.choice(BINARY_OPERATORS))
@@ -129,10 +196,10 @@ def mutate_once(text, rng):
     return None
 
 
-def mutate(text, rng):
+def mutate(text, donor, rng):
     for _ in range(rng.randint(1, MAX_EDITS)):
         for _attempt in range(5):
-            changed = mutate_once(text, rng)
+            changed = mutate_once(text, donor, rng)
             if changed is not None:
                 text = changed
                 break
@@ -191,6 +258,24 @@ def first_error(output):
     return output.strip().splitlines()[-1] if output.strip() else ""
 
 
+def compile_cached(args, source, mode, work, cache):
+    """Compiles one C file, or takes the object of an identical earlier text. Only the files
+    the mutation did not touch are cached: the mutated one is nearly always new."""
+    with open(source, "rb") as f:
+        key = hashlib.sha1(f.read() + repr(mode).encode()).hexdigest()
+    cached = os.path.join(args.work, "objects", key + ".o")
+    if cache and os.path.exists(cached):
+        return cached, 0, ""
+    obj = source + ".o"
+    status, output = run(["gcc"] + GCC_FLAGS + mode + ["-I", args.runtime, "-c", source, "-o", obj],
+                         work, GCC_SECONDS)
+    if status == 0 and cache:
+        os.makedirs(os.path.dirname(cached), exist_ok=True)
+        shutil.copyfile(obj, cached + ".part%d" % os.getpid() + os.path.basename(work))
+        os.replace(cached + ".part%d" % os.getpid() + os.path.basename(work), cached)
+    return obj, status, output
+
+
 def check_variant(args, number, seed, text):
     """Returns (outcome, detail): outcome one of rejected, accepted, failure kinds."""
     work = os.path.join(args.work, "v%d" % number)
@@ -216,10 +301,11 @@ def check_variant(args, number, seed, text):
     sources = sorted(glob.glob(os.path.join(work, "tmp", "*.c")))
     mode = ASAN_FLAGS if args.run and seed.runnable else ["-O0"]
     objects = []
+    mutated = os.path.join(work, "tmp", seed.modules[seed.mutable][0] + ".c")
     for source in sources:
-        obj = source + ".o"
-        status, output = run(["gcc"] + GCC_FLAGS + mode + ["-I", args.runtime, "-c", source, "-o", obj],
-                             work, GCC_SECONDS)
+        obj, status, output = compile_cached(args, source, mode, work, source != mutated)
+        if status is None:
+            return "gcc_timeout", source  # a loaded machine, not a verdict on the C
         if status != 0:
             return "gcc_reject", first_error(output)
         objects.append(obj)
@@ -232,6 +318,10 @@ def check_variant(args, number, seed, text):
         status, output = run(["./program"], work, RUN_SECONDS, env)
         if status is not None and "ERROR: AddressSanitizer" in output and "stack-overflow" not in output:
             return "asan_error", first_error(output)
+        if status is not None and status < 0:
+            return "program_signal", "ended by signal %d: %s" % (-status, first_error(output))
+        if status == 134 and "Assertion failed!" not in output:
+            return "program_unreported", first_error(output)
     shutil.rmtree(work, ignore_errors=True)
     return "accepted", ""
 
@@ -267,31 +357,43 @@ def main():
             seeds.append(seed)
     print("seeds accepted as they stand: %d" % len(seeds))
 
-    variants = []
-    for number in range(args.first, args.first + args.count):
+    def variant(number):
         rng = random.Random("%d:%d" % (args.seed, number))
         seed = rng.choice(seeds)
-        variants.append((number, seed, mutate(seed.modules[seed.mutable][1], rng)))
+        donor = rng.choice(seeds)
+        return number, seed, mutate(seed.modules[seed.mutable][1], donor.modules[donor.mutable][1],
+                                    rng)
 
     counts = {}
     failures = []
+    # Variants are made a chunk at a time: a long run holds only one chunk's texts.
+    chunk = 1000
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = pool.map(lambda v: (v, check_variant(args, *v)), variants)
-        for (number, seed, text), (outcome, detail) in results:
-            counts[outcome] = counts.get(outcome, 0) + 1
-            if outcome in ("rejected", "accepted"):
-                continue
-            failures.append((number, seed.label, outcome, detail))
-            if args.keep:
-                os.makedirs(args.keep, exist_ok=True)
-                with open(os.path.join(args.keep, "v%d_%s.kesl" % (number, outcome)), "w") as f:
-                    f.write("// seed %s, variant %d of seed %d: %s\n// %s\n" %
-                            (seed.label, number, args.seed, outcome, detail))
-                    f.write(text)
+        for first in range(args.first, args.first + args.count, chunk):
+            last = min(first + chunk, args.first + args.count)
+            results = pool.map(lambda n: (lambda v: (v, check_variant(args, *v)))(variant(n)),
+                               range(first, last))
+            for (number, seed, text), (outcome, detail) in results:
+                counts[outcome] = counts.get(outcome, 0) + 1
+                if outcome in ("rejected", "accepted"):
+                    continue
+                failures.append((number, seed.label, outcome, detail))
+                print("variant %d (%s): %s: %s" % (number, seed.label, outcome, detail), flush=True)
+                if args.keep:
+                    os.makedirs(args.keep, exist_ok=True)
+                    with open(os.path.join(args.keep, "v%d_%s.kesl" % (number, outcome)), "w") as f:
+                        f.write("// seed %s, variant %d of seed %d: %s\n// %s\n" %
+                                (seed.label, number, args.seed, outcome, detail))
+                        f.write(text)
+            if args.count > chunk:
+                print("after %d variants: " % (last - args.first) +
+                      ", ".join("%s %d" % kv for kv in sorted(counts.items())), flush=True)
+    variants = range(args.count)
     accepted = sum(v for k, v in counts.items() if k != "rejected")
     print("variants %d, accepted by kesl %d, compiled %d, failures %d" %
           (len(variants), accepted, counts.get("accepted", 0) + counts.get("asan_error", 0) +
-           counts.get("link_fail", 0), len(failures)))
+           counts.get("link_fail", 0) + counts.get("program_signal", 0) +
+           counts.get("program_unreported", 0), len(failures)))
     print("outcomes: " + ", ".join("%s %d" % kv for kv in sorted(counts.items())))
     for number, label, outcome, detail in failures:
         print("variant %d (%s): %s: %s" % (number, label, outcome, detail))

@@ -9,7 +9,7 @@ syntax keyword keslType void bool char string byte word int uint long ulong floa
 syntax keyword keslModifier public private protected static extern inout out ref
 syntax keyword keslOperator new typeof sizeof
 syntax keyword keslConstant true false null this global
-syntax match keslNumber "\<\d\+\(\.\d*\([eE][-+]\=\d\+\)\=f\=\)\="
+syntax match keslNumber "\<\d\+\(L\|\.\d*\([eE][-+]\=\d\+\)\=f\=\)\="
 syntax match keslString +"\([^"\\]\|\\.\)*"+
 syntax match keslCharacter +'\([^'\\]\|\\.\)'+
 syntax match keslLineComment "//.*$"

@@ -80,4 +80,48 @@ TEST_F(ReportLines, ValuesWithMarkupArePrintedAsTheyAre) {
   EXPECT_EQ(out.str(), "a{line}%%(2): '{info}': undeclared identifier\n");
 }
 
+// With a sink, the same reports arrive as records, each note with the diagnostic before
+// it, and nothing is printed.
+TEST_F(ReportLines, RecordsGoToTheSink) {
+  DIAGNOSTIC_LIST list;
+  diagnostics.set_sink(&list);
+  MODULE other;
+  other.display_name = "lib(2)";
+  diagnostics.report_note(DIAG_KSL_SEEDECL_INFO, &other, 1);  // before any diagnostic: dropped
+  diagnostics.set("info", "game(1)");
+  diagnostics.set("name", "f");
+  diagnostics.report(DIAG_KSL1016, 7, 120);
+  diagnostics.report_note(DIAG_KSL_SEEDECL_INFO, &other, 3);
+  diagnostics.report(DIAG_KSL1009, -1);
+  EXPECT_EQ(out.str(), "");
+  ASSERT_EQ(list.records.size(), 2u);
+  const DIAGNOSTIC_RECORD& first = list.records[0];
+  EXPECT_EQ(first.code, "KSL1016");
+  EXPECT_EQ(first.module, "game(1)");
+  EXPECT_EQ(first.line, 7);
+  EXPECT_EQ(first.column, -1);
+  EXPECT_EQ(first.offset, 120);
+  EXPECT_EQ(first.text, "'f': redefinition");
+  ASSERT_EQ(first.notes.size(), 1u);
+  EXPECT_EQ(first.notes[0].code, "KSL_SEEDECL_INFO");
+  EXPECT_EQ(first.notes[0].module, "lib(2)");
+  EXPECT_EQ(first.notes[0].line, 3);
+  EXPECT_EQ(first.notes[0].text, "see declaration of 'f'");
+  const DIAGNOSTIC_RECORD& second = list.records[1];
+  EXPECT_EQ(second.code, "KSL1009");
+  EXPECT_EQ(second.line, -1);
+  EXPECT_EQ(second.offset, -1);
+  EXPECT_TRUE(second.notes.empty());
+  // The console sink prints the records as kesl does.
+  std::ostringstream printed;
+  CONSOLE_SINK console(printed);
+  for (const DIAGNOSTIC_RECORD& record : list.records) {
+    console.diagnostic(record);
+    for (const DIAGNOSTIC_NOTE& note : record.notes) console.note(note);
+  }
+  EXPECT_EQ(printed.str(),
+            "game(1)(7): 'f': redefinition\n\tlib(2)(3): see declaration of 'f'\n"
+            "game(1): unable to open file for reading\n");
+}
+
 }  // namespace
