@@ -768,16 +768,30 @@ void deliver(OUT_NODE* node, __kesl_ref_t event) {
 
 extern "C" {
 
+// An out call delivers to the subscribers the list holds when the call starts, in their
+// order, skipping each one unsubscribed before its turn; a subscription made during the
+// call is reached by the next call, not this one, whatever the subscribers do to the list
+// (unsubscribing themselves included). So the call holds every node it starts with.
 void __kesl_out_call(void* head, __kesl_ref_t event) {
   using namespace kesl;
-  auto* node = static_cast<OUT_NODE*>(head);
-  if (node != nullptr) hold(node);
-  while (node != nullptr) {
-    if ((node->flags & kRemoved) == 0) deliver(node, event);
-    OUT_NODE* next = node->next;
-    if (next != nullptr) hold(next);
-    drop(node);
-    node = next;
+  constexpr int kInlineNodes = 16;
+  OUT_NODE* inline_nodes[kInlineNodes];
+  std::vector<OUT_NODE*> more_nodes;
+  int count = 0;
+  for (auto* n = static_cast<OUT_NODE*>(head); n != nullptr; n = n->next) ++count;
+  OUT_NODE** nodes = inline_nodes;
+  if (count > kInlineNodes) {
+    more_nodes.resize(static_cast<size_t>(count));
+    nodes = more_nodes.data();
+  }
+  int k = 0;
+  for (auto* n = static_cast<OUT_NODE*>(head); n != nullptr; n = n->next) {
+    hold(n);
+    nodes[k++] = n;
+  }
+  for (k = 0; k < count; ++k) {
+    if ((nodes[k]->flags & kRemoved) == 0) deliver(nodes[k], event);
+    drop(nodes[k]);
   }
   release(event);
 }

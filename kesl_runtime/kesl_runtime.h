@@ -292,9 +292,12 @@ static __inline__ __attribute__((always_inline)) __kesl_int* __kesl_alloc_string
 /* The destruction of a pooled block that is live: its destructor (none for
  * a string), then its slot back onto the free list. The rest - a block of
  * the record set, a release that finds the slot free, a destruction nested
- * too deep - goes to __kesl_destroy. */
-static __inline__ __attribute__((always_inline)) void __kesl_destroy_inline(__kesl_int* block,
-                                                                            void* ptr) {
+ * too deep - goes to __kesl_destroy. A function of each file rather than
+ * inline: every release of a reference may call it, and its body inline in
+ * every one made the loops around those releases keep fewer values in
+ * registers (a quarter more instructions in the codegen benchmark's
+ * `structs`, whose loop releases and frees nothing). */
+static __attribute__((noinline, unused)) void __kesl_destroy_pooled(__kesl_int* block, void* ptr) {
   __kesl_uint chunk_class = __kesl_pool_chunk_class[(uintptr_t)block >> __KESL_POOL_CHUNK_BITS];
   __kesl_pool_slot_t* slot = (__kesl_pool_slot_t*)block - 1;
   if (__builtin_expect(chunk_class == 0 || slot->place == 0 ||
@@ -318,7 +321,7 @@ static __inline__ __attribute__((always_inline)) void __kesl_destroy_inline(__ke
   if (__builtin_expect(__kesl_release_state.waiting != 0 && __kesl_release_state.depth == 0, 0))
     __kesl_drain_releases();
 }
-#define __KESL_DESTROY(block, ptr) __kesl_destroy_inline((block), (ptr))
+#define __KESL_DESTROY(block, ptr) __kesl_destroy_pooled((block), (ptr))
 
 /* The length of a literal's array, when the argument is an array; the units
  * before the first zero otherwise. Generated code gives this form only

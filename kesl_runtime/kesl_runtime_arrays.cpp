@@ -22,7 +22,7 @@ template <typename T>
 struct ELEMENT {
   static void retain(const T&) {}
   static void release(const T&) {}
-  static void check_value(const T&) {}
+  static void check_value(const T&, const SERVICE&) {}
   static bool same(const T& a, const T& b) { return a == b; }
   static bool before(const T& a, const T& b) {
     if constexpr (std::is_floating_point_v<T>)
@@ -38,12 +38,11 @@ template <>
 struct ELEMENT<__kesl_ref_t> {
   static void retain(const __kesl_ref_t& s) { kesl::retain(s); }
   static void release(const __kesl_ref_t& s) { release_without_destructor(s.ref); }
-  static void check_value(const __kesl_ref_t& s) {
-    if (s.ref == nullptr) null_argument(KESL_HERE);
+  static void check_value(const __kesl_ref_t& s, const SERVICE& service) {
+    if (s.ref == nullptr) null_argument(service);
   }
   static TEXT text(const __kesl_ref_t& s) {
-    return TEXT{reinterpret_cast<const __kesl_char*>(s.ref + kStringUnitsWord),
-                s.ref[kLengthWord]};
+    return TEXT{reinterpret_cast<const __kesl_char*>(s.ref + kStringUnitsWord), s.ref[kLengthWord]};
   }
   static bool same(const __kesl_ref_t& a, const __kesl_ref_t& b) {
     return a.ref != nullptr && b.ref != nullptr && compare_units(text(a), text(b)) == 0;
@@ -62,21 +61,21 @@ struct ELEMENTS {
 };
 
 template <typename T>
-ELEMENTS<T> elements_of(const __kesl_ref_t& array) {
-  if (array.ref == nullptr) null_argument(KESL_HERE);
+ELEMENTS<T> elements_of(const __kesl_ref_t& array, const SERVICE& service) {
+  if (array.ref == nullptr) null_argument(service);
   return ELEMENTS<T>{static_cast<T*>(array.ptr), array.ref[kLengthWord]};
 }
 
 template <typename T>
-void check_range(ELEMENTS<T> all, __kesl_int start, __kesl_int end) {
-  if (start < 0 || end < start || end > all.count) array_range_fault(KESL_HERE);
+void check_range(ELEMENTS<T> all, __kesl_int start, __kesl_int end, const SERVICE& service) {
+  if (start < 0 || end < start || end > all.count) array_range_fault(service);
 }
 
 template <typename T>
-__kesl_ref_t copy_of(__kesl_ref_t array, __kesl_int length) {
-  ELEMENTS<T> all = elements_of<T>(array);
+__kesl_ref_t copy_of(__kesl_ref_t array, __kesl_int length, const SERVICE& service) {
+  ELEMENTS<T> all = elements_of<T>(array, service);
   auto* record = reinterpret_cast<void**>(static_cast<uintptr_t>(array.ref[kTypeInfoWord]));
-  __kesl_int* block = new_array(length, sizeof(T), record);
+  __kesl_int* block = new_array(length, sizeof(T), record, service);
   T* copy = reinterpret_cast<T*>(block + kArrayElementsWord);
   __kesl_int kept = std::min(length, all.count);
   for (__kesl_int i = 0; i < kept; ++i) {
@@ -98,19 +97,20 @@ void fill_range(ELEMENTS<T> all, __kesl_int start, __kesl_int end, const T& valu
 }
 
 template <typename T>
-void fill(__kesl_ref_t array, __kesl_int start, __kesl_int end, T value, bool whole) {
-  ELEMENTS<T> all = elements_of<T>(array);
+void fill(__kesl_ref_t array, __kesl_int start, __kesl_int end, T value, bool whole,
+          const SERVICE& service) {
+  ELEMENTS<T> all = elements_of<T>(array, service);
   if (whole) end = all.count;
-  check_range(all, start, end);
+  check_range(all, start, end, service);
   fill_range(all, start, end, value);
   ELEMENT<T>::release(value);
   release(array);
 }
 
 template <typename T>
-__kesl_int index_of(__kesl_ref_t array, T value, __kesl_int start) {
-  ELEMENTS<T> all = elements_of<T>(array);
-  ELEMENT<T>::check_value(value);
+__kesl_int index_of(__kesl_ref_t array, T value, __kesl_int start, const SERVICE& service) {
+  ELEMENTS<T> all = elements_of<T>(array, service);
+  ELEMENT<T>::check_value(value, service);
   __kesl_int found = -1;
   for (__kesl_int i = std::max(start, 0); i < all.count; ++i) {
     if (ELEMENT<T>::same(all.first[i], value)) {
@@ -124,16 +124,16 @@ __kesl_int index_of(__kesl_ref_t array, T value, __kesl_int start) {
 }
 
 template <typename T>
-void sort(__kesl_ref_t array) {
-  ELEMENTS<T> all = elements_of<T>(array);
+void sort(__kesl_ref_t array, const SERVICE& service) {
+  ELEMENTS<T> all = elements_of<T>(array, service);
   std::stable_sort(all.first, all.first + all.count, ELEMENT<T>::before);
   release(array);
 }
 
 template <typename T>
-__kesl_int binary_search(__kesl_ref_t array, T value) {
-  ELEMENTS<T> all = elements_of<T>(array);
-  ELEMENT<T>::check_value(value);
+__kesl_int binary_search(__kesl_ref_t array, T value, const SERVICE& service) {
+  ELEMENTS<T> all = elements_of<T>(array, service);
+  ELEMENT<T>::check_value(value, service);
   T* end = all.first + all.count;
   T* at = std::lower_bound(all.first, end, value, ELEMENT<T>::before);
   auto index = static_cast<__kesl_int>(at - all.first);
@@ -147,26 +147,26 @@ __kesl_int binary_search(__kesl_ref_t array, T value) {
 }  // namespace kesl
 
 // Every array service of one element type, under the type's key in C names.
-#define KESL_ARRAY_SERVICES(KEY, T)                                                          \
-  __kesl_ref_t __kesl__copy__of___##KEY##_a___int(__kesl_ref_t a, __kesl_int length) {      \
-    return kesl::copy_of<T>(a, length);                                                     \
-  }                                                                                         \
-  void __kesl__fill___##KEY##_a___##KEY(__kesl_ref_t a, T x) {                              \
-    kesl::fill<T>(a, 0, 0, x, true);                                                        \
-  }                                                                                         \
-  void __kesl__fill___##KEY##_a___int___int___##KEY(__kesl_ref_t a, __kesl_int start,       \
-                                                    __kesl_int end, T x) {                  \
-    kesl::fill<T>(a, start, end, x, false);                                                 \
-  }                                                                                         \
-  __kesl_int __kesl__index__of___##KEY##_a___##KEY##___int(__kesl_ref_t a, T x,             \
-                                                           __kesl_int start) {              \
-    return kesl::index_of<T>(a, x, start);                                                  \
+#define KESL_ARRAY_SERVICES(KEY, T)                                                    \
+  __kesl_ref_t __kesl__copy__of___##KEY##_a___int(__kesl_ref_t a, __kesl_int length) { \
+    return kesl::copy_of<T>(a, length, KESL_SERVICE);                                  \
+  }                                                                                    \
+  void __kesl__fill___##KEY##_a___##KEY(__kesl_ref_t a, T x) {                         \
+    kesl::fill<T>(a, 0, 0, x, true, KESL_SERVICE);                                     \
+  }                                                                                    \
+  void __kesl__fill___##KEY##_a___int___int___##KEY(__kesl_ref_t a, __kesl_int start,  \
+                                                    __kesl_int end, T x) {             \
+    kesl::fill<T>(a, start, end, x, false, KESL_SERVICE);                              \
+  }                                                                                    \
+  __kesl_int __kesl__index__of___##KEY##_a___##KEY##___int(__kesl_ref_t a, T x,        \
+                                                           __kesl_int start) {         \
+    return kesl::index_of<T>(a, x, start, KESL_SERVICE);                               \
   }
 
-#define KESL_SORT_SERVICES(KEY, T)                                                   \
-  void __kesl__sort___##KEY##_a(__kesl_ref_t a) { kesl::sort<T>(a); }               \
+#define KESL_SORT_SERVICES(KEY, T)                                                  \
+  void __kesl__sort___##KEY##_a(__kesl_ref_t a) { kesl::sort<T>(a, KESL_SERVICE); } \
   __kesl_int __kesl__binary__search___##KEY##_a___##KEY(__kesl_ref_t a, T x) {      \
-    return kesl::binary_search<T>(a, x);                                            \
+    return kesl::binary_search<T>(a, x, KESL_SERVICE);                              \
   }
 
 extern "C" {

@@ -449,6 +449,12 @@ LIBDW& loaded_libdw(std::string& unavailable) {
   return lib;
 }
 
+// A library native (kesl_text.kesl's substring, ...) has a kesl C name but lives in the
+// runtime's C++: the backtrace starts at its caller, and the detail line names it.
+bool is_runtime_source(const std::string& file) {
+  return file.size() > 4 && file.compare(file.size() - 4, 4, ".cpp") == 0;
+}
+
 }  // namespace
 
 std::string place_of_call(const void* return_address) {
@@ -502,7 +508,7 @@ BACKTRACE collect_backtrace() {
     std::vector<KESL_FRAME> functions = symboliser.frames_at(walk.frames[i].pc);
     for (size_t k = 0; k < functions.size(); ++k) {
       const KESL_FRAME& f = functions[k];
-      if (f.c_name.compare(0, 8, "__kesl__") != 0) continue;
+      if (f.c_name.compare(0, 8, "__kesl__") != 0 || is_runtime_source(f.file)) continue;
       result.lines.push_back(BACKTRACE_LINE{false, f.name, f.file, f.line});
       // A procedure called straight from generated code is a send (or a body run
       // directly, which opens no layer); one called by the runtime is a noted delivery.

@@ -2,8 +2,11 @@
 // library modules share (see kesl_runtime_library.hpp).
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #pragma pack(push)
+#include "kesl_runtime_backtrace.hpp"
 #include "kesl_runtime_library.hpp"
 #pragma pack(pop)
 
@@ -18,18 +21,29 @@ constexpr int64_t kLargestBlock = INT32_MAX;
 // bytes more, as the runtime's own strings are made.
 constexpr int64_t string_block_size(int64_t length) { return 18 + 2 * length; }
 
+// The report is the language's own (message, and the native's place in the runtime's
+// source); the line of detail on standard error names the library function and what was
+// wrong, and ends with the caller's place when the program's debug information tells it.
+[[noreturn]] void argument_fault(const SERVICE& service, const char* message, const char* what) {
+  std::string detail = kesl_function_name(service.c_name, false) + ": " + what;
+  fail_with_detail(message, service.file, service.line, detail.c_str(), true);
+}
+
 }  // namespace
 
-void null_argument(const char* file, __kesl_int line) {
-  __kesl_assert_failed("Dereferencing null pointer", file, line);
+void null_argument(const SERVICE& service, const char* what) {
+  argument_fault(service, "Dereferencing null pointer",
+                 what ? what : "a string or array argument is null");
 }
 
-void string_range_fault(const char* file, __kesl_int line) {
-  __kesl_assert_failed("String out of bounds", file, line);
+void string_range_fault(const SERVICE& service, const char* what) {
+  argument_fault(service, "String out of bounds",
+                 what ? what : "an index or range is outside the string");
 }
 
-void array_range_fault(const char* file, __kesl_int line) {
-  __kesl_assert_failed("Array out of bounds", file, line);
+void array_range_fault(const SERVICE& service, const char* what) {
+  argument_fault(service, "Array out of bounds",
+                 what ? what : "an index or range is outside the array");
 }
 
 // One site for every string the natives make: its place is looked up again only when
@@ -61,9 +75,10 @@ __kesl_ref_t string_of_ascii(const char* text, __kesl_int length) {
   return string_pair(block);
 }
 
-__kesl_int* new_array(__kesl_int count, __kesl_int element_size, void** type_info) {
+__kesl_int* new_array(__kesl_int count, __kesl_int element_size, void** type_info,
+                      const SERVICE& service) {
   static __kesl_alloc_site_t site = {__FILE__, __LINE__, 0, 0};
-  if (count < 0) array_range_fault(KESL_HERE);
+  if (count < 0) array_range_fault(service, "the length is negative");
   int64_t bytes = 12 + static_cast<int64_t>(count) * element_size;
   if (bytes > kLargestBlock) out_of_memory(KESL_HERE);
   __kesl_int* block = __kesl_alloc_array_at(count, element_size, type_info, &site);

@@ -14,11 +14,25 @@
 
 namespace kesl {
 
-// A string or array argument that is null ends the program as a member access through
-// null does.
-[[noreturn]] void null_argument(const char* file, __kesl_int line);
-[[noreturn]] void string_range_fault(const char* file, __kesl_int line);
-[[noreturn]] void array_range_fault(const char* file, __kesl_int line);
+// The native that checks an argument: its C name (which names the library function and
+// its parameter types) and the place in the runtime's source where it was entered.
+struct SERVICE {
+  const char* c_name;
+  const char* file;
+  __kesl_int line;
+};
+#define KESL_SERVICE \
+  ::kesl::SERVICE { __func__, __FILE__, __LINE__ }
+
+// A bad argument ends the program as the language's own checks do: a null string or
+// array as a member access through null, a range outside a string or an array as an
+// index outside it. Standard error gets a line first that names the library function,
+// what was wrong with its arguments and, where the debug information tells it, the
+// caller's place.
+// `what` says what was wrong in place of the message's general words.
+[[noreturn]] void null_argument(const SERVICE& service, const char* what = nullptr);
+[[noreturn]] void string_range_fault(const SERVICE& service, const char* what = nullptr);
+[[noreturn]] void array_range_fault(const SERVICE& service, const char* what = nullptr);
 
 // The units of a string argument, which must not be null.
 struct TEXT {
@@ -26,8 +40,8 @@ struct TEXT {
   __kesl_int length;
 };
 
-inline TEXT text_of(const __kesl_ref_t& s, const char* file, __kesl_int line) {
-  if (s.ref == nullptr) null_argument(file, line);
+inline TEXT text_of(const __kesl_ref_t& s, const SERVICE& service) {
+  if (s.ref == nullptr) null_argument(service);
   return TEXT{reinterpret_cast<const __kesl_char*>(s.ref + kStringUnitsWord), s.ref[kLengthWord]};
 }
 
@@ -57,7 +71,8 @@ __kesl_ref_t string_of_ascii(const char* text, __kesl_int length);
 // A new array of `count` elements of `element_size` bytes, all zero bytes, with the
 // record `type_info`; a negative count ends the program with "Array out of bounds", one
 // whose block would not fit with "Out of memory".
-__kesl_int* new_array(__kesl_int count, __kesl_int element_size, void** type_info);
+__kesl_int* new_array(__kesl_int count, __kesl_int element_size, void** type_info,
+                      const SERVICE& service);
 
 inline __kesl_ref_t array_pair(__kesl_int* block) {
   return __kesl_ref_t{block, block + kArrayElementsWord};

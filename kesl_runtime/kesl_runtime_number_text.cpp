@@ -29,8 +29,9 @@ __kesl_ref_t real_text(double value, int decimals) {
   return string_of_ascii(buffer, length);
 }
 
-int checked_decimals(__kesl_int decimals) {
-  if (decimals < 0 || decimals > kLargestDecimals) string_range_fault(KESL_HERE);
+int checked_decimals(__kesl_int decimals, const SERVICE& service) {
+  if (decimals < 0 || decimals > kLargestDecimals)
+    string_range_fault(service, "the count of decimals is outside 0 to 100");
   return decimals;
 }
 
@@ -103,8 +104,8 @@ __kesl_ref_t __kesl__text___uint(__kesl_uint x) {
 
 __kesl_ref_t __kesl__text___long(__kesl_long x) {
   char buffer[24];
-  return kesl::string_of_ascii(buffer,
-                               std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(x)));
+  return kesl::string_of_ascii(
+      buffer, std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(x)));
 }
 
 __kesl_ref_t __kesl__text___ulong(__kesl_ulong x) {
@@ -119,16 +120,16 @@ __kesl_ref_t __kesl__text___float(__kesl_float x) {
 __kesl_ref_t __kesl__text___double(__kesl_double x) { return kesl::real_text(x, 6); }
 
 __kesl_ref_t __kesl__text___float___int(__kesl_float x, __kesl_int decimals) {
-  return kesl::real_text(static_cast<double>(x), kesl::checked_decimals(decimals));
+  return kesl::real_text(static_cast<double>(x), kesl::checked_decimals(decimals, KESL_SERVICE));
 }
 __kesl_ref_t __kesl__text___double___int(__kesl_double x, __kesl_int decimals) {
-  return kesl::real_text(x, kesl::checked_decimals(decimals));
+  return kesl::real_text(x, kesl::checked_decimals(decimals, KESL_SERVICE));
 }
 
 __kesl_ref_t __kesl__text___char(__kesl_char x) { return kesl::string_of(&x, 1); }
 
 __kesl_int __kesl__parse__int___string___bool_r(__kesl_ref_t s, __kesl_bool* ok) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
   int64_t value = 0;
   bool parsed = kesl::parse_integer(text, INT32_MAX, value);
   *ok = parsed;
@@ -137,7 +138,7 @@ __kesl_int __kesl__parse__int___string___bool_r(__kesl_ref_t s, __kesl_bool* ok)
 }
 
 __kesl_long __kesl__parse__long___string___bool_r(__kesl_ref_t s, __kesl_bool* ok) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
   int64_t value = 0;
   bool parsed = kesl::parse_integer(text, INT64_MAX, value);
   *ok = parsed;
@@ -146,7 +147,7 @@ __kesl_long __kesl__parse__long___string___bool_r(__kesl_ref_t s, __kesl_bool* o
 }
 
 __kesl_double __kesl__parse__double___string___bool_r(__kesl_ref_t s, __kesl_bool* ok) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
   std::string ascii;
   double value = 0.0;
   bool parsed = kesl::real_syntax(text, ascii);

@@ -54,11 +54,11 @@ struct PARTS {
   __kesl_int count;
 };
 
-PARTS parts_of(const __kesl_ref_t& array) {
-  if (array.ref == nullptr) null_argument(KESL_HERE);
+PARTS parts_of(const __kesl_ref_t& array, const SERVICE& service) {
+  if (array.ref == nullptr) null_argument(service);
   PARTS parts{static_cast<const __kesl_ref_t*>(array.ptr), array.ref[kLengthWord]};
   for (__kesl_int i = 0; i < parts.count; ++i)
-    if (parts.pairs[i].ref == nullptr) null_argument(KESL_HERE);
+    if (parts.pairs[i].ref == nullptr) null_argument(service, "a string of the array is null");
   return parts;
 }
 
@@ -143,10 +143,10 @@ class NEEDLE {
 // A string[] of the parts of `text` between the separators that `next` finds:
 // next(from) gives the index of the next separator at or after `from`, or -1.
 template <typename NEXT>
-__kesl_ref_t split_text(TEXT text, __kesl_int separator_length, NEXT next) {
+__kesl_ref_t split_text(TEXT text, __kesl_int separator_length, NEXT next, const SERVICE& service) {
   __kesl_int count = 1;
   for (__kesl_int at = next(0); at >= 0; at = next(at + separator_length)) ++count;
-  __kesl_int* block = new_array(count, kPairSize, g_string_array_record);
+  __kesl_int* block = new_array(count, kPairSize, g_string_array_record, service);
   auto* elements = reinterpret_cast<__kesl_ref_t*>(block + kArrayElementsWord);
   __kesl_int start = 0;
   for (__kesl_int k = 0; k < count; ++k) {
@@ -162,8 +162,8 @@ bool is_blank(__kesl_char unit) {
          unit == '\f';
 }
 
-__kesl_ref_t trimmed(const __kesl_ref_t& s, bool start, bool end) {
-  TEXT text = text_of(s, KESL_HERE);
+__kesl_ref_t trimmed(const __kesl_ref_t& s, bool start, bool end, const SERVICE& service) {
+  TEXT text = text_of(s, service);
   __kesl_int first = 0;
   __kesl_int last = text.length;
   if (start)
@@ -177,8 +177,9 @@ __kesl_ref_t trimmed(const __kesl_ref_t& s, bool start, bool end) {
 
 // ASCII letters moved by `shift` between `low` and `high`; every other unit, the
 // halves of surrogate pairs among them, stays as it is.
-__kesl_ref_t case_changed(const __kesl_ref_t& s, __kesl_char low, __kesl_char high, int shift) {
-  TEXT text = text_of(s, KESL_HERE);
+__kesl_ref_t case_changed(const __kesl_ref_t& s, __kesl_char low, __kesl_char high, int shift,
+                          const SERVICE& service) {
+  TEXT text = text_of(s, service);
   __kesl_int* block = new_string(text.length);
   __kesl_char* out = units_of_block(block);
   for (__kesl_int i = 0; i < text.length; ++i) {
@@ -190,17 +191,18 @@ __kesl_ref_t case_changed(const __kesl_ref_t& s, __kesl_char low, __kesl_char hi
 }
 
 // The builder's buffer: grown to hold `extra` more units after `count`, doubling.
-__kesl_char* room_for(__kesl_ref_t* units, __kesl_int* count, int64_t extra) {
-  if (units->ref == nullptr) null_argument(KESL_HERE);
+__kesl_char* room_for(__kesl_ref_t* units, __kesl_int* count, int64_t extra,
+                      const SERVICE& service) {
+  if (units->ref == nullptr) null_argument(service);
   __kesl_int capacity = units->ref[kLengthWord];
-  if (*count < 0 || *count > capacity) array_range_fault(KESL_HERE);
+  if (*count < 0 || *count > capacity) array_range_fault(service, "the count is outside the array");
   int64_t needed = int64_t{*count} + extra;
   if (needed > capacity) {
     int64_t grown = std::max<int64_t>(needed, int64_t{capacity} * 2);
     grown = std::min<int64_t>(std::max<int64_t>(grown, 16), kLargestText);
     if (needed > grown) out_of_memory(KESL_HERE);
     auto* record = reinterpret_cast<void**>(static_cast<uintptr_t>(units->ref[kTypeInfoWord]));
-    __kesl_int* block = new_array(static_cast<__kesl_int>(grown), kUnitSize, record);
+    __kesl_int* block = new_array(static_cast<__kesl_int>(grown), kUnitSize, record, service);
     std::memcpy(block + kArrayElementsWord, units->ptr, sizeof(__kesl_char) * *count);
     release(*units);
     *units = array_pair(block);
@@ -216,10 +218,9 @@ using kesl::TEXT;
 extern "C" {
 
 __kesl_ref_t __kesl__concat___string___string(__kesl_ref_t a, __kesl_ref_t b) {
-  TEXT first = kesl::text_of(a, KESL_HERE);
-  TEXT second = kesl::text_of(b, KESL_HERE);
-  __kesl_int* block =
-      kesl::new_string(kesl::checked_length(int64_t{first.length} + second.length));
+  TEXT first = kesl::text_of(a, KESL_SERVICE);
+  TEXT second = kesl::text_of(b, KESL_SERVICE);
+  __kesl_int* block = kesl::new_string(kesl::checked_length(int64_t{first.length} + second.length));
   kesl::write_text(kesl::write_text(kesl::units_of_block(block), first), second);
   kesl::give_back(a);
   kesl::give_back(b);
@@ -227,22 +228,22 @@ __kesl_ref_t __kesl__concat___string___string(__kesl_ref_t a, __kesl_ref_t b) {
 }
 
 __kesl_ref_t __kesl__concat___string_a(__kesl_ref_t parts) {
-  __kesl_ref_t result = kesl::joined(kesl::parts_of(parts), TEXT{nullptr, 0});
+  __kesl_ref_t result = kesl::joined(kesl::parts_of(parts, KESL_SERVICE), TEXT{nullptr, 0});
   kesl::release(parts);
   return result;
 }
 
 __kesl_ref_t __kesl__join___string_a___string(__kesl_ref_t parts, __kesl_ref_t separator) {
-  kesl::PARTS all = kesl::parts_of(parts);
-  __kesl_ref_t result = kesl::joined(all, kesl::text_of(separator, KESL_HERE));
+  kesl::PARTS all = kesl::parts_of(parts, KESL_SERVICE);
+  __kesl_ref_t result = kesl::joined(all, kesl::text_of(separator, KESL_SERVICE));
   kesl::release(parts);
   kesl::give_back(separator);
   return result;
 }
 
 __kesl_ref_t __kesl__repeated___string___int(__kesl_ref_t s, __kesl_int count) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
-  if (count < 0) kesl::string_range_fault(KESL_HERE);
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
+  if (count < 0) kesl::string_range_fault(KESL_SERVICE, "the count is negative");
   __kesl_int* block = kesl::new_string(kesl::checked_length(int64_t{text.length} * count));
   __kesl_char* out = kesl::units_of_block(block);
   for (__kesl_int k = 0; k < count; ++k) out = kesl::write_text(out, text);
@@ -251,9 +252,9 @@ __kesl_ref_t __kesl__repeated___string___int(__kesl_ref_t s, __kesl_int count) {
 }
 
 __kesl_ref_t __kesl__substring___string___int___int(__kesl_ref_t s, __kesl_int start,
-                                                     __kesl_int end) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
-  if (start < 0 || end < start || end > text.length) kesl::string_range_fault(KESL_HERE);
+                                                    __kesl_int end) {
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
+  if (start < 0 || end < start || end > text.length) kesl::string_range_fault(KESL_SERVICE);
   __kesl_ref_t result = kesl::string_of(text.units + start, end - start);
   kesl::give_back(s);
   return result;
@@ -261,9 +262,9 @@ __kesl_ref_t __kesl__substring___string___int___int(__kesl_ref_t s, __kesl_int s
 
 __kesl_ref_t __kesl__from__chars___char_a___int___int(__kesl_ref_t units, __kesl_int start,
                                                       __kesl_int end) {
-  if (units.ref == nullptr) kesl::null_argument(KESL_HERE);
+  if (units.ref == nullptr) kesl::null_argument(KESL_SERVICE);
   if (start < 0 || end < start || end > units.ref[kesl::kLengthWord])
-    kesl::array_range_fault(KESL_HERE);
+    kesl::array_range_fault(KESL_SERVICE);
   __kesl_ref_t result =
       kesl::string_of(static_cast<const __kesl_char*>(units.ptr) + start, end - start);
   kesl::release(units);
@@ -271,8 +272,9 @@ __kesl_ref_t __kesl__from__chars___char_a___int___int(__kesl_ref_t units, __kesl
 }
 
 __kesl_ref_t __kesl__to__chars___string(__kesl_ref_t s) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
-  __kesl_int* block = kesl::new_array(text.length, kesl::kUnitSize, kesl::g_char_array_record);
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
+  __kesl_int* block =
+      kesl::new_array(text.length, kesl::kUnitSize, kesl::g_char_array_record, KESL_SERVICE);
   kesl::write_text(reinterpret_cast<__kesl_char*>(block + kesl::kArrayElementsWord), text);
   kesl::give_back(s);
   return kesl::array_pair(block);
@@ -280,7 +282,7 @@ __kesl_ref_t __kesl__to__chars___string(__kesl_ref_t s) {
 
 __kesl_int __kesl__index__of___string___char___int(__kesl_ref_t s, __kesl_char c,
                                                    __kesl_int start) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
   __kesl_int found = -1;
   for (__kesl_int i = std::max(start, 0); i < text.length; ++i) {
     if (text.units[i] == c) {
@@ -294,7 +296,7 @@ __kesl_int __kesl__index__of___string___char___int(__kesl_ref_t s, __kesl_char c
 
 __kesl_int __kesl__last__index__of___string___char___int(__kesl_ref_t s, __kesl_char c,
                                                          __kesl_int start) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
   __kesl_int found = -1;
   for (__kesl_int i = std::min(start, text.length - 1); i >= 0; --i) {
     if (text.units[i] == c) {
@@ -308,8 +310,8 @@ __kesl_int __kesl__last__index__of___string___char___int(__kesl_ref_t s, __kesl_
 
 __kesl_int __kesl__index__of___string___string___int(__kesl_ref_t s, __kesl_ref_t needle,
                                                      __kesl_int start) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
-  TEXT wanted = kesl::text_of(needle, KESL_HERE);
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
+  TEXT wanted = kesl::text_of(needle, KESL_SERVICE);
   __kesl_int found = kesl::NEEDLE(wanted, false).find(text, std::max(start, 0));
   kesl::give_back(s);
   kesl::give_back(needle);
@@ -318,8 +320,8 @@ __kesl_int __kesl__index__of___string___string___int(__kesl_ref_t s, __kesl_ref_
 
 __kesl_int __kesl__last__index__of___string___string___int(__kesl_ref_t s, __kesl_ref_t needle,
                                                            __kesl_int start) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
-  TEXT wanted = kesl::text_of(needle, KESL_HERE);
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
+  TEXT wanted = kesl::text_of(needle, KESL_SERVICE);
   __kesl_int found = kesl::NEEDLE(wanted, true).find_last(text, start);
   kesl::give_back(s);
   kesl::give_back(needle);
@@ -327,8 +329,8 @@ __kesl_int __kesl__last__index__of___string___string___int(__kesl_ref_t s, __kes
 }
 
 __kesl_bool __kesl__starts__with___string___string(__kesl_ref_t s, __kesl_ref_t prefix) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
-  TEXT start = kesl::text_of(prefix, KESL_HERE);
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
+  TEXT start = kesl::text_of(prefix, KESL_SERVICE);
   bool result = start.length <= text.length &&
                 std::equal(start.units, start.units + start.length, text.units);
   kesl::give_back(s);
@@ -337,19 +339,18 @@ __kesl_bool __kesl__starts__with___string___string(__kesl_ref_t s, __kesl_ref_t 
 }
 
 __kesl_bool __kesl__ends__with___string___string(__kesl_ref_t s, __kesl_ref_t suffix) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
-  TEXT end = kesl::text_of(suffix, KESL_HERE);
-  bool result = end.length <= text.length &&
-                std::equal(end.units, end.units + end.length,
-                           text.units + (text.length - end.length));
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
+  TEXT end = kesl::text_of(suffix, KESL_SERVICE);
+  bool result = end.length <= text.length && std::equal(end.units, end.units + end.length,
+                                                        text.units + (text.length - end.length));
   kesl::give_back(s);
   kesl::give_back(suffix);
   return result;
 }
 
 __kesl_bool __kesl__equals___string___string(__kesl_ref_t a, __kesl_ref_t b) {
-  TEXT first = kesl::text_of(a, KESL_HERE);
-  TEXT second = kesl::text_of(b, KESL_HERE);
+  TEXT first = kesl::text_of(a, KESL_SERVICE);
+  TEXT second = kesl::text_of(b, KESL_SERVICE);
   bool result = first.length == second.length &&
                 std::equal(first.units, first.units + first.length, second.units);
   kesl::give_back(a);
@@ -358,43 +359,52 @@ __kesl_bool __kesl__equals___string___string(__kesl_ref_t a, __kesl_ref_t b) {
 }
 
 __kesl_int __kesl__compare___string___string(__kesl_ref_t a, __kesl_ref_t b) {
-  TEXT first = kesl::text_of(a, KESL_HERE);
-  TEXT second = kesl::text_of(b, KESL_HERE);
+  TEXT first = kesl::text_of(a, KESL_SERVICE);
+  TEXT second = kesl::text_of(b, KESL_SERVICE);
   __kesl_int result = kesl::compare_units(first, second);
   kesl::give_back(a);
   kesl::give_back(b);
   return result;
 }
 
-__kesl_ref_t __kesl__trim___string(__kesl_ref_t s) { return kesl::trimmed(s, true, true); }
-__kesl_ref_t __kesl__trim__start___string(__kesl_ref_t s) { return kesl::trimmed(s, true, false); }
-__kesl_ref_t __kesl__trim__end___string(__kesl_ref_t s) { return kesl::trimmed(s, false, true); }
+__kesl_ref_t __kesl__trim___string(__kesl_ref_t s) {
+  return kesl::trimmed(s, true, true, KESL_SERVICE);
+}
+__kesl_ref_t __kesl__trim__start___string(__kesl_ref_t s) {
+  return kesl::trimmed(s, true, false, KESL_SERVICE);
+}
+__kesl_ref_t __kesl__trim__end___string(__kesl_ref_t s) {
+  return kesl::trimmed(s, false, true, KESL_SERVICE);
+}
 
 __kesl_ref_t __kesl__to__upper___string(__kesl_ref_t s) {
-  return kesl::case_changed(s, 'a', 'z', 'A' - 'a');
+  return kesl::case_changed(s, 'a', 'z', 'A' - 'a', KESL_SERVICE);
 }
 __kesl_ref_t __kesl__to__lower___string(__kesl_ref_t s) {
-  return kesl::case_changed(s, 'A', 'Z', 'a' - 'A');
+  return kesl::case_changed(s, 'A', 'Z', 'a' - 'A', KESL_SERVICE);
 }
 
 __kesl_ref_t __kesl__split___string___char(__kesl_ref_t s, __kesl_char separator) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
-  __kesl_ref_t result = kesl::split_text(text, 1, [&](__kesl_int from) -> __kesl_int {
-    const __kesl_char* end = text.units + text.length;
-    const __kesl_char* at = std::find(text.units + from, end, separator);
-    return at == end ? -1 : static_cast<__kesl_int>(at - text.units);
-  });
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
+  __kesl_ref_t result = kesl::split_text(
+      text, 1,
+      [&](__kesl_int from) -> __kesl_int {
+        const __kesl_char* end = text.units + text.length;
+        const __kesl_char* at = std::find(text.units + from, end, separator);
+        return at == end ? -1 : static_cast<__kesl_int>(at - text.units);
+      },
+      KESL_SERVICE);
   kesl::give_back(s);
   return result;
 }
 
 __kesl_ref_t __kesl__split___string___string(__kesl_ref_t s, __kesl_ref_t separator) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
-  TEXT between = kesl::text_of(separator, KESL_HERE);
-  if (between.length == 0) kesl::string_range_fault(KESL_HERE);
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
+  TEXT between = kesl::text_of(separator, KESL_SERVICE);
+  if (between.length == 0) kesl::string_range_fault(KESL_SERVICE, "the separator is empty");
   kesl::NEEDLE needle(between, false);
   __kesl_ref_t result = kesl::split_text(
-      text, between.length, [&](__kesl_int from) { return needle.find(text, from); });
+      text, between.length, [&](__kesl_int from) { return needle.find(text, from); }, KESL_SERVICE);
   kesl::give_back(s);
   kesl::give_back(separator);
   return result;
@@ -402,10 +412,10 @@ __kesl_ref_t __kesl__split___string___string(__kesl_ref_t s, __kesl_ref_t separa
 
 __kesl_ref_t __kesl__replace___string___string___string(__kesl_ref_t s, __kesl_ref_t old_text,
                                                         __kesl_ref_t new_text) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
-  TEXT from = kesl::text_of(old_text, KESL_HERE);
-  TEXT to = kesl::text_of(new_text, KESL_HERE);
-  if (from.length == 0) kesl::string_range_fault(KESL_HERE);
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
+  TEXT from = kesl::text_of(old_text, KESL_SERVICE);
+  TEXT to = kesl::text_of(new_text, KESL_SERVICE);
+  if (from.length == 0) kesl::string_range_fault(KESL_SERVICE, "the text to replace is empty");
   kesl::NEEDLE needle(from, false);
   int64_t matches = 0;
   for (__kesl_int at = needle.find(text, 0); at >= 0; at = needle.find(text, at + from.length))
@@ -428,7 +438,7 @@ __kesl_ref_t __kesl__replace___string___string___string(__kesl_ref_t s, __kesl_r
 
 __kesl_ref_t __kesl__replace___string___char___char(__kesl_ref_t s, __kesl_char old_unit,
                                                     __kesl_char new_unit) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
   __kesl_int* block = kesl::new_string(text.length);
   std::replace_copy(text.units, text.units + text.length, kesl::units_of_block(block), old_unit,
                     new_unit);
@@ -438,15 +448,15 @@ __kesl_ref_t __kesl__replace___string___char___char(__kesl_ref_t s, __kesl_char 
 
 void __kesl__append__units___char_ra___int_r___string(__kesl_ref_t* units, __kesl_int* count,
                                                       __kesl_ref_t s) {
-  TEXT text = kesl::text_of(s, KESL_HERE);
-  kesl::write_text(kesl::room_for(units, count, text.length), text);
+  TEXT text = kesl::text_of(s, KESL_SERVICE);
+  kesl::write_text(kesl::room_for(units, count, text.length, KESL_SERVICE), text);
   *count += text.length;
   kesl::give_back(s);
 }
 
 void __kesl__append__unit___char_ra___int_r___char(__kesl_ref_t* units, __kesl_int* count,
                                                    __kesl_char c) {
-  *kesl::room_for(units, count, 1) = c;
+  *kesl::room_for(units, count, 1, KESL_SERVICE) = c;
   *count += 1;
 }
 
@@ -460,7 +470,7 @@ void __kesl__append__number___char_ra___int_r___long(__kesl_ref_t* units, __kesl
     digits[length++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  __kesl_char* out = kesl::room_for(units, count, length + (x < 0 ? 1 : 0));
+  __kesl_char* out = kesl::room_for(units, count, length + (x < 0 ? 1 : 0), KESL_SERVICE);
   if (x < 0) *out++ = '-';
   for (int i = 0; i < length; ++i) out[i] = static_cast<__kesl_char>(digits[length - 1 - i]);
   *count += length + (x < 0 ? 1 : 0);

@@ -23,7 +23,8 @@ The kind of case follows from what the folder holds:
   expected_<file> must equal the generated tmp/<file>; every generated C file must also
   pass gcc -m32's checks, so no expected file freezes C that gcc rejects.
 - otherwise every *.kesl of the folder is a program: compiled with the gcc preset against
-  --runtime-lib, run with `input` (if present) as standard input, and compared on its
+  --runtime-lib (after its `prepare` script, if any, which may write sources too large to
+  keep), run with `input` (if present) as standard input, and compared on its
   normalised standard output with `expected_output` and on its exit status with
   `expected_exit` (0 when absent). --mode asan compiles the generated C under
   AddressSanitizer (--runtime-lib is then the runtime's sanitizer build); --mode tcc
@@ -205,9 +206,11 @@ LINE_DIRECTIVES = "line_directives = yes;"
 
 
 def mask_places(text):
-    """The source places of assertion and leak reports, which line directives move."""
+    """The source places of assertion and leak reports and of the detail line on standard
+    error, which line directives move."""
     text = re.sub(rb"(?m)^File: .*$", b"File: FILE", text)
     text = re.sub(rb"(?m)^Line: [0-9]+$", b"Line: N", text)
+    text = re.sub(rb"(?m), at \S+:[0-9]+ in ", b", at PLACE in ", text)
     return re.sub(rb"(?m)^(0xADDR size=[0-9]+ refs=\S+\t).*\([0-9N]+\)$", rb"\1PLACE", text)
 
 
@@ -332,6 +335,9 @@ def program_project(sources, runtime_dir, library, mode, settings, modules=()):
 def program_case(options, result):
     work = options.work
     fresh_copy(options.case_dir, work)
+    if (work / "prepare").exists() and recorded_run(["sh", "prepare"], cwd=work).returncode != 0:
+        result.fail("the prepare script failed")
+        return
     sources = sorted(path.name for path in work.glob("*.kesl"))
     settings = extra_target_settings(options.case_dir)
     if options.line_directives and LINE_DIRECTIVES not in settings:
@@ -398,7 +404,7 @@ def without_debug_names(text):
     text = SUBSCRIPTION_PLACES.sub(b"", text)
     text = re.sub(rb"delivering (?:event \S+|an event) \(send\)(?: to automaton \S+)?",
                   b"delivering an event (send)", text)
-    return re.sub(rb"(?m), at \S+:[0-9]+ in .*$", b"", text)
+    return re.sub(rb"(?m), at \S+ in .*$", b"", text)
 
 
 def compares_backtrace(options):

@@ -18,6 +18,8 @@ The shapes:
   own counter and a break, so that labels deep inside see many locals;
 - chain: functions returning a sum, a prefix minus and a conditional chain, as long as
   the limit allows at 8N, one operand per line;
+- long_chain: one function returning a sum of N terms, one per line, 100,000 at 8N: a
+  chain of binary operators is no nest, so the limit does not bound it;
 - fields: a struct of N fields, each assigned once;
 - parameters: a function of N parameters, each read once;
 - locals: a function of N locals, each declared from the one before;
@@ -115,6 +117,10 @@ def chain_source(size, limit, functions):
     return lines
 
 
+def long_chain_source(size, limit, functions):
+    return ["int total(int a) {", "return a"] + ["+ a"] * (size - 1) + [";", "}"]
+
+
 def fields_source(size, limit, functions):
     lines = ["struct Wide {"] + [f"int f{i};" for i in range(size)] + ["}"]
     lines += ["void fill() {", "Wide w;"] + [f"w.f{i} = {i};" for i in range(size)] + ["}"]
@@ -144,6 +150,7 @@ SHAPES = {
     "nest": (nest_source, 256, 256, 24),
     "loops": (loops_source, 256, 256, 24),
     "chain": (chain_source, 512, 512, 24),
+    "long_chain": (long_chain_source, 12500, 1250, 1),
     "fields": (fields_source, 10000, 1000, 1),
     "parameters": (parameters_source, 10000, 1000, 1),
     "locals": (locals_source, 10000, 1000, 1),

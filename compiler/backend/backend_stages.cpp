@@ -72,6 +72,7 @@ bool load_target_settings(COMPILER_CONTEXT& context) {
   state.target_loaded = false;
   state.generated_modules.clear();
   state.pending_files.clear();
+  state.spill = TEXT_SPILL::open();
   state.releases = RELEASE_ANALYSIS{};  // its methods are those of this run's model
   state.effects = EFFECT_ANALYSIS{};
   state.target = TARGET_SETTINGS{};
@@ -86,13 +87,12 @@ static bool target_ready(const COMPILER_CONTEXT& context) {
   return context.backend && context.backend->target_loaded;
 }
 
-bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string*) {
-  if (!target_ready(context)) return false;
+// Writes the module's C text to `out`; the types it declared go to *declared.
+static void generate_module(COMPILER_CONTEXT& context, MODULE& module, const std::string& path,
+                            std::ostream& out, TYPE_KEY_SET* declared) {
   BACKEND_STATE& state = *context.backend;
-  std::ostringstream out;
   EMIT_CONTEXT emit;
   C_GENERATOR generator(context, out, emit, state.target, &state.releases, &state.effects);
-  std::string path = module_file_path(context, module);
   // _typeinfo.c holds only tables, so only module files carry directives.
   std::optional<LINE_DIRECTIVES> directives;
   if (state.target.line_directives) {
@@ -100,8 +100,34 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string*) {
     generator.line_directives = &*directives;
   }
   MODULE_WRITER(generator).write(module);
-  hold_output(state, path, out);
-  state.type_info.insert(emit.declared_types.begin(), emit.declared_types.end());
+  declared->insert(emit.declared_types.begin(), emit.declared_types.end());
+}
+
+// A module's text goes to the run's spill as it is written, never held whole. Without a
+// spill, or once storing into it has failed (a full temporary folder, a file size
+// limit), texts are held in memory: the build then writes them or reports why not.
+bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string*) {
+  if (!target_ready(context)) return false;
+  BACKEND_STATE& state = *context.backend;
+  std::string path = module_file_path(context, module);
+  TYPE_KEY_SET declared;
+  TEXT_SPILL* spill = state.spill.get();
+  bool spilled = false;
+  if (spill && spill->good()) {
+    unsigned long long start = spill->end();
+    generate_module(context, module, path, spill->stream(), &declared);
+    if (spill->good()) {
+      state.pending_files.push_back({path, {}, spill, start, spill->end() - start});
+      spilled = true;
+    }
+  }
+  if (!spilled) {
+    std::ostringstream held;
+    declared.clear();
+    generate_module(context, module, path, held, &declared);
+    hold_output(state, path, held);
+  }
+  state.type_info.insert(declared.begin(), declared.end());
   state.generated_modules.push_back(module_file_stem(module.display_name));
   return true;
 }

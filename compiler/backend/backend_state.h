@@ -28,6 +28,8 @@ struct BACKEND_STATE {
   std::vector<std::string> generated_modules;  // module_file_stem of each, in writing order
   // The C files of this run, held until the whole compile has succeeded (see run_build).
   std::vector<GENERATED_FILE> pending_files;
+  // Where the module files' texts wait (null: they are held in pending_files).
+  std::unique_ptr<TEXT_SPILL> spill;
   TYPE_KEY_SET type_info;
   // Which methods can release a count: asked by counted receivers and the fast code.
   RELEASE_ANALYSIS releases;

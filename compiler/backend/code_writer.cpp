@@ -132,10 +132,15 @@ void CODE_WRITER::write(int i) {
   const INSTRUCTION& ins = at(i);
   // Used expressions hand their text to their user; only their side lines are written.
   auto value = [&](const std::string& e) {
-    if (ins.used)
+    int temporary = s.texts[i].nesting_temporary;
+    if (temporary >= 0) {
+      g.line(temporary_name(temporary) + " = " + e + ";");
+      hand_on(i, temporary_name(temporary));
+    } else if (ins.used) {
       hand_on(i, "(" + e + ")");
-    else
+    } else {
       g.line(e + ";");
+    }
   };
   auto step = [&](std::string e) {
     if (ins.used)

@@ -96,8 +96,12 @@ struct EVENT {
 
 class ORDER_CHECK {
  public:
-  ORDER_CHECK(const CODE& code, EFFECT_ANALYSIS& effects)
-      : code_(code), effects_(effects), reader_(code.size(), -1), stored_(code.size(), false) {
+  ORDER_CHECK(const CODE& code, EFFECT_ANALYSIS& effects, const std::vector<bool>& checked)
+      : code_(code),
+        effects_(effects),
+        checked_(checked),
+        reader_(code.size(), -1),
+        stored_(code.size(), false) {
     for (int i = 0; i < static_cast<int>(code.size()); ++i) {
       const INSTRUCTION& ins = code[i];
       if (ins.opcode == OP_VARIABLE || ins.opcode == OP_GOTO || ins.opcode == OP_RELAX) continue;
@@ -264,6 +268,12 @@ class ORDER_CHECK {
         case OP_SEND:
         case OP_POST:
         case OP_OUT_CALL: events.push_back(EVENT(i, true, true, kShared)); break;
+        case OP_DIVIDE:
+        case OP_REMAINDER:
+          // A checked division may end the program: output must not overtake it.
+          if (i < static_cast<int>(checked_.size()) && checked_[i])
+            events.push_back(EVENT(i, true, false, kOutsideStorage));
+          break;
         default: break;
       }
     }
@@ -282,8 +292,24 @@ class ORDER_CHECK {
       int at = in_text ? evaluated_at(i) : i;
       return at == i ? 2 * i + 1 : 2 * at;
     }
-    if (e.effect) return 2 * i + 1;
+    if (e.effect && ins.opcode != OP_DIVIDE && ins.opcode != OP_REMAINDER) return 2 * i + 1;
     return 2 * evaluated_at(i);
+  }
+
+  // Whether `index` is part of the operands of `root`: a division's check runs after its
+  // own operands, in any order with the rest of its expression.
+  bool within(int index, int root) const {
+    if (index == root) return true;
+    const INSTRUCTION& ins = code_[root];
+    if (ins.opcode == OP_VARIABLE || ins.opcode == OP_GOTO || ins.opcode == OP_RELAX) return false;
+    for (int op : ins.operands)
+      if (op >= 0 && op < root && index <= op && within(index, op)) return true;
+    return false;
+  }
+
+  bool is_division(const EVENT& e) const {
+    OPCODE op = code_[e.instruction].opcode;
+    return e.effect && (op == OP_DIVIDE || op == OP_REMAINDER);
   }
 
   static bool writes(const EVENT& e, int storage) {
@@ -324,6 +350,7 @@ class ORDER_CHECK {
           const EVENT& early = events[a];
           const EVENT& late = events[b];
           if (early.order >= late.order || !conflict(early, late)) continue;
+          if (is_division(late) && within(early.instruction, late.instruction)) continue;
           if (evaluation_place(early) < evaluation_place(late)) continue;
           if (storable(early)) {
             stored_[early.instruction] = true;
@@ -336,6 +363,7 @@ class ORDER_CHECK {
 
   const CODE& code_;
   EFFECT_ANALYSIS& effects_;
+  const std::vector<bool>& checked_;
   std::vector<int> reader_;
   std::vector<bool> stored_;
 };
@@ -465,6 +493,7 @@ CALL_EFFECT EFFECT_ANALYSIS::effect_of_code(const CODE& code, bool constructing)
   return effect;
 }
 
-std::vector<bool> values_stored_in_order(const CODE& code, EFFECT_ANALYSIS& effects) {
-  return ORDER_CHECK(code, effects).run();
+std::vector<bool> values_stored_in_order(const CODE& code, EFFECT_ANALYSIS& effects,
+                                          const std::vector<bool>& checked_divisions) {
+  return ORDER_CHECK(code, effects, checked_divisions).run();
 }

@@ -36,4 +36,7 @@ class EFFECT_ANALYSIS {
 
 // For each instruction of `code`: true for the used values that the writing pass stores in
 // a temporary where they stand, so that C evaluates them in the documented order.
-std::vector<bool> values_stored_in_order(const CODE& code, EFFECT_ANALYSIS& effects);
+// `checked_divisions`: the divisions whose check may end the program (division_check.h),
+// which output and other effects must not overtake.
+std::vector<bool> values_stored_in_order(const CODE& code, EFFECT_ANALYSIS& effects,
+                                          const std::vector<bool>& checked_divisions);

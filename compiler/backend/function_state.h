@@ -44,7 +44,17 @@ struct INSTRUCTION_TEXT {
   // Member and element accesses: the object temporary holds a count until the statement
   // ends (held_storage.h).
   bool holds_object = false;
+  // Operators: the depth of parentheses of the C text, and the temporary that holds the
+  // value when that depth reaches MAX_C_NESTING (-1: the text is handed on).
+  int nesting = 0;
+  int nesting_temporary = -1;
 };
+
+// Operators hand their C text on to their reader, so a chain of N operators would be one
+// C expression N parentheses deep: gcc's parser overflows its stack near 40,000 levels
+// and clang refuses more than 256. At this depth the value goes through a temporary,
+// which leaves the C of every shallower expression as it was.
+inline constexpr int MAX_C_NESTING = 200;
 
 struct BLOCK_INFO {
   std::vector<int> locals;             // declaration instructions, in order

@@ -50,9 +50,22 @@ void MODULE_WRITER::prepare_member(const MODULE_MEMBER& member) {
   if (member.kind == MEMBER_TYPE) prepare_type(member.type());
 }
 
+// A member's prepared code is dropped once written: a module's memory then peaks at its
+// prepared code, not at that and its C text together, whatever its size.
 void MODULE_WRITER::write_member(const MODULE_MEMBER& member) {
-  if (member.kind == MEMBER_METHOD) write_method(member.method());
-  if (member.kind == MEMBER_TYPE) write_type_members(g, prepared_, member.type());
+  if (member.kind == MEMBER_METHOD) {
+    const METHOD* m = member.method();
+    write_method(m);
+    // Constructors are written with their type, whenever it comes.
+    if (m->kind != METHOD_CONSTRUCTOR) prepared_.methods.erase(m);
+  }
+  if (member.kind == MEMBER_TYPE) {
+    const TYPE* type = member.type();
+    write_type_members(g, prepared_, type);
+    for (const METHOD* m : type->methods)
+      if (m->kind == METHOD_CONSTRUCTOR) prepared_.methods.erase(m);
+    for (const FIELD& f : type->fields) prepared_.fields.erase(&f);
+  }
 }
 
 void MODULE_WRITER::prepare_method(const METHOD* m) {

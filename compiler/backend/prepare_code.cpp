@@ -6,6 +6,7 @@
 #include "backend/backend_state.h"
 #include "backend/borrowing_entry.h"
 #include "backend/counted_receiver.h"
+#include "backend/division_check.h"
 #include "backend/evaluation_order.h"
 #include "backend/held_storage.h"
 #include "backend/c_literals.h"
@@ -120,6 +121,7 @@ class PREPARER {
   void struct_functions(const TYPE_REF& type, bool constructor, bool copy);
   void prepare_local(int index);
   void prepare_assign(int index);
+  void limit_nesting(int index);
   std::string relax_local_text(const INSTRUCTION& ins);
   bool has_result() const;  // a function whose callers take a value
   bool falls_off_with_result(int close) const;
@@ -166,9 +168,26 @@ void PREPARER::move_releases(int index) {
     auto& from = s.texts[op].releases;
     bool branch_value = k == 1 && (ins.opcode == OP_COND_ELSE || ins.opcode == OP_COND_END);
     auto& to = branch_value ? s.branch_releases[index] : own;
-    to.insert(to.end(), from.begin(), from.end());
-    from.clear();
+    // Taken over whole when nothing is there yet: along a long chain the list passes from
+    // operator to operator without being copied at each.
+    if (to.empty()) {
+      to.swap(from);
+    } else {
+      to.insert(to.end(), from.begin(), from.end());
+      from.clear();
+    }
   }
+}
+
+void PREPARER::limit_nesting(int index) {
+  const INSTRUCTION& ins = at(index);
+  INSTRUCTION_TEXT& it = s.texts[index];
+  for (int operand : ins.operands) it.nesting = std::max(it.nesting, s.texts[operand].nesting + 1);
+  if (it.nesting < MAX_C_NESTING || !ins.used || is_reference(ins.descriptor) ||
+      is_struct_value(ins.descriptor))
+    return;
+  it.nesting_temporary = allocate(index, declaration_key(ins.descriptor), false);
+  it.nesting = 0;
 }
 
 int PREPARER::allocate(int index, TYPE_REF type, bool owned) {
@@ -440,7 +459,7 @@ void PREPARER::prepare(int index) {
     case OP_PRE_INCREMENT:
     case OP_PRE_DECREMENT:
     case OP_POST_INCREMENT:
-    case OP_POST_DECREMENT:
+    case OP_POST_DECREMENT: break;
     case OP_ADD:
     case OP_SUBTRACT:
     case OP_MULTIPLY:
@@ -456,7 +475,7 @@ void PREPARER::prepare(int index) {
     case OP_LESS:
     case OP_LESS_EQUAL:
     case OP_GREATER:
-    case OP_GREATER_EQUAL:
+    case OP_GREATER_EQUAL: limit_nesting(index); break;
     case OP_CAST:
     case OP_ELSE:
     case OP_ON_EVENT:
@@ -480,7 +499,13 @@ bool is_null_literal(const INSTRUCTION& ins) {
 }
 
 void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
-  state.stored_in_order = values_stored_in_order(*state.code, *generator.effects);
+  std::vector<bool> checked(state.code->size(), false);
+  for (size_t i = 0; i < checked.size(); ++i) {
+    OPCODE op = (*state.code)[i].opcode;
+    if (op == OP_DIVIDE || op == OP_REMAINDER)
+      checked[i] = division_check_macro(generator, *state.code, static_cast<int>(i)) != nullptr;
+  }
+  state.stored_in_order = values_stored_in_order(*state.code, *generator.effects, checked);
   state.held = held_storage(*state.code, generator.releases);
   if (generator.target.fast_code && generator.releases)
     state.borrowed = borrowed_locals(*state.code, *generator.releases);

@@ -343,7 +343,7 @@ size_t declaration_offset(const CHECKED_PROJECT& project, const std::string& mod
   MODEL_NAMES names(project);
   auto text = project.texts.find(module);
   if (text == project.texts.end() || line <= 0) return 0;
-  const TEXT_DOCUMENT& document = text->second;
+  const TEXT_DOCUMENT& document = *text->second;
   size_t start = document.line_start(line - 1);
   std::string line_text = document.text().substr(start, document.line_end(line - 1) - start);
   for (const SCANNED_TOKEN& t : scan_tokens(line_text))

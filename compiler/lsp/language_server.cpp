@@ -52,6 +52,16 @@ std::string string_member(const JSON& object, const char* name) {
   return value.get<std::string>();
 }
 
+// A text member moved out of the message instead of copied. Every message handled is the
+// server's own parsed value (handle_message's local, not const), and a member is taken
+// only once, so a file's text is never held twice on its way to its document.
+std::string take_string_member(const JSON& object, const char* name) {
+  const JSON& value = member(object, name);
+  if (!value.is_string())
+    throw REQUEST_ERROR{INVALID_PARAMS, std::string("\"") + name + "\" is no string"};
+  return std::move(const_cast<JSON&>(value).get_ref<std::string&>());
+}
+
 int int_member(const JSON& object, const char* name) {
   const JSON& value = member(object, name);
   if (!value.is_number_integer())
@@ -129,7 +139,7 @@ bool is_name_byte(unsigned char c) {
 LANGUAGE_SERVER::LANGUAGE_SERVER() = default;
 LANGUAGE_SERVER::~LANGUAGE_SERVER() = default;
 
-std::vector<JSON> LANGUAGE_SERVER::handle(const std::string& body, bool more_input) {
+std::vector<JSON> LANGUAGE_SERVER::handle(std::string body, bool more_input) {
   std::vector<JSON> out = handle_message(body);
   if (!more_input) run_pending_checks(out);
   return out;
@@ -141,7 +151,7 @@ void LANGUAGE_SERVER::run_pending_checks(std::vector<JSON>& out) {
   for (const std::string& path : paths) recheck(path, out);
 }
 
-std::vector<JSON> LANGUAGE_SERVER::handle_message(const std::string& body) {
+std::vector<JSON> LANGUAGE_SERVER::handle_message(std::string& body) {
   std::vector<JSON> out;
   if (json_nesting_depth(body) > MAX_JSON_DEPTH) {
     out.push_back(error_response(
@@ -150,6 +160,7 @@ std::vector<JSON> LANGUAGE_SERVER::handle_message(const std::string& body) {
     return out;
   }
   JSON message = JSON::parse(body, nullptr, false);
+  std::string().swap(body);  // parsed: a large text is held once, in the message
   if (message.is_discarded()) {
     out.push_back(error_response(nullptr, PARSE_ERROR, "the message is no JSON"));
     return out;
@@ -256,7 +267,7 @@ JSON LANGUAGE_SERVER::initialize(const JSON& params) {
 
 const std::string* LANGUAGE_SERVER::buffer_of(const std::string& path) const {
   for (const auto& [uri, document] : documents_)
-    if (document.path == path) return &document.text.text();
+    if (document.path == path) return &document.text->text();
   return nullptr;
 }
 
@@ -265,7 +276,8 @@ void LANGUAGE_SERVER::open_document(const JSON& params) {
   std::string uri = string_member(item, "uri");
   std::string path = uri_to_path(uri);
   if (path.empty()) return;  // only files can be checked
-  documents_[uri] = DOCUMENT{normal_path(path), TEXT_DOCUMENT(string_member(item, "text"))};
+  documents_[uri] = DOCUMENT{normal_path(path),
+                             std::make_shared<TEXT_DOCUMENT>(take_string_member(item, "text"))};
   note_check(documents_[uri].path);
 }
 
@@ -275,14 +287,16 @@ void LANGUAGE_SERVER::change_document(const JSON& params) {
   if (found == documents_.end()) return;
   const JSON& changes = member(params, "contentChanges");
   if (!changes.is_array()) throw REQUEST_ERROR{INVALID_PARAMS, "contentChanges"};
-  TEXT_DOCUMENT& text = found->second.text;
+  std::shared_ptr<TEXT_DOCUMENT>& shared = found->second.text;
   for (const JSON& change : changes) {
-    std::string with = string_member(change, "text");
+    std::string with = take_string_member(change, "text");
     if (change.contains("range")) {
+      // A check still holds the text: the edit goes to a copy of its own.
+      if (shared.use_count() > 1) shared = std::make_shared<TEXT_DOCUMENT>(*shared);
       const JSON& range = change["range"];
-      text.replace(position_member(range, "start"), position_member(range, "end"), with);
+      shared->replace(position_member(range, "start"), position_member(range, "end"), with);
     } else {
-      text = TEXT_DOCUMENT(std::move(with));
+      shared = std::make_shared<TEXT_DOCUMENT>(std::move(with));
     }
   }
   note_check(found->second.path);
@@ -296,6 +310,13 @@ void LANGUAGE_SERVER::close_document(const JSON& params) {
   documents_.erase(found);
   // The file on disk takes the buffer's place in its project.
   if (project_of_file_.count(path)) note_check(path);
+}
+
+std::shared_ptr<const TEXT_DOCUMENT> LANGUAGE_SERVER::shared_buffer_of(
+    const std::string& path) const {
+  for (const auto& [uri, document] : documents_)
+    if (document.path == path) return document.text;
+  return nullptr;
 }
 
 void LANGUAGE_SERVER::note_check(const std::string& path) {
@@ -316,7 +337,8 @@ void LANGUAGE_SERVER::recheck(const std::string& path, std::vector<JSON>& out) {
     plan = plan_for_source(path, workspace_root_, buffers);
   }
   std::string key = plan.project_file.empty() ? path : plan.project_file;
-  std::shared_ptr<CHECKED_PROJECT> checked = check_project(plan, buffers);
+  std::shared_ptr<CHECKED_PROJECT> checked =
+      check_project(plan, buffers, [this](const std::string& p) { return shared_buffer_of(p); });
   PROJECT_STATE& state = projects_[key];
   state.latest = checked;
   for (const auto& [name, module] : checked->context->modules)
@@ -354,7 +376,7 @@ void LANGUAGE_SERVER::publish(PROJECT_STATE& state, const CHECKED_PROJECT& check
   };
   auto text_of = [&](const std::string& module) -> const TEXT_DOCUMENT* {
     auto text = checked.texts.find(module);
-    return text == checked.texts.end() ? nullptr : &text->second;
+    return text == checked.texts.end() ? nullptr : text->second.get();
   };
   for (const auto& [name, file] : checked.plan.module_files)
     by_uri[path_to_uri(file)] = JSON::array();
@@ -426,7 +448,7 @@ JSON LANGUAGE_SERVER::location(const CHECKED_PROJECT& project, const std::string
   auto text = project.texts.find(module);
   if (file == project.plan.module_files.end() || text == project.texts.end()) return nullptr;
   return {{"uri", path_to_uri(file->second)},
-          {"range", range_json(text->second, offset, offset + length)}};
+          {"range", range_json(*text->second, offset, offset + length)}};
 }
 
 struct LANGUAGE_SERVER::CURSOR_NAME {
@@ -439,7 +461,7 @@ std::optional<LANGUAGE_SERVER::CURSOR_NAME> LANGUAGE_SERVER::name_at_cursor(cons
   const TEXT_POSITION cursor = position_member(params);
   PLACE place = place_of(params, false);
   if (!place.project || place.module.empty()) return std::nullopt;
-  const TEXT_DOCUMENT& text = place.document->text;
+  const TEXT_DOCUMENT& text = *place.document->text;
   std::optional<SCANNED_TOKEN> token =
       identifier_at(scan_tokens(text.text()), text.offset_at(cursor));
   if (!token) return std::nullopt;
@@ -464,15 +486,15 @@ JSON LANGUAGE_SERVER::hover(const JSON& params) {
   if (!name) return nullptr;
   const SCANNED_TOKEN& token = name->token;
   return {{"contents", {{"kind", "plaintext"}, {"value", name->target.description}}},
-          {"range",
-           range_json(name->place.document->text, token.offset, token.offset + token.text.size())}};
+          {"range", range_json(*name->place.document->text, token.offset,
+                               token.offset + token.text.size())}};
 }
 
 JSON LANGUAGE_SERVER::document_symbols(const JSON& params) {
   PLACE place = place_of(params, true);
   JSON symbols = JSON::array();
   if (!place.project || place.module.empty()) return symbols;
-  const TEXT_DOCUMENT& text = place.project->texts.at(place.module);
+  const TEXT_DOCUMENT& text = *place.project->texts.at(place.module);
   auto symbol = [&](const OUTLINE_ENTRY& e, auto& self) -> JSON {
     size_t at = declaration_offset(*place.project, place.module, e.line, e.name);
     JSON s = {{"name", e.name},
@@ -497,7 +519,7 @@ JSON LANGUAGE_SERVER::completion(const JSON& params) {
   PLACE place = place_of(params, true);
   JSON items = JSON::array();
   if (!place.project || place.module.empty()) return items;
-  const TEXT_DOCUMENT& text = place.document->text;
+  const TEXT_DOCUMENT& text = *place.document->text;
   const std::string& t = text.text();
   size_t at = text.offset_at(cursor);
   size_t prefix = at;

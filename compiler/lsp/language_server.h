@@ -30,7 +30,7 @@ class LANGUAGE_SERVER {
   // only notes that its project needs a check; the checks noted run before the next
   // request is answered, and at the end of this call unless `more_input` says that further
   // messages are waiting: a burst of edits then costs one check of the newest texts.
-  std::vector<nlohmann::json> handle(const std::string& body, bool more_input = false);
+  std::vector<nlohmann::json> handle(std::string body, bool more_input = false);
   // Called when a frame could not be read (bad header, too large): an error response.
   std::vector<nlohmann::json> handle_unreadable_frame(const std::string& why);
 
@@ -40,9 +40,11 @@ class LANGUAGE_SERVER {
 
  private:
   using JSON = nlohmann::json;
+  // An open file's text is shared with the checks made of it; an edit while a check holds
+  // it makes the document a text of its own.
   struct DOCUMENT {
     std::string path;
-    TEXT_DOCUMENT text;
+    std::shared_ptr<TEXT_DOCUMENT> text;
   };
   // The latest check of a project, and the latest one in which each module was checked
   // (its model serves completion while the module does not parse).
@@ -52,7 +54,7 @@ class LANGUAGE_SERVER {
     std::set<std::string> published;  // file URIs that were given diagnostics
   };
 
-  std::vector<JSON> handle_message(const std::string& body);
+  std::vector<JSON> handle_message(std::string& body);
   void dispatch(const JSON& message, std::vector<JSON>& out);
   void note_check(const std::string& path);
   JSON request(const std::string& method, const JSON& params);
@@ -88,6 +90,7 @@ class LANGUAGE_SERVER {
                 size_t length);
 
   const std::string* buffer_of(const std::string& path) const;
+  std::shared_ptr<const TEXT_DOCUMENT> shared_buffer_of(const std::string& path) const;
 
   bool initialized_ = false;
   bool shutdown_ = false;

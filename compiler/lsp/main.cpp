@@ -26,7 +26,7 @@ int serve() {
     if (status == FRAME_END) break;
     std::vector<nlohmann::json> replies;
     if (status == FRAME_OK)
-      replies = server.handle(body, input_waiting(std::cin));
+      replies = server.handle(std::move(body), input_waiting(std::cin));
     else if (status == FRAME_TOO_LARGE)
       replies = server.handle_unreadable_frame("message too large");
     else

@@ -84,7 +84,8 @@ std::string CHECKED_PROJECT::module_of_file(const std::string& path) const {
 namespace {
 
 std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
-                                                       const BUFFER_LOOKUP& buffers) {
+                                                       const BUFFER_LOOKUP& buffers,
+                                                       const SHARED_TEXT_LOOKUP& shared_buffers) {
   auto checked = std::make_unique<CHECKED_PROJECT>();
   checked->plan = plan;
   checked->context = std::make_unique<COMPILER_CONTEXT>();
@@ -112,20 +113,40 @@ std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
     add_lone_modules(context, plan);
   }
 
+  // Each file is read (or its open buffer taken) once, however many entries name it.
+  std::map<std::string, std::shared_ptr<const TEXT_DOCUMENT>> by_path;
+  size_t text_bytes = 0;
   for (const auto& [name, path] : plan.module_files) {
-    const std::string* open = buffers ? buffers(path) : nullptr;
-    std::string text;
-    if (open)
-      text = *open;
-    else if (!read_whole_file(path, &text))
-      continue;
-    checked->texts.emplace(name, TEXT_DOCUMENT(std::move(text)));
+    std::shared_ptr<const TEXT_DOCUMENT>& shared = by_path[path];
+    if (!shared) {
+      if (shared_buffers) shared = shared_buffers(path);
+      const std::string* open = !shared && buffers ? buffers(path) : nullptr;
+      std::string text;
+      if (open)
+        shared = std::make_shared<TEXT_DOCUMENT>(*open);
+      else if (!shared && read_whole_file(path, &text))
+        shared = std::make_shared<TEXT_DOCUMENT>(std::move(text));
+      if (!shared) continue;
+      text_bytes += shared->text().size();
+      if (text_bytes > MAX_CHECKED_TEXT_BYTES) {
+        checked->texts.clear();
+        DIAGNOSTIC_RECORD too_large;
+        too_large.code = "SOURCES_TOO_LARGE";
+        too_large.module = name;
+        too_large.text = "the project's source files hold more than " +
+                         std::to_string(MAX_CHECKED_TEXT_BYTES >> 20) +
+                         " MB, more than the language server holds: the project is not checked";
+        checked->diagnostics.push_back(std::move(too_large));
+        return checked;
+      }
+    }
+    checked->texts.emplace(name, shared);
   }
   COMPILE_STAGES stages = checking_stages(plan.has_entry_point());
   stages.open_source = [&checked](const MODULE& module) -> std::unique_ptr<std::istream> {
     auto found = checked->texts.find(module.display_name);
     if (found == checked->texts.end()) return nullptr;
-    return std::make_unique<TEXT_STREAM>(found->second.text());
+    return std::make_unique<TEXT_STREAM>(found->second->text());
   };
   compile_project(context, stages);
 
@@ -139,6 +160,7 @@ std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
 }  // namespace
 
 std::shared_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
-                                               const BUFFER_LOOKUP& buffers) {
-  return build_checked_project(plan, buffers);
+                                               const BUFFER_LOOKUP& buffers,
+                                               const SHARED_TEXT_LOOKUP& shared_buffers) {
+  return build_checked_project(plan, buffers, shared_buffers);
 }

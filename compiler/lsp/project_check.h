@@ -10,6 +10,7 @@
 // replaces it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,7 +28,9 @@ struct CHECKED_PROJECT {
   ~CHECKED_PROJECT();
   PROJECT_PLAN plan;
   std::unique_ptr<COMPILER_CONTEXT> context;
-  std::map<std::string, TEXT_DOCUMENT> texts;  // module name -> the text that was checked
+  // Module name -> the text that was checked. Entries that name one file share its text,
+  // and an open editor buffer is shared with its document, never copied.
+  std::map<std::string, std::shared_ptr<const TEXT_DOCUMENT>> texts;
   std::vector<DIAGNOSTIC_RECORD> diagnostics;  // those of the project's modules, in order
   std::vector<std::string> project_messages;   // the project file did not load: its lines
   std::string output;  // everything else the compiler printed (module names, loader errors)
@@ -37,5 +40,14 @@ struct CHECKED_PROJECT {
   std::string module_of_file(const std::string& path) const;
 };
 
+// The open editor buffer of a path as a shared text, or null.
+using SHARED_TEXT_LOOKUP = std::function<std::shared_ptr<const TEXT_DOCUMENT>(const std::string&)>;
+
+// A check holds at most this many bytes of distinct source texts; a project whose files
+// hold more is not checked, and the file whose text passed the limit gets a diagnostic
+// saying so (each file is also limited to the compiler's MAX_INPUT_MEGABYTES).
+inline constexpr size_t MAX_CHECKED_TEXT_BYTES = size_t{512} << 20;
+
 std::shared_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
-                                               const BUFFER_LOOKUP& buffers);
+                                               const BUFFER_LOOKUP& buffers,
+                                               const SHARED_TEXT_LOOKUP& shared_buffers = {});

@@ -55,6 +55,7 @@ struct EVALUATION_DEPTH {
   bool floor_known = false;     // a run stays on one thread: its stack is measured once
   bool reported = false;        // the nest has been shown
   int unshown = 0;              // later trips of the same outermost evaluation
+  int trips = 0;                // every trip of the run (nesting_limit_trips)
 };
 
 // The checker's storage for one run, reused from body to body and from walk to walk so

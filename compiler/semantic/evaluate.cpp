@@ -61,6 +61,7 @@ class DEPTH_GUARD {
 // evaluation takes them out of its count again.
 int report_too_deep(CHECK_CONTEXT& context, NODE* node) {
   EVALUATION_DEPTH& depth_state = context.compiler->checker.depth;
+  ++depth_state.trips;
   if (depth_state.reported) {
     ++depth_state.unshown;
     return 1;
@@ -137,6 +138,10 @@ int evaluate(CHECK_CONTEXT& context, NODE* node) {
   int errors = dispatch(context, node);
   if (guard.outermost() && depth.unshown) errors = std::max(1, errors - depth.unshown);
   return errors;
+}
+
+int nesting_limit_trips(const CHECK_CONTEXT& context) {
+  return context.compiler->checker.depth.trips;
 }
 
 int evaluate_without_code(CHECK_CONTEXT& context, NODE* node) {

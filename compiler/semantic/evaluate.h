@@ -104,3 +104,8 @@ class SOURCE_ORDER {
 // per level, stays small too; on a thread with too small a stack the room left is
 // checked as well.
 inline constexpr int MAX_NESTING_DEPTH = 4096;
+
+// How often this run's evaluations have stopped at the nesting limit, shown or not: a
+// caller that sees it grow knows its part failed for its depth alone, not for an error
+// of the source that later code would repeat.
+int nesting_limit_trips(const CHECK_CONTEXT& context);

@@ -1,6 +1,7 @@
 // Operators: assignment and the binary operators with their common check, the unary
 // operators, increments, `&&` / `||` (lowered to conditionals), `?:`, typeof, sizeof.
 #include <string_view>
+#include <vector>
 
 #include "semantic/expressions.h"
 #include "semantic/lookup.h"
@@ -162,13 +163,20 @@ int check_assignment(CHECK_CONTEXT& context, ASSIGN_CHECK kind, int line, std::s
   return 0;
 }
 
-int evaluate_binary(CHECK_CONTEXT& context, NODE* node) {
+namespace {
+
+// The operators of a chain: binary operators other than `=`, which are left-associative,
+// so `a + b + c + d` nests along its left operands.
+bool is_chain_operator(const NODE* node) {
+  return node && node->kind != NODE_ASSIGN && binary_operator(node->kind).node_kind == node->kind;
+}
+
+// One operator of a chain, its left operand already checked (its type in `left`, its
+// value the instruction `left_value`): checks the right operand and the pair.
+int apply_binary(CHECK_CONTEXT& context, NODE* node, TYPE_REF left, int left_value) {
   const BINARY_OPERATOR& op = binary_operator(node->kind);
   NODE* left_node = node->child;
   NODE* right_node = left_node ? left_node->next : nullptr;
-  if (int errors = evaluate(context, left_node)) return errors;
-  TYPE_REF left = context.result;
-  int left_value = last_value(context);
   if (int errors = evaluate(context, right_node)) return errors;
   TYPE_REF right = context.result;
   int right_value = last_value(context);
@@ -180,6 +188,22 @@ int evaluate_binary(CHECK_CONTEXT& context, NODE* node) {
       op.comparison ? value_ref(builtin(context, BUILTIN_BOOL)) : with_category(left, REF_VALUE);
   emit(context, instruction(op.opcode, left_node->line, context.result, {left_value, right_value},
                             0, chosen));
+  return 0;
+}
+
+}  // namespace
+
+// A chain is not a nest: its operators are checked in a loop, innermost first, so a chain
+// of any length costs one level of the nesting limit, not one per operator.
+int evaluate_binary(CHECK_CONTEXT& context, NODE* node) {
+  std::vector<NODE*> chain{node};
+  while (chain.back()->kind != NODE_ASSIGN && is_chain_operator(chain.back()->child))
+    chain.push_back(chain.back()->child);
+  if (int errors = evaluate(context, chain.back()->child)) return errors;
+  for (auto op = chain.rbegin(); op != chain.rend(); ++op) {
+    TYPE_REF left = context.result;
+    if (int errors = apply_binary(context, *op, left, last_value(context))) return errors;
+  }
   return 0;
 }
 

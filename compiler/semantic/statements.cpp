@@ -65,7 +65,15 @@ int check_declarator(CHECK_CONTEXT& context, NODE* declarator, const TYPE_REF& d
     errors = find_constructor(context, declared.type(), declarator->child, declarator->line,
                               &local.method, local.operands);
   } else if (declarator->child) {
+    int trips = nesting_limit_trips(context);
     errors = evaluate(context, declarator->child);
+    if (errors && usable && nesting_limit_trips(context) != trips) {
+      // An initialiser too deep to check is no fault of the variable: it is declared (as
+      // if without one), so that its uses report nothing more.
+      int index = emit(context, std::move(local));
+      context.locals.declare(LOCAL{declarator->name, declared, declarator->line, index});
+      return errors;
+    }
     if (errors || !usable) return errors;
     int value = last_value(context);
     errors = check_assignment(context, ASSIGN_DECLARATION, declarator->line, "=", declared,

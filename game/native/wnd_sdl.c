@@ -6,6 +6,7 @@
  * The engine reference is stored without a count (the engine outlives the
  * loop); each callback receives a counted copy, which it releases.
  */
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -79,6 +80,11 @@ static void require_display(void) {
 __kesl_int __kesl__wnd__create___Engine___string(__kesl_ref_t engine, __kesl_ref_t title) {
   g_engine = engine;
   char* text = utf8_from_string(title);
+  /* The runtime's handlers of SIGINT and SIGTERM flush the output and end the
+     program at once; SDL installs its own, which turn them into a quit event
+     the loop ends on, only over the default ones. */
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
   if (SDL_Init(SDL_INIT_VIDEO) != 0)
     native_fatal(format_string("SDL_Init(SDL_INIT_VIDEO) failed: %s", SDL_GetError()));
   require_display();

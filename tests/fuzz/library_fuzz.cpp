@@ -166,8 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_searches(text, u"", start);
   if (!sep.empty()) {
     check_split_join(text, sep);
-    __kesl_ref_t replaced = __kesl__replace___string___string___string(make(text), make(sep),
-                                                                       make(to));
+    __kesl_ref_t replaced =
+        __kesl__replace___string___string___string(make(text), make(sep), make(to));
     if (read(replaced) != model_replace(text, sep, to)) mismatch("replace", text);
     kesl::give_back(replaced);
   }

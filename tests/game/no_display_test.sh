@@ -58,8 +58,9 @@ expect_refusal "DISPLAY=:$absent_display, no server" \
 expect_refusal "SDL_VIDEODRIVER=dummy" "Failed to initialize video" SDL_VIDEODRIVER=dummy
 grep -q "^Failed: SDL_CreateWindow(" "$err" || fail "SDL_VIDEODRIVER=dummy: the failing SDL call is not named: $(cat "$err")"
 
-# Asked for by name, the offscreen driver runs the game; it ends on SIGTERM with status 0
-# (SDL turns the signal into a quit event).
+# Asked for by name, the offscreen driver runs the game until the test ends it: SIGTERM
+# ends it with status 0 where SDL turns the signal into a quit event, or 143 where it
+# does not take the signal over.
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "$game" > /dev/null 2> "$err" &
 pid=$!
 sleep 2
@@ -67,7 +68,8 @@ if kill -0 "$pid" 2>/dev/null; then
   kill -TERM "$pid"
   wait "$pid"
   status=$?
-  [ "$status" = 0 ] || fail "SDL_VIDEODRIVER=offscreen: status $status after SIGTERM: $(cat "$err")"
+  [ "$status" = 0 ] || [ "$status" = 143 ] ||
+    fail "SDL_VIDEODRIVER=offscreen: status $status after SIGTERM: $(cat "$err")"
   ! grep -q "^Error:" "$err" || fail "SDL_VIDEODRIVER=offscreen: $(cat "$err")"
   echo "SDL_VIDEODRIVER=offscreen: ran for 2 s, ended on SIGTERM with status $status"
 else

@@ -10,8 +10,13 @@ identity, arrays by reference, structs by value, inout parameters, automata whos
 steps resume after `relax`, synchronous `send`, queued `post` and out lists). The model
 never looks at the compiler: a disagreement is a fault in one of the two.
 
-Programs are built so that they always end and never fail a run-time check: loops have
-fixed trip counts, divisors are never zero or -1, indexes are reduced into range.
+Programs are built so that they always end: loops have fixed trip counts and indexes are
+reduced into range. Most divisors are never zero or -1; a few programs divide by a value
+that may be either, and end with the report of the failed check (the model leaves its
+place open) and status 134. Operands are evaluated left first and call arguments from the
+last to the first, and calls that print their argument show that order; small integer and
+char arithmetic wraps to its type; some programs read standard input and their arguments,
+and store into an array that the right side of the assignment replaces.
 """
 import random
 import sys
@@ -28,13 +33,44 @@ def wrap(v):
     return v - (1 << 32) if v & 0x80000000 else v
 
 
+class Failure(Exception):
+    """A failed run-time check: the program prints its report and ends with status 134."""
+
+
 def c_div(a, b):
+    if b == 0:
+        raise Failure("Integer division by zero")
+    if b == -1 and a == INT_MIN:
+        raise Failure("Integer overflow in division")
     q = abs(a) // abs(b)
     return wrap(q if (a < 0) == (b < 0) else -q)
 
 
 def c_rem(a, b):
+    if b == 0:
+        raise Failure("Integer division by zero")
+    if b == -1:
+        return 0
     return wrap(a - c_div(a, b) * b)
+
+
+# The small integer types and char: (bits, signed).
+SMALL_TYPES = {"byte": (8, False), "sbyte": (8, True), "short": (16, True),
+               "ushort": (16, False), "char": (16, False)}
+
+
+def wrap_small(v, ty):
+    bits, signed = SMALL_TYPES[ty]
+    v &= (1 << bits) - 1
+    return v - (1 << bits) if signed and v & (1 << (bits - 1)) else v
+
+
+def last_first(args, env):
+    """The values of call arguments, evaluated from the last to the first."""
+    values = [None] * len(args)
+    for k in range(len(args) - 1, -1, -1):
+        values[k] = args[k][1](env)
+    return values
 
 
 class Str:
@@ -108,6 +144,10 @@ class Program:
         self.world = automata.World()
         self.events = []
         self.instances = []  # (variable name, Auto) once main has created them
+        self.input = []  # the integers standard input holds, one a line
+        self.read = 0  # how many of them the model has read
+        self.args = []  # the program's arguments
+        self.risky = False  # whether divisors may be 0 or -1
 
     def fresh(self, prefix):
         self.names += 1
@@ -132,6 +172,7 @@ class Program:
             choices += ["var"] * 3
         if depth > 0:
             choices += ["bin"] * 4 + ["neg", "cond", "div", "rem", "len", "index", "field", "char"]
+            choices += ["small", "trace"]
             if pure_calls and any(f[4] and f[2] == "int" for f in self.functions):
                 choices += ["call"] * 2
         kind = r.choice(choices)
@@ -187,10 +228,49 @@ class Program:
             return (f"((int) {c[0]})", lambda env, c=c: ord(c[1](env)))
         if kind == "call":
             return self.call(scope, depth, "int")
+        if kind == "small":
+            return self.small_arithmetic(scope, depth, pure_calls)
+        if kind == "trace":
+            # A call that prints its argument: where it prints shows the order.
+            name = r.choice(["trace", "trace2"])
+            a = self.expr_int(scope, depth - 1, pure_calls)
+            offset = 0 if name == "trace" else 1
+
+            def ev(env, a=a, offset=offset):
+                v = a[1](env)
+                self.out.append(f"<{v}>")
+                return wrap(v + offset)
+            return (f"{name}({a[0]})", ev)
         raise AssertionError(kind)
 
+    def small_arithmetic(self, scope, depth, pure_calls):
+        """(int)((T)(a) op (T)(b)) for a small integer type or char T: wraps to T."""
+        r = self.rng
+        ty = r.choice(list(SMALL_TYPES))
+        a = self.expr_int(scope, depth - 1, pure_calls)
+        op = r.choice(["+", "-", "*", "/", "%"] + (["neg"] if ty != "char" else []))
+        if op == "neg":
+            return (f"((int) (- ({ty}) ({a[0]})))",
+                    lambda env, a=a, ty=ty: wrap_small(-wrap_small(a[1](env), ty), ty))
+        if op in ("/", "%"):
+            b = self.divisor(scope, depth - 1, pure_calls)
+        else:
+            b = self.expr_int(scope, depth - 1, pure_calls)
+        f = {"+": lambda x, y: x + y, "-": lambda x, y: x - y, "*": lambda x, y: x * y,
+             "/": c_div, "%": c_rem}[op]
+
+        def ev(env, a=a, b=b, f=f, ty=ty):
+            x = wrap_small(a[1](env), ty)
+            y = wrap_small(b[1](env), ty)
+            return wrap_small(f(x, y), ty)
+        return (f"((int) (({ty}) ({a[0]}) {op} ({ty}) ({b[0]})))", ev)
+
     def divisor(self, scope, depth, pure_calls):
-        """A divisor from 2 to 14: never zero, never -1."""
+        """A divisor from 2 to 14: never zero, never -1; in a risky program, at times a
+        value from -1 to 1."""
+        if self.risky and self.rng.random() < 0.15:
+            a = self.expr_int(scope, depth, pure_calls)
+            return (f"({a[0]} % 3 - 1)", lambda env, a=a: c_rem(a[1](env), 3) - 1)
         if self.rng.random() < 0.4:
             v = self.rng.randint(1, 9)
             return (str(v), lambda env, v=v: v)
@@ -304,7 +384,7 @@ class Program:
         name, params, _, body, _ = self.rng.choice(fs)
         args = [self.expr(p[1], scope, depth - 1, True) for p in params]
         text = f"{name}({', '.join(a[0] for a in args)})"
-        return (text, lambda env, name=name, args=args: self.invoke(name, [a[1](env) for a in args]))
+        return (text, lambda env, name=name, args=args: self.invoke(name, last_first(args, env)))
 
     def invoke(self, name, values):
         f = next(f for f in self.functions if f[0] == name)
@@ -342,6 +422,8 @@ class Program:
             kinds += ["store"]
         if self.var_of(scope, "int"):
             kinds += ["incr"]
+        if not pure:
+            kinds += ["read", "replace"]
         if not pure and any(not f[4] for f in self.functions):
             kinds += ["call"]
         if self.instances:
@@ -496,12 +578,43 @@ class Program:
             def run(env, name=name, args=args, params=params):
                 f = next(f for f in self.functions if f[0] == name)
                 callee = Env()
-                for (pname, ptype, inout), a in zip(params, args):
+                values = last_first(args, env)
+                for (pname, ptype, inout), v in zip(params, values):
                     if inout:
-                        callee.slots[pname] = a[1](env)  # the caller's box itself
+                        callee.slots[pname] = v  # the caller's box itself
                     else:
-                        callee.declare(pname, a[1](env))
+                        callee.declare(pname, v)
                 f[3](callee)
+            return ([text], run)
+        if kind == "read":
+            name = self.fresh("i")
+            scope.vars[name] = "int"
+            if r.random() < 0.8:
+                self.input.append(r.choice([r.randint(-50, 50), r.randint(-100000, 100000)]))
+
+            def run(env, name=name):
+                v = self.input[self.read] if self.read < len(self.input) else 0
+                self.read += 1
+                env.declare(name, v)
+            return ([f"int {name} = read_int();"], run)
+        if kind == "replace":
+            # The right side replaces the array the element is stored into: the store goes
+            # to the old array, which nothing holds any more.
+            names = [n for n, t in scope.all().items() if t == "int[]"]
+            if not names:
+                return ([], lambda env: None)
+            a = r.choice(names)
+            n = r.randint(1, 4)
+            v = self.expr_int(scope, d, True)
+            k = r.randint(0, 7)
+            text = f"{a}[{k} % {a}.length] = replaced({a}, {n}, {v[0]});"
+
+            def run(env, a=a, n=n, v=v, k=k):
+                items = env.box(a)[0].items
+                place = k % len(items)
+                value = v[1](env)
+                env.box(a)[0] = Arr([value] + [0] * (n - 1))
+                items[place] = wrap(value + 1)
             return ([text], run)
         if kind == "send":
             name, auto = r.choice(self.instances)
@@ -637,11 +750,25 @@ class Program:
         return source
 
 
-def generate(seed):
+class PROGRAM:
+    """A generated program: its source, what it reads and gets as arguments, and what its
+    model printed with the exit status."""
+
+    def __init__(self, source, expected, status, stdin, args):
+        self.source, self.expected, self.status = source, expected, status
+        self.stdin, self.args = stdin, args
+
+
+def generate_program(seed):
     rng = random.Random(seed)
     p = Program(rng)
+    p.risky = rng.random() < 0.2
     source = ["// Generated by tests/random_programs/generate.py, seed %d." % seed,
-              "struct S {", "  int a;", "  int b;", "  string t;", "  int[] xs;", "}", ""]
+              "struct S {", "  int a;", "  int b;", "  string t;", "  int[] xs;", "}", "",
+              "int trace(int x) { print(\"<\"); print(x); print(\">\"); return x; }",
+              "int trace2(int x) { print(\"<\"); print(x); print(\">\"); return x + 1; }",
+              "int replaced(out int[] a, int n, int v) {", "  a = new int[n];", "  a[0] = v;",
+              "  return v + 1;", "}", ""]
     for _ in range(rng.randint(1, 4)):
         source += p.make_function(pure=rng.random() < 0.6) + [""]
     setup_lines, setup_runs = [], []
@@ -652,14 +779,35 @@ def generate(seed):
     main_scope = Scope()
     for name, _ in p.instances:
         main_scope.vars[name] = "instance"
+    if rng.random() < 0.3:
+        p.args = [rng.choice(["alpha", "b2", "x y", "-1"]) for _ in range(rng.randint(1, 3))]
+    arg_lines = ["println(args.length);"]
+    if p.args:
+        arg_lines.append("println(args[args.length - 1]);")
     main = p.block(main_scope, 3, rng.randint(6, 16), pure=False)
-    source += ["int main(string[] args) {"] + ["  " + l for l in setup_lines + main[0]] + \
+    source += ["int main(string[] args) {"] + ["  " + l for l in arg_lines + setup_lines + main[0]] + \
               ["  return 0;", "}", ""]
     env = Env()
-    for run in setup_runs:
-        run(env)
-    main[1](env)
-    return "\n".join(source), "".join(p.out)
+    p.out.append(f"{len(p.args)}\n")
+    if p.args:
+        p.out.append(p.args[-1] + "\n")
+    status = 0
+    try:
+        for run in setup_runs:
+            run(env)
+        main[1](env)
+    except Failure as failure:
+        # The place is the generated C's or the kesl line: left open by the model.
+        p.out.append(f"\nAssertion failed!\nInfo: {failure}\nFile: FILE\nLine: N\n")
+        status = 134
+    stdin = "".join(f"{v}\n" for v in p.input)
+    return PROGRAM("\n".join(source), "".join(p.out), status, stdin, p.args)
+
+
+def generate(seed):
+    """The source and the model's output (for programs that end normally)."""
+    program = generate_program(seed)
+    return program.source, program.expected
 
 
 def main():

@@ -36,9 +36,6 @@ struct NEST {
 };
 
 const NEST NESTS[] = {
-    // the body, the return, the innermost `a`
-    {"left-deep sum", 1, 3,
-     [](int n) { return "int f(int a) { return a" + repeat(" + a", n) + "; }"; }},
     // the body, the innermost `1`
     {"right-deep assignment", 1, 2,
      [](int n) { return "void f(int a) { " + repeat("a = ", n) + "1; }"; }},
@@ -96,6 +93,23 @@ TEST(Robustness, FarDeeperThanTheLimitEndsInOneLine) {
         compile_on_stack(nest.source(FAR_PAST_THE_LIMIT), COMPILER_STACK_BYTES, &errors);
     EXPECT_EQ(output, TOO_DEEP);
     EXPECT_EQ(errors, 1);
+  }
+}
+
+// A chain of binary operators is not a nest: it is checked in a loop, at any length and on
+// a small stack, the operators mixed (`*` binds tighter: its operands nest one level).
+TEST(Robustness, ChainsOfAnyLengthCheckClean) {
+  const std::string chains[] = {
+      "int f(int a) { return a" + repeat(" + a", FAR_PAST_THE_LIMIT) + "; }",
+      "int f(int a) { return a" + repeat(" - a * a + a / 3", FAR_PAST_THE_LIMIT / 4) + "; }",
+      "bool f(int a) { return a" + repeat(" + a", FAR_PAST_THE_LIMIT) + " < a; }",
+  };
+  for (const std::string& source : chains) {
+    for (unsigned long stack : {COMPILER_STACK_BYTES, 320ul << 10}) {
+      int errors = -1;
+      EXPECT_EQ(compile_on_stack(source, stack, &errors), "m.kesl\n") << source.substr(0, 40);
+      EXPECT_EQ(errors, 0);
+    }
   }
 }
 
