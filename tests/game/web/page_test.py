@@ -2,7 +2,7 @@
 """page_test.py PAGE IMAGE_STATS [SHOTS_DIR]: plays KeslGame's web page (KeslGame.html, opened
 as a file URL) in headless Chromium through the DevTools protocol, as real_game_test.sh plays
 the desktop game under Xvfb: screenshots of the canvas a few seconds apart, a left drag of a
-disc with dispatched mouse events, and a held right button. The screenshots are read by
+disc with dispatched mouse events, a held right button and a smaller frame. The screenshots are read by
 image_stats (converted to PPM by ImageMagick). Prints "N passed, N failed".
 """
 
@@ -154,6 +154,21 @@ def play(browser, page_path, stats, shots):
     game.mouse("mouseReleased", 40, 560, "right", 0)
     check(f"the discs move towards the held right button (x {x0} -> {moved['x']}, "
           f"y {y0} -> {moved['y']})", moved["x"] < x0 - 40 and moved["y"] < y0 - 40)
+
+    # A smaller frame (as its corner dragged) resizes the canvas; once the size has settled
+    # the device is reset to it and the discs are drawn there.
+    browser.evaluate("(f => { f.style.width = '500px'; f.style.height = '400px'; })"
+                     "(document.getElementById('frame'))")
+    settled = until_seen(15, lambda: browser.evaluate(
+        "canvas.width == 500 && canvas.height == 400 && "
+        "GLctx.getParameter(GLctx.VIEWPORT).join(' ') == '0 0 500 400'"))
+    check("the canvas and the device follow the frame's new size (500 x 400)", settled)
+    game.box = json.loads(browser.evaluate(
+        "JSON.stringify(document.querySelector('#canvas').getBoundingClientRect())"))
+    time.sleep(1)
+    game.shoot("resized")
+    resized = game.stat("resized", "pixels")
+    check(f"discs are drawn after the resize ({resized} of 200000 pixels)", 8000 < resized < 120000)
 
     errors = [e["params"] for e in browser.events if e["method"] == "Runtime.exceptionThrown"]
     check(f"the page throws nothing ({errors[:1]})", not errors)
