@@ -144,8 +144,8 @@ struct PLACE_SET {
 
 PLACE_SET g_places;
 
-inline uint32_t place_slot(const PLACE_SET& set, const char* file, __kesl_int line,
-                           __kesl_int size, const void* caller) {
+inline uint32_t place_slot(const PLACE_SET& set, const char* file, __kesl_int line, __kesl_int size,
+                           const void* caller) {
   uint32_t mixed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(file)) ^
                    (static_cast<uint32_t>(line) * 0x85ebca77u) ^
                    (static_cast<uint32_t>(size) * 0xc2b2ae3du) ^
@@ -592,9 +592,9 @@ __attribute__((noinline)) void grow_ring(POST_QUEUE& queue, uint32_t length) {
 // (`a.auto()` from main) rather than delivered. The report keeps its text and
 // place; standard error says what happened and where the post was made.
 __attribute__((noinline, cold, noreturn)) void post_outside_delivery(__kesl_ref_t event,
-                                                                      __kesl_ref_t target,
-                                                                      const char* file,
-                                                                      __kesl_int line) {
+                                                                     __kesl_ref_t target,
+                                                                     const char* file,
+                                                                     __kesl_int line) {
   auto name_of = [](const __kesl_ref_t& pair) -> std::string {
     if (pair.ref == nullptr) return "";
     auto** record = reinterpret_cast<void**>(pair.ref[kTypeInfoWord]);
@@ -675,10 +675,11 @@ void(__kesl_post_event)(__kesl_ref_t event, __kesl_ref_t target, __kesl_auto_pro
 // A list is a chain of 21-byte nodes; it owns one count of each target and
 // owns its nodes. The index (kesl_runtime_out_index.cpp) finds a target's
 // node, its predecessor and the list's last node, so that subscribing and
-// unsubscribing take constant time whatever the length of the list. The walk of an out call must survive whatever a subscriber
-// does during its call, including unsubscribing itself and its successor.
-// The in-call counter therefore counts every hold on a node: the walk holds
-// the node it is at and, before leaving it, the next one. A node that is
+// unsubscribing take constant time whatever the length of the list. An out call must survive whatever a subscriber does
+// during its call, including unsubscribing itself and its successor.
+// The in-call counter therefore counts every hold on a node: an out call
+// holds every node the list has when it starts, until it has passed it
+// (the subscribers it delivers to). A node that is
 // unsubscribed while held is unlinked at once but only marked removed; it is
 // freed by whoever drops the last hold. While it waits it holds its frozen
 // successor, so following `next` from any node still held never reaches a

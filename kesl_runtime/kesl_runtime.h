@@ -410,20 +410,20 @@ static __inline__ __kesl_int __kesl_units_before_zero(const __kesl_char* text) {
   (sizeof(i) <= sizeof(__kesl_int) ? (__kesl_uint)(i) >= (__kesl_uint)(length) \
                                    : ((i) < 0 || (i) >= (length)))
 
-#define __KESL_ASSERT_ARRAY_INDEX(a, i)                                \
-  do {                                                                 \
-    __KESL_ASSERT_NULL_PTR(a);                                         \
-    if (__KESL_OUTSIDE((i), (a).ref[2]))                               \
-      __kesl_index_failed("Array out of bounds", (__kesl_long)(i),     \
-                          (a).ref[2], __FILE__, __LINE__);             \
+#define __KESL_ASSERT_ARRAY_INDEX(a, i)                                                  \
+  do {                                                                                   \
+    __KESL_ASSERT_NULL_PTR(a);                                                           \
+    if (__KESL_OUTSIDE((i), (a).ref[2]))                                                 \
+      __kesl_index_failed("Array out of bounds", (__kesl_long)(i), (a).ref[2], __FILE__, \
+                          __LINE__);                                                     \
   } while (0)
 
-#define __KESL_ASSERT_STRING_INDEX(s, i)                                \
-  do {                                                                  \
-    __KESL_ASSERT_NULL_PTR(s);                                          \
-    if (__KESL_OUTSIDE((i), *(__kesl_int*)(s).ptr))                     \
-      __kesl_index_failed("String out of bounds", (__kesl_long)(i),     \
-                          *(__kesl_int*)(s).ptr, __FILE__, __LINE__);   \
+#define __KESL_ASSERT_STRING_INDEX(s, i)                                                   \
+  do {                                                                                     \
+    __KESL_ASSERT_NULL_PTR(s);                                                             \
+    if (__KESL_OUTSIDE((i), *(__kesl_int*)(s).ptr))                                        \
+      __kesl_index_failed("String out of bounds", (__kesl_long)(i), *(__kesl_int*)(s).ptr, \
+                          __FILE__, __LINE__);                                             \
   } while (0)
 
 /*

@@ -164,13 +164,31 @@ namespace {
 struct LIBDW {
   void* handle = nullptr;
 #define KESL_LIBDW_FUNCTION(name) decltype(&::name) name = nullptr;
-#define KESL_LIBDW_FUNCTIONS(F)                                                               \
-  F(dwfl_begin) F(dwfl_end) F(dwfl_report_begin) F(dwfl_report_end) F(dwfl_linux_proc_report) \
-  F(dwfl_linux_proc_find_elf) F(dwfl_standard_find_debuginfo) F(dwfl_addrmodule)              \
-  F(dwfl_module_addrdie) F(dwfl_module_getsrc) F(dwfl_lineinfo)            \
-  F(dwarf_tag) F(dwarf_attr_integrate) F(dwarf_formstring) F(dwarf_formudata)                 \
-  F(dwarf_getsrcfiles) F(dwarf_filesrc) F(dwarf_child) F(dwarf_siblingof) F(dwarf_formref_die) \
-  F(dwfl_module_addrname) F(dwarf_haspc)
+// clang-format off
+#define KESL_LIBDW_FUNCTIONS(F) \
+  F(dwfl_begin) \
+  F(dwfl_end) \
+  F(dwfl_report_begin) \
+  F(dwfl_report_end) \
+  F(dwfl_linux_proc_report) \
+  F(dwfl_linux_proc_find_elf) \
+  F(dwfl_standard_find_debuginfo) \
+  F(dwfl_addrmodule) \
+  F(dwfl_module_addrdie) \
+  F(dwfl_module_getsrc) \
+  F(dwfl_lineinfo) \
+  F(dwarf_tag) \
+  F(dwarf_attr_integrate) \
+  F(dwarf_formstring) \
+  F(dwarf_formudata) \
+  F(dwarf_getsrcfiles) \
+  F(dwarf_filesrc) \
+  F(dwarf_child) \
+  F(dwarf_siblingof) \
+  F(dwarf_formref_die) \
+  F(dwfl_module_addrname) \
+  F(dwarf_haspc)
+  // clang-format on
   KESL_LIBDW_FUNCTIONS(KESL_LIBDW_FUNCTION)
 #undef KESL_LIBDW_FUNCTION
 
@@ -178,8 +196,8 @@ struct LIBDW {
   std::string load() {
     handle = dlopen("libdw.so.1", RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return "libdw.so.1 could not be loaded (elfutils' libdw1 package)";
-#define KESL_LIBDW_LOOKUP(name)                                                 \
-  name = reinterpret_cast<decltype(name)>(dlsym(handle, #name));                \
+#define KESL_LIBDW_LOOKUP(name)                                  \
+  name = reinterpret_cast<decltype(name)>(dlsym(handle, #name)); \
   if (name == nullptr) return "libdw.so.1 lacks " #name;
     KESL_LIBDW_FUNCTIONS(KESL_LIBDW_LOOKUP)
 #undef KESL_LIBDW_LOOKUP
@@ -313,7 +331,13 @@ class SYMBOLISER {
 
  private:
   // A place as the build named it: libdw joins the unit's folder to the name.
+  // The runtime's own sources go by their file names alone, as in its reports.
   static std::string relative_to(const std::string& folder, const std::string& file) {
+#if defined(KESL_RUNTIME_SOURCE_DIR)
+    static const std::string runtime_folder = KESL_RUNTIME_SOURCE_DIR;
+    if (file.compare(0, runtime_folder.size(), runtime_folder) == 0)
+      return file.substr(runtime_folder.size());
+#endif
     if (!folder.empty() && file.size() > folder.size() + 1 &&
         file.compare(0, folder.size(), folder) == 0 && file[folder.size()] == '/')
       return file.substr(folder.size() + 1);
@@ -409,8 +433,9 @@ class SYMBOLISER {
       if (attribute == nullptr || lib_.dwarf_formref_die(attribute, &type) == nullptr) return "";
       std::string tag = text_of(&type, DW_AT_name);
       static const std::string pair = "__kesl_ref_";
-      return tag.compare(0, pair.size(), pair) == 0 ? kesl_type_name(tag.substr(pair.size()), nullptr)
-                                                    : "";
+      return tag.compare(0, pair.size(), pair) == 0
+                 ? kesl_type_name(tag.substr(pair.size()), nullptr)
+                 : "";
     } while (lib_.dwarf_siblingof(&child, &child) == 0);
     return "";
   }
@@ -486,7 +511,8 @@ BACKTRACE collect_backtrace() {
   }
   // The notes, innermost first, each with the layer depth its delivery started at.
   std::vector<const DELIVERY_NOTE*> notes;
-  for (const DELIVERY_NOTE* note = DELIVERY_NOTE::innermost(); note != nullptr; note = note->outer())
+  for (const DELIVERY_NOTE* note = DELIVERY_NOTE::innermost(); note != nullptr;
+       note = note->outer())
     notes.push_back(note);
   size_t next_note = 0;
   // Sends in progress inside the delivery being walked: the layers opened since it
@@ -499,7 +525,8 @@ BACKTRACE collect_backtrace() {
   // unwinder reports them to the callback).
   auto held_by = [&](int i, const DELIVERY_NOTE* note) {
     auto address = reinterpret_cast<uintptr_t>(note);
-    return address >= walk.frames[i].cfa && (i + 1 >= walk.count || address < walk.frames[i + 1].cfa);
+    return address >= walk.frames[i].cfa &&
+           (i + 1 >= walk.count || address < walk.frames[i + 1].cfa);
   };
   auto note_in_caller = [&](int i) {
     return next_note < notes.size() && i + 1 < walk.count && held_by(i + 1, notes[next_note]);
@@ -530,7 +557,8 @@ BACKTRACE collect_backtrace() {
     }
     // Notes held in this frame (or skipped frames below it).
     while (next_note < notes.size() &&
-           (i + 1 >= walk.count || reinterpret_cast<uintptr_t>(notes[next_note]) < walk.frames[i + 1].cfa)) {
+           (i + 1 >= walk.count ||
+            reinterpret_cast<uintptr_t>(notes[next_note]) < walk.frames[i + 1].cfa)) {
       const DELIVERY_NOTE& note = *notes[next_note];
       result.lines.push_back(BACKTRACE_LINE{true, delivery_text(note), "", 0});
       ++next_note;
@@ -606,7 +634,8 @@ void write_failure_details(int fd, const char* detail, bool at_innermost_place) 
           break;
         }
       if (innermost != nullptr)
-        line += ", at " + innermost->file + ":" + std::to_string(innermost->line) + " in " + innermost->text;
+        line += ", at " + innermost->file + ":" + std::to_string(innermost->line) + " in " +
+                innermost->text;
     }
     line += "\n";
     write_text(fd, line);
@@ -651,14 +680,14 @@ void write_backtrace(int fd, const BACKTRACE& backtrace) {
       if (repeats > 1) {
         size_t frames = 0;
         for (size_t k = 0; k < period; ++k) frames += lines[i + k].is_delivery ? 0 : 1;
-        text += "kesl:   (the " + std::string(period == 1 ? "line" : std::to_string(period) + " lines") +
-                " above " + std::to_string(repeats - 1) + " times more)\n";
+        text += "kesl:   (the " +
+                std::string(period == 1 ? "line" : std::to_string(period) + " lines") + " above " +
+                std::to_string(repeats - 1) + " times more)\n";
         number += static_cast<int>(frames * (repeats - 1));
       }
       i += period * repeats;
     }
-    if (backtrace.more_frames)
-      text += "kesl:   and the frames further out, not read\n";
+    if (backtrace.more_frames) text += "kesl:   and the frames further out, not read\n";
   }
   write_text(fd, text);
 }

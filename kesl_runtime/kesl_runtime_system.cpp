@@ -260,7 +260,8 @@ int window_entry() {
 __asm__(
     ".pushsection \".debug_gdb_scripts\", \"MS\",@progbits,1\n"
     ".byte 1\n"  // a Python script file
-    ".asciz \"" KESL_GDB_SCRIPT "\"\n"
+    ".asciz \"" KESL_GDB_SCRIPT
+    "\"\n"
     ".popsection\n");
 #endif
 

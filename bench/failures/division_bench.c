@@ -49,7 +49,8 @@ __attribute__((noinline)) static __kesl_int divide_all_checked(void) {
   __kesl_int total = 0;
   for (int pass = 0; pass < PASSES; ++pass)
     for (int i = 0; i < COUNT; ++i)
-      total += __KESL_DIV_INT(dividends[i], divisors[i]) + __KESL_REM_INT(dividends[i], divisors[i]);
+      total +=
+          __KESL_DIV_INT(dividends[i], divisors[i]) + __KESL_REM_INT(dividends[i], divisors[i]);
   return total;
 }
 

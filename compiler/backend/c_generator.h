@@ -87,7 +87,7 @@ class C_GENERATOR {
   // file grow with the square of the nesting depth. The programs people write stay far
   // below it, so their C is indented level by level.
   static constexpr int MAX_INDENT_LEVELS = 100;
-  int depth = 0;  // levels opened by more() and not yet closed
+  int depth = 0;                // levels opened by more() and not yet closed
   EFFECT_ANALYSIS own_effects;  // `effects` when the caller gave none
 
   void declare_pair(const TYPE_REF& key);

@@ -31,7 +31,8 @@ std::optional<long long> constant_value(const C_GENERATOR& g, const CODE& code, 
       const TYPE* t = ins.descriptor.type();
       if (!t || t->kind != TYPE_INTEGER) return std::nullopt;
       const std::string& text = name_text(ins.name);
-      if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+      if (text.empty() || text.size() > 18 ||
+          text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
       return std::stoll(text);
     }
@@ -70,8 +71,8 @@ const char* division_check_macro(const C_GENERATOR& g, const CODE& code, int ind
     // -1 overflows the most negative int and long only: the unsigned types are defined
     // for it (as their maximum), and the small types divide in int.
     bool minus_one_overflows =
-        kind == DIVIDE_LONG ||
-        (kind == DIVIDE_INT && code[ins.operands[0]].descriptor.type() == g.compiler.builtin[BUILTIN_INT]);
+        kind == DIVIDE_LONG || (kind == DIVIDE_INT && code[ins.operands[0]].descriptor.type() ==
+                                                          g.compiler.builtin[BUILTIN_INT]);
     if (*divisor != 0 && (*divisor != -1 || !minus_one_overflows)) return nullptr;
   }
   bool divide = ins.opcode == OP_DIVIDE;

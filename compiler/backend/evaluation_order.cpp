@@ -60,8 +60,8 @@ bool is_expression_operator(OPCODE opcode) {
 }
 
 bool is_increment(OPCODE opcode) {
-  return opcode == OP_PRE_INCREMENT || opcode == OP_PRE_DECREMENT ||
-         opcode == OP_POST_INCREMENT || opcode == OP_POST_DECREMENT;
+  return opcode == OP_PRE_INCREMENT || opcode == OP_PRE_DECREMENT || opcode == OP_POST_INCREMENT ||
+         opcode == OP_POST_DECREMENT;
 }
 
 bool is_call(OPCODE opcode) {
@@ -87,10 +87,11 @@ struct EVENT {
   EVENT(int index, bool effect, bool anything, int storage)
       : order(index), instruction(index), effect(effect), anything(anything), storage(storage) {}
   int order = 0;
-  int instruction = 0;        // the instruction whose text evaluates it
-  bool effect = false;        // changes something
-  bool anything = false;      // an effect that may do anything (a call that is not quiet)
-  int storage = kNoStorage;   // read or written storage: a private id, or kShared
+  int instruction = 0;              // the instruction whose text evaluates it
+  bool effect = false;              // changes something
+  bool anything = false;            // an effect that may do anything (a call that is not quiet)
+  int storage = kNoStorage;         // read or written storage: a private id, or kShared
+  bool at_position = false;         // a check written where its instruction stands
   std::vector<int> private_writes;  // private storage a call reaches through its arguments
 };
 
@@ -209,11 +210,17 @@ class ORDER_CHECK {
     EVENT e(index, false, false, kNoStorage);
     CALL_EFFECT effect = effects_.effect_of(ins.method);
     if (effect == CALL_EFFECT::kComputes) return;  // nothing to put in order
-    if (effect == CALL_EFFECT::kReadsStorage) {
-      e.storage = kShared;
-    } else if (effect == CALL_EFFECT::kOutside) {
-      e.effect = true;
-      e.storage = kOutsideStorage;
+    if (effect != CALL_EFFECT::kAnything) {
+      if (has(effect, CALL_EFFECT::kReadsStorage)) {
+        e.storage = kShared;
+        events.push_back(e);
+      }
+      if (has(effect, CALL_EFFECT::kOutside)) {
+        e.effect = true;
+        e.storage = kOutsideStorage;
+        events.push_back(e);
+      }
+      return;
     } else {
       e.effect = e.anything = true;
       for (size_t k = 0; k < ins.operands.size(); ++k) {
@@ -235,10 +242,18 @@ class ORDER_CHECK {
     for (int i = first; i <= last; ++i) {
       const INSTRUCTION& ins = code_[i];
       bool value_read = ins.used && use_of(i) != USE::kAddress;
+      // A null or index check written where the instruction stands may end the program:
+      // what comes before it in the documented order must have run.
+      if (checks_where_it_stands(i)) {
+        EVENT check(i, true, false, kOutsideStorage);
+        check.at_position = true;
+        events.push_back(check);
+      }
       switch (ins.opcode) {
         case OP_VARIABLE:
           // A struct is read by the member that names its field.
-          if (value_read && !is_struct_value(ins.descriptor)) events.push_back(EVENT(i, false, false, storage_of(i)));
+          if (value_read && !is_struct_value(ins.descriptor))
+            events.push_back(EVENT(i, false, false, storage_of(i)));
           break;
         case OP_MEMBER:
         case OP_ARRAY_INDEX:
@@ -280,11 +295,29 @@ class ORDER_CHECK {
     return events;
   }
 
+  bool checks_where_it_stands(int index) const {
+    const INSTRUCTION& ins = code_[index];
+    switch (ins.opcode) {
+      case OP_MEMBER:
+        return is_reference(code_[ins.operands[0]].descriptor) &&
+               code_[ins.operands[0]].opcode != OP_THIS;
+      case OP_METHOD_CALL:
+        return !ins.operands.empty() && is_reference(code_[ins.operands[0]].descriptor) &&
+               code_[ins.operands[0]].opcode != OP_THIS;
+      case OP_ARRAY_INDEX:
+      case OP_STRING_INDEX:
+      case OP_ARRAY_LENGTH:
+      case OP_NEW_ARRAY: return true;
+      default: return false;
+    }
+  }
+
   // Where the C evaluates an event, as 2 * instruction + phase: what an instruction's
   // lines or expression evaluate comes first (phase 0, in an order left to C and to the
   // writer), the effect of the instruction itself after it (phase 1).
   int evaluation_place(const EVENT& e) const {
     int i = e.instruction;
+    if (e.at_position) return 2 * i;
     const INSTRUCTION& ins = code_[i];
     bool in_text = ins.used && (call_in_text(ins) || is_increment(ins.opcode));
     if (is_call(ins.opcode) || is_increment(ins.opcode)) {
@@ -316,7 +349,8 @@ class ORDER_CHECK {
     if (!e.effect) return false;
     if (e.anything) {
       if (storage == kShared) return true;
-      if (std::find(e.private_writes.begin(), e.private_writes.end(), storage) != e.private_writes.end())
+      if (std::find(e.private_writes.begin(), e.private_writes.end(), storage) !=
+          e.private_writes.end())
         return true;
     }
     return e.storage == storage && storage != kNoStorage;
@@ -331,6 +365,7 @@ class ORDER_CHECK {
 
   // Whether the writing pass can store the value of the event's instruction.
   bool storable(const EVENT& e) const {
+    if (e.at_position) return false;
     const INSTRUCTION& ins = code_[e.instruction];
     if (!ins.used || stored_[e.instruction] || use_of(e.instruction) == USE::kAddress) return false;
     // A reference is stored with a count of its own, given back after the statement; a
@@ -380,17 +415,11 @@ CALL_EFFECT runtime_effect(const METHOD* method) {
                          path[path.size() - file.size() - 1] == '\\');
   if (!runtime_module) return CALL_EFFECT::kAnything;
   const std::string& name = name_text(method->name);
-  if (name == "sqrt" || name == "min" || name == "max" || name == "abs") return CALL_EFFECT::kComputes;
+  if (name == "sqrt" || name == "min" || name == "max" || name == "abs")
+    return CALL_EFFECT::kComputes;
   if (name == "print" || name == "println" || name == "read_int" || name == "read_line" ||
       name == "random" || name == "time_ms" || name == "time_precise")
     return CALL_EFFECT::kOutside;
-  return CALL_EFFECT::kAnything;
-}
-
-// Both effects together: reading storage beside output is ordered against everything.
-CALL_EFFECT combined(CALL_EFFECT a, CALL_EFFECT b) {
-  if (a == b || b == CALL_EFFECT::kComputes) return a;
-  if (a == CALL_EFFECT::kComputes) return b;
   return CALL_EFFECT::kAnything;
 }
 
@@ -398,8 +427,14 @@ CALL_EFFECT combined(CALL_EFFECT a, CALL_EFFECT b) {
 
 CALL_EFFECT EFFECT_ANALYSIS::effect_of(const METHOD* method) {
   if (!method) return CALL_EFFECT::kAnything;
-  auto [it, inserted] = known_.try_emplace(method, CALL_EFFECT::kAnything);
-  if (!inserted) return it->second;  // a recursive call, or known
+  if (auto it = known_.find(method); it != known_.end()) return it->second;
+  if (running_.count(method)) {  // recursion: what the rest of the body does
+    assumed_.insert(method);
+    return CALL_EFFECT::kComputes;
+  }
+  running_.insert(method);
+  std::set<const METHOD*> outer_assumed;
+  outer_assumed.swap(assumed_);
   CALL_EFFECT effect = CALL_EFFECT::kAnything;
   if (method->flags & MOD_EXTERN) {
     effect = runtime_effect(method);
@@ -411,8 +446,7 @@ CALL_EFFECT EFFECT_ANALYSIS::effect_of(const METHOD* method) {
     // see yet; its field initialisers run too.
     effect = effect_of_code(method->code, true);
     for (const FIELD& field : method->owner_type()->fields)
-      if (effect != CALL_EFFECT::kAnything && effect_of_code(field.code, true) == CALL_EFFECT::kAnything)
-        effect = CALL_EFFECT::kAnything;
+      effect = effect | effect_of_code(field.code, true);
   }
   // A by-value struct argument that runs a copy constructor or destructor runs code of
   // the program's; a reference argument's count is given back while its caller still
@@ -422,7 +456,10 @@ CALL_EFFECT EFFECT_ANALYSIS::effect_of(const METHOD* method) {
     if (is_struct_value(p.type) && t && (t->copy_constructor || t->destructor))
       effect = CALL_EFFECT::kAnything;
   }
-  known_[method] = effect;
+  running_.erase(method);
+  assumed_.erase(method);
+  if (assumed_.empty()) known_[method] = effect;  // else it rests on a caller's assumption
+  assumed_.insert(outer_assumed.begin(), outer_assumed.end());
   return effect;
 }
 
@@ -430,7 +467,9 @@ CALL_EFFECT EFFECT_ANALYSIS::effect_of(const METHOD* method) {
 // effects; it computes from its arguments alone unless it also reads storage.
 CALL_EFFECT EFFECT_ANALYSIS::effect_of_code(const CODE& code, bool constructing) {
   CALL_EFFECT effect = CALL_EFFECT::kComputes;
-  auto reads_storage = [&] { effect = combined(effect, CALL_EFFECT::kReadsStorage); };
+  // A member or element read checks for null and the index: it may fail.
+  auto reads_storage = [&] { effect = effect | CALL_EFFECT::kReadsAndOutside; };
+  auto may_fail = [&] { effect = effect | CALL_EFFECT::kOutside; };
   for (const INSTRUCTION& ins : code) {
     switch (ins.opcode) {
       case OP_BLOCK_OPEN:
@@ -438,8 +477,6 @@ CALL_EFFECT EFFECT_ANALYSIS::effect_of_code(const CODE& code, bool constructing)
       case OP_LABEL:
       case OP_GOTO:
       case OP_LITERAL:
-      case OP_ARRAY_LENGTH:  // lengths and strings never change
-      case OP_STRING_INDEX:
       case OP_IF:
       case OP_ELSE:
       case OP_COND_BEGIN:
@@ -448,15 +485,22 @@ CALL_EFFECT EFFECT_ANALYSIS::effect_of_code(const CODE& code, bool constructing)
       case OP_SIZE_OF:
       case OP_RETURN: break;
       case OP_VARIABLE:
-        if (ins.descriptor.by_reference) reads_storage();
+        if (ins.descriptor.by_reference) effect = effect | CALL_EFFECT::kReadsStorage;
         break;
       case OP_THIS:
+      case OP_CURRENT_EVENT: effect = effect | CALL_EFFECT::kReadsStorage; break;
       case OP_MEMBER:
-      case OP_ARRAY_INDEX:
-      case OP_CURRENT_EVENT:
-        reads_storage();
-        if (effect == CALL_EFFECT::kAnything) return effect;
+        // A field of `this` needs no check: the call was made on an object.
+        if (code[ins.operands[0]].opcode == OP_THIS)
+          effect = effect | CALL_EFFECT::kReadsStorage;
+        else
+          reads_storage();
         break;
+      case OP_ARRAY_INDEX: reads_storage(); break;
+      case OP_ARRAY_LENGTH:  // lengths and strings never change, but the checks may fail
+      case OP_STRING_INDEX:
+      case OP_DIVIDE:
+      case OP_REMAINDER: may_fail(); break;
       case OP_LOCAL:
         if (!is_scalar(ins.descriptor) || ins.method) return CALL_EFFECT::kAnything;
         break;
@@ -476,8 +520,7 @@ CALL_EFFECT EFFECT_ANALYSIS::effect_of_code(const CODE& code, bool constructing)
       case OP_CALL:
       case OP_METHOD_CALL:
       case OP_CONSTRUCT: {
-        CALL_EFFECT callee = effect_of(ins.method);
-        effect = combined(effect, callee);
+        effect = effect | effect_of(ins.method);
         if (effect == CALL_EFFECT::kAnything) return effect;
         break;
       }
@@ -494,6 +537,6 @@ CALL_EFFECT EFFECT_ANALYSIS::effect_of_code(const CODE& code, bool constructing)
 }
 
 std::vector<bool> values_stored_in_order(const CODE& code, EFFECT_ANALYSIS& effects,
-                                          const std::vector<bool>& checked_divisions) {
+                                         const std::vector<bool>& checked_divisions) {
   return ORDER_CHECK(code, effects, checked_divisions).run();
 }

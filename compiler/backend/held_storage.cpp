@@ -35,7 +35,8 @@ class HOLD_CHECK {
   bool releases(int index) const {
     const INSTRUCTION& ins = code_[index];
     // A new array of scalars or references starts empty: it only allocates.
-    if (ins.opcode == OP_NEW_ARRAY && !(ins.descriptor.rank == 1 && is_struct_value(type_ref_of(ins.descriptor.type()))))
+    if (ins.opcode == OP_NEW_ARRAY &&
+        !(ins.descriptor.rank == 1 && is_struct_value(type_ref_of(ins.descriptor.type()))))
       return false;
     // A new object is given back after the statement; only its constructor runs now.
     if (ins.opcode == OP_NEW_OBJECT) return !analysis_ || !analysis_->releases_nothing(ins.method);
@@ -68,8 +69,9 @@ class HOLD_CHECK {
       access = code_[access].operands[0];  // a field of a struct value: its container
     if (access < 0) return;
     const INSTRUCTION& ins = code_[access];
-    bool through_pair = (ins.opcode == OP_MEMBER && is_reference(code_[ins.operands[0]].descriptor)) ||
-                        ins.opcode == OP_ARRAY_INDEX;
+    bool through_pair =
+        (ins.opcode == OP_MEMBER && is_reference(code_[ins.operands[0]].descriptor)) ||
+        ins.opcode == OP_ARRAY_INDEX;
     if (!through_pair || held_[access]) return;
     if (may_let_go(access, user, user_releases)) held_[access] = true;
   }

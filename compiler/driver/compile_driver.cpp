@@ -1,5 +1,8 @@
 #include "driver/compile_driver.h"
 
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -20,15 +23,26 @@ void report_without_line(COMPILER_CONTEXT& context, int index, const std::string
   context.diagnostics.report(index, -1);
 }
 
+// Standard output keeps its one line for a module that cannot be opened; standard error
+// says which path was tried (as given: relative paths are taken from the working
+// directory) and why it failed.
+void report_path_tried(const std::string& name, const std::string& path, int cause) {
+  std::cerr << "kesl: cannot open module '" << name << "' at '" << path << "'";
+  if (cause != 0) std::cerr << ": " << std::strerror(cause);
+  std::cerr << std::endl;
+}
+
 // Stage A for one module: open, parse, declare types.
 void parse_and_declare(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages,
                        const std::string& name, MODULE& module, RUN_COUNTS& counts) {
   std::unique_ptr<std::istream> supplied =
       stages.open_source ? stages.open_source(module) : nullptr;
   INPUT_FILE file;
+  errno = 0;
   INPUT_OPEN opened =
       supplied ? INPUT_OPEN::OPENED : file.open(module.source_path, stages.read_source);
   if (opened != INPUT_OPEN::OPENED) {
+    if (!stages.open_source) report_path_tried(name, module.source_path, errno);
     context.diagnostics.set("number", std::to_string(MAX_INPUT_MEGABYTES));
     report_without_line(context,
                         opened == INPUT_OPEN::TOO_LARGE ? DIAG_FILE_TOO_LARGE : DIAG_KSL1009,

@@ -123,7 +123,7 @@ void add_module(COMPILER_CONTEXT& context, const PROJECT_SETTINGS& entry) {
   slot->second = std::make_unique<MODULE>();
   slot->second->state = MODULE_LOADED;
   slot->second->display_name = name;
-  slot->second->source_path = source;
+  slot->second->source_path = module_source_path("", source);
 }
 
 void print_error(COMPILER_CONTEXT& context, const char* text) {
@@ -147,4 +147,9 @@ bool load_project(COMPILER_CONTEXT& context, std::istream& in) {
   for (const PROJECT_SETTINGS* child : project->children)
     if (child->name == "module") add_module(context, *child);
   return true;
+}
+
+std::string module_source_path(const std::string& run_folder, const std::string& written) {
+  if (run_folder.empty() || written.empty() || written.front() == '/') return written;
+  return run_folder.back() == '/' ? run_folder + written : run_folder + "/" + written;
 }

@@ -13,6 +13,12 @@
 
 #include "driver/stages.h"
 
+// Where a module's source is opened: the path as the project file writes it, taken from
+// the folder the compile runs in when it is relative. kesl runs in its working directory
+// (run_folder empty: the path stays as written); the language server passes the folder it
+// takes for that directory, so that both open the same files.
+std::string module_source_path(const std::string& run_folder, const std::string& written);
+
 // The value of a quoted project-file string: the quotes removed, and each backslash
 // dropped while the character after it is kept as it is.
 std::string project_string_value(std::string_view quoted);

@@ -283,6 +283,22 @@ void add_members(std::vector<COMPLETION>& out, const TYPE* type) {
                      method_text(*m));
 }
 
+// A local declared at or before `line` of the body, or a parameter of its method, named
+// `name`: the receiver of a "." typed on a line the last checked model does not hold yet
+// (a new line, or one that does not parse while it is typed).
+std::optional<SYMBOL_TARGET> visible_value(const BODY* body, int line, const std::string& module,
+                                           const std::string& name) {
+  if (!body) return std::nullopt;
+  const INSTRUCTION* latest = nullptr;
+  for (const INSTRUCTION& i : *body->code)
+    if (i.opcode == OP_LOCAL && i.line <= line && name_text(i.name) == name) latest = &i;
+  if (latest) return local_target(module, *latest);
+  if (body->method)
+    for (size_t p = 0; p < body->method->params.size(); ++p)
+      if (name_text(body->method->params[p].name) == name) return parameter_target(body->method, p);
+  return std::nullopt;
+}
+
 void add_scope(std::vector<COMPLETION>& out, const BODY* body, int line, const TYPE* owner) {
   if (body) {
     for (const INSTRUCTION& i : *body->code)
@@ -398,15 +414,19 @@ std::vector<OUTLINE_ENTRY> module_outline(const CHECKED_PROJECT& project,
 }
 
 std::vector<COMPLETION> completions(const CHECKED_PROJECT& project, const std::string& module,
-                                    int line, const std::string* receiver) {
+                                    int line, const std::string* receiver, int indexes) {
   MODEL_NAMES names(project);
   std::vector<COMPLETION> out;
   const MODULE* m = project.module_named(module);
   if (!m || !project.context) return out;
   if (receiver) {
     std::optional<SYMBOL_TARGET> target = resolve_name(project, module, line, *receiver);
-    if (!target) return out;
-    if (target->member_rank > 0)
+    if (!target) {
+      std::vector<BODY> bodies = bodies_of(*m);
+      target = visible_value(body_at(bodies, line), line, module, *receiver);
+    }
+    if (!target || indexes > target->member_rank) return out;
+    if (target->member_rank > indexes)
       add_completion(out, "length", SYMBOL_FIELD, "int");
     else if (target->member_type)
       add_members(out, target->member_type);

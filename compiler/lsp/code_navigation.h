@@ -82,6 +82,7 @@ struct COMPLETION {
   bool operator<(const COMPLETION& other) const { return label < other.label; }
 };
 
-// Members of the receiver when `receiver` names it, else every name in scope on `line`.
+// Members of the receiver when `receiver` names it (indexed `indexes` times: `args[0].`
+// completes the members of an element of args), else every name in scope on `line`.
 std::vector<COMPLETION> completions(const CHECKED_PROJECT& project, const std::string& module,
-                                    int line, const std::string* receiver);
+                                    int line, const std::string* receiver, int indexes = 0);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -107,4 +108,91 @@ size_t json_nesting_depth(const std::string& body) {
     }
   }
   return deepest;
+}
+
+namespace {
+
+// One open array or object of the body being skimmed.
+struct SKIM_LEVEL {
+  bool object = false;
+  bool expect_key = false;  // in an object: the next string is a key
+  std::string key;          // in an object: the key of the value being read
+  long index = 0;           // in an array: the element being read
+};
+
+// The end of the string that starts at body[start] ('"'), past its closing quote; npos when
+// it does not end.
+size_t string_end(const std::string& body, size_t start) {
+  for (size_t at = start + 1; at < body.size(); ++at) {
+    if (body[at] == '"') return at + 1;
+    if (body[at] == '\\') ++at;  // an escape: the character it escapes is skipped too
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+DID_CHANGE_FRAME read_did_change(const std::string& body) {
+  std::vector<SKIM_LEVEL> levels;
+  std::string method, uri;
+  bool request = false, first_change = false, first_change_range = false, ended = false;
+  auto in_params = [&](size_t depth, const char* key) {
+    return levels.size() == depth && levels[0].key == "params" && levels[1].key == key;
+  };
+  for (size_t at = 0; at < body.size();) {
+    char c = body[at];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++at;
+    } else if (ended) {
+      return {};  // text after the top-level value
+    } else if (c == '{' || c == '[') {
+      if (levels.empty() && c != '{') return {};
+      if (c == '{' && in_params(3, "contentChanges") && !levels[2].object && levels[2].index == 0)
+        first_change = true;
+      if (levels.size() >= MAX_JSON_DEPTH) return {};
+      levels.push_back(SKIM_LEVEL{c == '{', c == '{', "", 0});
+      ++at;
+    } else if (c == '}' || c == ']') {
+      if (levels.empty() || levels.back().object != (c == '}')) return {};
+      levels.pop_back();
+      ended = levels.empty();
+      ++at;
+    } else if (c == ',' || c == ':') {
+      if (levels.empty()) return {};
+      SKIM_LEVEL& level = levels.back();
+      if (c == ':')
+        level.expect_key = false;
+      else if (level.object)
+        level.expect_key = true;
+      else
+        ++level.index;
+      ++at;
+    } else if (c == '"') {
+      size_t end = string_end(body, at);
+      if (end == std::string::npos || levels.empty()) return {};
+      // Only keys, the method and the URI are kept: a text is skipped, not copied.
+      std::string_view raw(body.data() + at + 1, end - at - 2);
+      SKIM_LEVEL& level = levels.back();
+      if (level.object && level.expect_key) {
+        level.key.assign(raw);
+        if (levels.size() == 1 && raw == "id") request = true;
+        if (levels.size() == 4 && raw == "range" && in_params(4, "contentChanges") &&
+            levels[2].index == 0)
+          first_change_range = true;
+      } else if (levels.size() == 1 && level.key == "method") {
+        method = raw;
+      } else if (in_params(3, "textDocument") && level.key == "uri") {
+        uri = raw;
+      }
+      at = end;
+    } else {
+      size_t end = body.find_first_of(",}] \t\r\n", at);
+      at = end == std::string::npos ? body.size() : end;
+    }
+  }
+  DID_CHANGE_FRAME frame;
+  frame.did_change = ended && !request && method == "textDocument/didChange" && !uri.empty();
+  frame.replaces_text = frame.did_change && first_change && !first_change_range;
+  if (frame.did_change) frame.uri = uri;
+  return frame;
 }

@@ -29,6 +29,20 @@ inline constexpr size_t MAX_JSON_DEPTH = 512;
 // strings do not count); one pass, no recursion, whatever the text holds.
 size_t json_nesting_depth(const std::string& body);
 
+// What a server must know of a message to drop it unparsed: whether it is a didChange
+// notification, of which document (its URI as written), and whether its first change
+// replaces the whole text. A didChange followed by one that replaces the same document's
+// whole text does nothing the later one does not undo.
+struct DID_CHANGE_FRAME {
+  bool did_change = false;
+  bool replaces_text = false;
+  std::string uri;
+};
+
+// Reads those facts from a message body in one pass that skips over string contents,
+// without building the value; a body that is no well-formed didChange gives the defaults.
+DID_CHANGE_FRAME read_did_change(const std::string& body);
+
 // Reads one message's body into `body`.
 FRAME_STATUS read_message(std::istream& in, std::string& body,
                           size_t max_bytes = MAX_MESSAGE_BYTES);

@@ -525,19 +525,34 @@ JSON LANGUAGE_SERVER::completion(const JSON& params) {
   size_t prefix = at;
   while (prefix > 0 && is_name_byte(static_cast<unsigned char>(t[prefix - 1]))) --prefix;
   std::string receiver;
+  int indexes = 0;
   size_t dot = prefix;
   while (dot > 0 && (t[dot - 1] == ' ' || t[dot - 1] == '\t')) --dot;
   if (dot > 0 && t[dot - 1] == '.') {
     size_t end = dot - 1;
     while (end > 0 && (t[end - 1] == ' ' || t[end - 1] == '\t')) --end;
+    // Indexes after the name (`args[0].`, `grid[i][j + 1].`): each balanced [...] is one.
+    while (end > 0 && t[end - 1] == ']') {
+      int depth = 0;
+      size_t open = end;
+      while (open > 0) {
+        char c = t[--open];
+        if (c == ']') ++depth;
+        if (c == '[' && --depth == 0) break;
+      }
+      if (depth != 0) return items;
+      end = open;
+      ++indexes;
+      while (end > 0 && (t[end - 1] == ' ' || t[end - 1] == '\t')) --end;
+    }
     size_t start = end;
     while (start > 0 && is_name_byte(static_cast<unsigned char>(t[start - 1]))) --start;
     receiver = t.substr(start, end - start);
     if (receiver.empty()) return items;
   }
   int line = text.position_at(at).line + 1;
-  for (const COMPLETION& c :
-       completions(*place.project, place.module, line, receiver.empty() ? nullptr : &receiver))
+  for (const COMPLETION& c : completions(*place.project, place.module, line,
+                                         receiver.empty() ? nullptr : &receiver, indexes))
     items.push_back({{"label", c.label}, {"kind", completion_kind(c.kind)}, {"detail", c.detail}});
   return items;
 }

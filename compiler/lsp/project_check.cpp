@@ -162,5 +162,12 @@ std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
 std::shared_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
                                                const BUFFER_LOOKUP& buffers,
                                                const SHARED_TEXT_LOOKUP& shared_buffers) {
-  return build_checked_project(plan, buffers, shared_buffers);
+  auto thread = std::make_unique<CHECK_THREAD>();
+  std::unique_ptr<CHECKED_PROJECT> built;
+  thread->run([&] { built = build_checked_project(plan, buffers, shared_buffers); });
+  CHECK_THREAD* owner = thread.release();
+  return std::shared_ptr<CHECKED_PROJECT>(built.release(), [owner](CHECKED_PROJECT* p) {
+    owner->run([p] { delete p; });
+    delete owner;
+  });
 }

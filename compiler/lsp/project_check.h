@@ -2,12 +2,11 @@
 //
 // Every check builds a fresh compiler context and runs the driver's pipeline short of the
 // C back end (parse, declarations, the entry point for a real project, the body pass and
-// value sizes) on the calling thread, which needs the compiler's large stack for deep
-// nesting (kesl-lsp runs on one: driver/large_stack.h). Everything the check makes, its
-// names and the checker's storage included, belongs to the context and goes with the
-// model. The diagnostics are the records the stages raise, taken as they come (no text is
-// read back). The checked model is kept for the editor's queries until the next check
-// replaces it.
+// value sizes) on a thread of its own, with the compiler's large stack. Everything the
+// check makes, its names and the checker's storage included, belongs to the context and
+// goes with the model. The diagnostics are the records the stages raise, taken as they
+// come (no text is read back). The checked model is kept for the editor's queries until
+// the next check replaces it.
 #pragma once
 
 #include <functional>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "lsp/check_thread.h"
 #include "lsp/project_discovery.h"
 #include "semantic/diagnostics.h"
 #include "lsp/text_document.h"
@@ -48,6 +48,13 @@ using SHARED_TEXT_LOOKUP = std::function<std::shared_ptr<const TEXT_DOCUMENT>(co
 // saying so (each file is also limited to the compiler's MAX_INPUT_MEGABYTES).
 inline constexpr size_t MAX_CHECKED_TEXT_BYTES = size_t{512} << 20;
 
+// The model is built on a thread of its own, which waits while the model is in use and,
+// when the last reference goes, destroys the model and ends. Every allocation of a model
+// is so made and freed by one thread, from that thread's malloc arena: freed elsewhere,
+// its small blocks would sit in the other thread's cache and be handed out there to
+// objects that outlive it. The blocks a thread keeps cached are given back to the arena
+// when it ends, so the arena is left empty for the next thread to take. The last
+// reference must not go on the model's own thread.
 std::shared_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
                                                const BUFFER_LOOKUP& buffers,
                                                const SHARED_TEXT_LOOKUP& shared_buffers = {});

@@ -7,6 +7,7 @@
 
 #include "semantic/compiler_context.h"
 #include "driver/input_file.h"
+#include "driver/project_loader.h"
 #include "driver/stages.h"
 
 namespace fs = std::filesystem;
@@ -18,15 +19,30 @@ bool is_file(const fs::path& path) {
   return fs::is_regular_file(path, ignored);
 }
 
-std::string resolve_module_path(const std::string& written, const fs::path& project_folder,
-                                const std::string& workspace_root) {
-  fs::path path(written);
-  if (path.is_absolute()) return normal_path(written);
-  fs::path beside_project = project_folder / path;
-  if (!is_file(beside_project) && !workspace_root.empty() &&
-      is_file(fs::path(workspace_root) / path))
-    return normal_path((fs::path(workspace_root) / path).string());
-  return normal_path(beside_project.string());
+// kesl opens module paths from its working directory, which the project file does not
+// name. The folder taken for it: the project file's folder or the nearest folder above it,
+// up to the workspace root, from which the most module sources exist (all of them, for a
+// project that compiles); the nearest of equals.
+fs::path run_folder_of(const COMPILER_CONTEXT& context, const fs::path& project_folder,
+                       const std::string& workspace_root) {
+  fs::path best = project_folder;
+  size_t best_found = 0;
+  bool first = true;
+  const fs::path root = workspace_root.empty() ? fs::path() : fs::path(workspace_root);
+  for (fs::path folder = project_folder;; folder = folder.parent_path()) {
+    size_t found = 0;
+    for (const auto& [name, module] : context.modules)
+      found += is_file(module_source_path(folder.string(), module->source_path));
+    if (first || found > best_found) {
+      best = folder;
+      best_found = found;
+      first = false;
+    }
+    if (best_found == context.modules.size() || folder == root || folder == folder.root_path() ||
+        folder.empty())
+      break;
+  }
+  return best;
 }
 
 std::string read_file(const fs::path& path) {
@@ -78,9 +94,11 @@ bool read_project_plan(const std::string& project_file, const std::string& text,
   if (!load_project(context, in)) return false;
   plan->project_file = normal_path(project_file);
   plan->module_files.clear();
-  fs::path folder = fs::path(plan->project_file).parent_path();
+  fs::path folder =
+      run_folder_of(context, fs::path(plan->project_file).parent_path(), workspace_root);
   for (const auto& [name, module] : context.modules)
-    plan->module_files[name] = resolve_module_path(module->source_path, folder, workspace_root);
+    plan->module_files[name] =
+        normal_path(module_source_path(folder.string(), module->source_path));
   return true;
 }
 

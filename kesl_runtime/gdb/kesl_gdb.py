@@ -400,13 +400,10 @@ class UNTYPED_REFERENCE_PRINTER:
 
 
 def fields_of(struct_value):
+    """(kesl name, value) of each field the program declared; out lists by their own names."""
     for field in struct_value.type.strip_typedefs().fields():
         name = field_name(field.name or "")
-        if name is None:
-            continue
-        if field.name.startswith("__kesl_out"):
-            yield name, struct_value[field.name]
-        else:
+        if name is not None:
             yield name, struct_value[field.name]
 
 

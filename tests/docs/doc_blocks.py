@@ -29,8 +29,8 @@ Blocks carry attributes after the language word of their info string:
   text stdout [nofinalnewline]   the exact standard output of the sh block before it
 
 The scratch tree is laid out like a clone: SCRATCH/kesl_runtime, SCRATCH/build/{bin,lib}
-(with every --library beside the runtime), the source tree's examples/, demo/, docs/ and game/, and one folder per program under
-SCRATCH/docs-programs/NAME. Every failure names the page, the block's line and a diff.
+(with every --library beside the runtime), the source tree's examples/, demo/, docs/ and
+game/, and one folder per program under SCRATCH/docs-programs/NAME. Every failure names the page, the block's line and a diff.
 """
 import argparse
 import difflib
@@ -111,7 +111,8 @@ class Failures:
 def normalise_addresses(text):
     """Leak reports list blocks by address; addresses change from run to run, so they are
     masked and each run of block lines is sorted. An assertion report at a line of the
-    runtime's own sources (a library native's check) shows that line as LINE."""
+    runtime's own sources (a library native's check) shows that line as LINE (on standard
+    error, a backtrace frame there too)."""
     text = re.sub(r"(?m)^(File: kesl_runtime[a-z_]*\.cpp\nLine: )[0-9]+$", r"\1LINE", text)
     lines = re.sub(r"0x[0-9a-f]{8}", "0xADDR", text).split("\n")
     result, run = [], []
@@ -241,9 +242,11 @@ def check_program(name, entry, scratch, failures):
     if ran.returncode != expected_exit:
         failures.report(output, f"{name} exited with {ran.returncode}, expected {expected_exit}")
     expected_errors = entry["errors"].text if entry["errors"] else ""
-    if ran.stderr != expected_errors:
+    actual_errors = re.sub(r"(?m)^(kesl:   #[0-9]+ .* at kesl_runtime[a-z_]*\.cpp:)[0-9]+$", r"\1LINE",
+                           ran.stderr)
+    if actual_errors != expected_errors:
         failures.report(entry["errors"] or output, f"standard error of {name} differs",
-                        expected_errors, ran.stderr)
+                        expected_errors, actual_errors)
 
 
 def shell_environment(scratch):

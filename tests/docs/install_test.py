@@ -5,10 +5,13 @@ prefix and uses the installed toolchain alone, from folders outside the source t
 1. The README's `sh install` blocks run in order, with /usr/local standing for the prefix:
    the first from a folder whose `build` is the build tree, the others from a folder
    holding the README's `kslproj install` project file and examples/hello's source.
-2. Every example is copied outside the tree, its project file rewritten to point into the
-   prefix, compiled with the installed kesl and run against its expected output.
+2. Every installed example is compiled with the installed kesl from its installed folder
+   (share/doc/kesl/examples/NAME), on the project file as installed, and run against its
+   expected output.
+3. The installed kesl-lsp answers `initialize` and `shutdown`, and exits with status 0.
 No project file, build script or command may name the source or build tree.
 """
+import json
 import os
 import re
 import shutil
@@ -19,10 +22,13 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from doc_blocks import parse_blocks  # noqa: E402
 
-INSTALLED_PATHS = ("bin/kesl", "lib/libkesl_runtime.a", "include/kesl/kesl_runtime.h",
-                   "share/kesl/kesl_runtime.kesl", "share/kesl/kesl_text.kesl",
-                   "share/kesl/kesl_arrays.kesl", "share/doc/kesl/README.md",
-                   "share/doc/kesl/guide.md")
+INSTALLED_PATHS = ("bin/kesl", "bin/kesl-lsp", "lib/libkesl_runtime.a",
+                   "include/kesl/kesl_runtime.h", "share/kesl/kesl_runtime.kesl",
+                   "share/kesl/kesl_text.kesl", "share/kesl/kesl_arrays.kesl",
+                   "share/kesl/editors/neovim/kesl_lsp.lua", "share/kesl/editors/vim/syntax/kesl.vim",
+                   "share/kesl/editors/vim/ftdetect/kesl.vim",
+                   "share/kesl/editors/vscode/package.json", "share/kesl/editors/vscode/extension.js",
+                   "share/doc/kesl/README.md", "share/doc/kesl/guide.md")
 
 
 def fail(message):
@@ -35,12 +41,40 @@ def run(command, cwd, env, stdin=""):
                           shell=isinstance(command, str))
 
 
-def for_prefix(project, prefix):
-    """An example's project with its clone-relative paths moved into the prefix."""
-    modules_moved = re.sub(r"\.\./\.\./kesl_runtime/(\w+\.kesl)", lambda m: f"{prefix}/share/kesl/{m.group(1)}",
-                           project)
-    return (modules_moved.replace("../../kesl_runtime", f"{prefix}/include/kesl")
-                   .replace("../../build/lib", f"{prefix}/lib"))
+def lsp_message(body):
+    data = json.dumps(body).encode()
+    return b"Content-Length: %d\r\n\r\n" % len(data) + data
+
+
+def read_lsp_messages(output):
+    """The messages of a stream of Content-Length framed messages."""
+    messages = []
+    while output:
+        header, _, rest = output.partition(b"\r\n\r\n")
+        length = int(re.search(rb"Content-Length: *(\d+)", header).group(1))
+        messages.append(json.loads(rest[:length]))
+        output = rest[length:]
+    return messages
+
+
+def check_language_server(prefix, work, env):
+    """The installed server answers initialize, then shutdown, and exits with status 0."""
+    requests = b"".join(lsp_message(m) for m in (
+        {"jsonrpc": "2.0", "id": 1, "method": "initialize",
+         "params": {"processId": None, "rootUri": None, "capabilities": {}}},
+        {"jsonrpc": "2.0", "method": "initialized", "params": {}},
+        {"jsonrpc": "2.0", "id": 2, "method": "shutdown"},
+        {"jsonrpc": "2.0", "method": "exit"}))
+    command = [os.path.join(prefix, "bin", "kesl-lsp")]
+    ran = subprocess.run(command, cwd=work, env=env, input=requests, capture_output=True, timeout=60)
+    try:
+        answers = {m.get("id"): m for m in read_lsp_messages(ran.stdout) if "id" in m}
+    except (AttributeError, ValueError) as error:
+        fail(f"{command[0]}: unreadable answer ({error}):\n{ran.stdout!r}\n{ran.stderr!r}")
+    capabilities = answers.get(1, {}).get("result", {}).get("capabilities")
+    if ran.returncode != 0 or not capabilities or 2 not in answers:
+        fail(f"{command[0]} (initialize, shutdown, exit): exit {ran.returncode}, answered:\n"
+             f"{ran.stdout!r}\nstandard error:\n{ran.stderr.decode(errors='replace')}")
 
 
 def check_no_tree_paths(text, where, trees):
@@ -94,34 +128,33 @@ def check_install(build, source, work):
         if not ran.stdout.endswith("2 success, 0 errors\n" + file.read()):
             fail(f"hello built against the prefix printed:\n{ran.stdout}")
 
-    examples = os.path.join(source, "examples")
-    for name in sorted(os.listdir(examples)):
+    examples = os.path.join(prefix, "share", "doc", "kesl", "examples")
+    names = sorted(name for name in os.listdir(os.path.join(source, "examples"))
+                   if os.path.isdir(os.path.join(source, "examples", name)))
+    for name in names:
         folder = os.path.join(examples, name)
-        if not os.path.isdir(folder):
-            continue
-        copy = os.path.join(work, "examples", name)
-        shutil.copytree(folder, copy, ignore=shutil.ignore_patterns("tmp", "out"))
-        project_path = os.path.join(copy, f"{name}.kslproj")
+        project_path = os.path.join(folder, f"{name}.kslproj")
+        if not os.path.exists(project_path):
+            fail(f"example {name} is not installed with its project file ({project_path})")
         with open(project_path, encoding="utf-8") as file:
-            project = for_prefix(file.read(), prefix)
-        with open(project_path, "w", encoding="utf-8") as file:
-            file.write(project)
-        check_no_tree_paths(project, f"{name}.kslproj", trees)
-        compiled = run(["kesl", f"{name}.kslproj"], copy, env)
+            check_no_tree_paths(file.read(), f"installed {name}.kslproj", trees)
+        compiled = run(["kesl", f"{name}.kslproj"], folder, env)
         if compiled.returncode != 0:
-            fail(f"{name}: kesl failed:\n{compiled.stdout}{compiled.stderr}")
-        with open(os.path.join(copy, "tmp", "build.sh"), encoding="utf-8") as file:
+            fail(f"{name}: 'kesl {name}.kslproj' in {folder} failed:\n{compiled.stdout}{compiled.stderr}")
+        with open(os.path.join(folder, "tmp", "build.sh"), encoding="utf-8") as file:
             check_no_tree_paths(file.read(), f"{name}'s build script", trees)
         stdin = ""
-        if os.path.exists(os.path.join(copy, "input")):
-            with open(os.path.join(copy, "input"), encoding="utf-8") as file:
+        if os.path.exists(os.path.join(folder, "input")):
+            with open(os.path.join(folder, "input"), encoding="utf-8") as file:
                 stdin = file.read()
-        ran = run([os.path.join(copy, "out", name)], copy, env, stdin)
-        with open(os.path.join(copy, "expected_output"), encoding="utf-8") as file:
+        ran = run([os.path.join(folder, "out", name)], folder, env, stdin)
+        with open(os.path.join(folder, "expected_output"), encoding="utf-8") as file:
             expected = file.read()
         if ran.stdout != expected or ran.returncode != 0:
-            fail(f"{name} against the prefix: exit {ran.returncode}, printed:\n{ran.stdout}")
-    print(f"installed into {prefix}; README's project and every example built and ran")
+            fail(f"{name} built in {folder}: exit {ran.returncode}, printed:\n{ran.stdout}")
+    check_language_server(prefix, work, env)
+    print(f"installed into {prefix}; README's project and every installed example built and "
+          "ran from its folder; kesl-lsp answered initialize")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """Protocol-level tests of kesl-lsp: each request on the test project, project discovery,
 and the robustness cases (bad frames, bad JSON, unknown methods, order of messages).
 Usage: protocol_test.py KESL_LSP SOURCE_DIR"""
+import json
 import os
 import shutil
 import sys
@@ -105,6 +106,15 @@ class Requests(ServerCase):
         # While typing, the line does not parse: the last checked model still answers.
         typing = original.replace("  p.score = total;", "  p.")
         self.assertEqual(labels(typing, 5, 4), ["add", "name", "score"])
+        # A receiver that the line of the last checked model does not name: a local declared
+        # above, a parameter.
+        self.assertEqual(labels(original.replace("  p.score = total;", "  said."), 5, 7), ["length"])
+        self.assertEqual(labels(original.replace("  p.score = total;", "  args."), 5, 7), ["length"])
+        # After an element of an array: the element type's members; after the array, its own.
+        elements = original.replace("  p.score = total;", "  args[0].")
+        self.assertEqual(labels(elements, 5, 10), ["length"])
+        self.assertEqual(labels(elements.replace("args[0].", "args[said.length]."), 5, 20), ["length"])
+        self.assertEqual(labels(original.replace("  p.score = total;", "  args[0][1]."), 5, 13), [])
         in_scope = labels(original, 5, 2)
         for name in ["p", "said", "total", "args", "Player", "Referee", "twice", "main", "int"]:
             self.assertIn(name, in_scope)
@@ -131,6 +141,49 @@ class Requests(ServerCase):
                                           "end": {"line": 3, "character": 27}}, "text": "\"x\""}]})
         diagnostics = self.client.diagnostics_for(path_uri(PLAY))
         self.assertEqual(diagnostics[0]["message"], "'void twice(string)': function not found")
+
+
+    def test_a_burst_of_edits_ends_on_the_newest_text(self):
+        # Sent in one write: whole texts (each replacing the ones before, so the server may
+        # drop those unread), then an incremental edit on the last whole text, then a
+        # request. The answer and the diagnostics are those of the final text alone.
+        with open(PLAY) as f:
+            original = f.read()
+        broken = original.replace("int total", "int total int")
+        frames = b""
+        messages = []
+        for version in range(2, 40):
+            text = broken if version % 2 else original + "int main(string[] b) { return 1; }\n"
+            messages.append({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+                "textDocument": {"uri": path_uri(PLAY), "version": version},
+                "contentChanges": [{"text": text}]}})
+        messages.append({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+            "textDocument": {"uri": path_uri(PLAY), "version": 40},
+            "contentChanges": [{"text": original},
+                               {"range": {"start": {"line": 3, "character": 26},
+                                          "end": {"line": 3, "character": 27}}, "text": "\"x\""}]}})
+        messages.append({"jsonrpc": "2.0", "id": 900, "method": "textDocument/documentSymbol",
+                         "params": {"textDocument": {"uri": path_uri(PLAY)}}})
+        for message in messages:
+            body = json.dumps(message).encode()
+            frames += b"Content-Length: %d\r\n\r\n" % len(body) + body
+        self.client.send_raw(frames)
+        self.assertIn("result", self.client.response_to(900))
+        latest = None
+        for n in self.client.notifications:
+            if n["method"] == "textDocument/publishDiagnostics" and n["params"]["uri"] == path_uri(PLAY):
+                latest = n["params"]["diagnostics"]
+        self.client.notifications.clear()
+        # The same final text reached one edit at a time gives the same diagnostics.
+        self.client.change(PLAY, original, version=41)
+        self.client.diagnostics_for(path_uri(PLAY))
+        self.client.notify("textDocument/didChange", {
+            "textDocument": {"uri": path_uri(PLAY), "version": 42},
+            "contentChanges": [{"range": {"start": {"line": 3, "character": 26},
+                                          "end": {"line": 3, "character": 27}}, "text": "\"x\""}]})
+        one_by_one = self.client.diagnostics_for(path_uri(PLAY))
+        self.assertEqual(latest, one_by_one)
+        self.assertEqual(latest[0]["message"], "'void twice(string)': function not found")
 
 
 class Discovery(ServerCase):
@@ -198,6 +251,20 @@ class Discovery(ServerCase):
         self.client.open(os.path.join(folder, "proj", "p.kslproj"))
         diagnostics = self.client.diagnostics_for(path_uri(source))
         self.assertEqual([d["message"] for d in diagnostics], ["'x': undeclared identifier"])
+
+    def test_game_opened_from_the_top_of_the_tree(self):
+        # KeslGame.kslproj (in game/modules) names its modules from game/, where kesl runs:
+        # opened with the workspace at the top of the tree, every module checks clean.
+        game = os.path.join(TREE, "game", "modules")
+        self.start(root=TREE)
+        ball = os.path.join(game, "game_ball.kesl")
+        self.client.open(ball)
+        for name in ["game_ball", "game", "game_ctrl", "engine", "eng_graphics"]:
+            with self.subTest(module=name):
+                uri = path_uri(os.path.join(game, name + ".kesl"))
+                self.assertEqual(self.client.diagnostics_for(uri), [])
+        found = self.client.request("textDocument/definition", position(ball, 0, 0))
+        self.assertNotIn("error", found)
 
     def test_module_names_with_parentheses(self):
         # "f(1): ..." is module f at line 1, not module "f(1)" without a line: the records

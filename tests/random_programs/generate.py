@@ -423,7 +423,7 @@ class Program:
         if self.var_of(scope, "int"):
             kinds += ["incr"]
         if not pure:
-            kinds += ["read", "replace"]
+            kinds += ["read", "replace", "counter"]
         if not pure and any(not f[4] for f in self.functions):
             kinds += ["call"]
         if self.instances:
@@ -597,6 +597,21 @@ class Program:
                 self.read += 1
                 env.declare(name, v)
             return ([f"int {name} = read_int();"], run)
+        if kind == "counter":
+            # A struct method whose callee lets go of the object holding the struct, copy
+            # constructors (initialisation, by-value argument), a plain assignment and an
+            # operator = from an int.
+            box, a, b = self.fresh("bx"), self.fresh("ca"), self.fresh("cb")
+            v, w = r.randint(-50, 50), r.randint(-50, 50)
+            lines = [f"Box {box} = new Box();", f"{box}.inner = new Inner();",
+                     f"{box}.inner.c.x = {v};", f"println({box}.inner.c.bump({box}));",
+                     f"Counter {a};", f"{a}.x = {w};", f"Counter {b} = {a};", f"println({b}.x);",
+                     f"println(take_counter({a}));", f"{b} = {a};", f"println({b}.x);",
+                     f"{b} = {v};", f"println({b}.x);"]
+
+            def run(env, v=v, w=w):
+                self.out.append(f"{wrap(v + 1)}\n{wrap(w + 100)}\n{wrap(w + 100)}\n{w}\n{wrap(v * 2)}\n")
+            return (lines, run)
         if kind == "replace":
             # The right side replaces the array the element is stored into: the store goes
             # to the old array, which nothing holds any more.
@@ -768,7 +783,13 @@ def generate_program(seed):
               "int trace(int x) { print(\"<\"); print(x); print(\">\"); return x; }",
               "int trace2(int x) { print(\"<\"); print(x); print(\">\"); return x + 1; }",
               "int replaced(out int[] a, int n, int v) {", "  a = new int[n];", "  a[0] = v;",
-              "  return v + 1;", "}", ""]
+              "  return v + 1;", "}", "",
+              "struct Counter {", "  int x;", "  Counter() { x = 0; }",
+              "  Counter(inout Counter o) { x = o.x + 100; }",
+              "  operator =(int v) { x = v * 2; }",
+              "  int bump(Box b) { b.inner = null; x = x + 1; return x; }", "}",
+              "auto Inner { Counter c; }", "auto Box { Inner inner; }",
+              "int take_counter(Counter c) { return c.x; }", ""]
     for _ in range(rng.randint(1, 4)):
         source += p.make_function(pure=rng.random() < 0.6) + [""]
     setup_lines, setup_runs = [], []

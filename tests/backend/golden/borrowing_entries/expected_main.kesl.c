@@ -152,9 +152,9 @@ static __kesl_int __kesl_borrowing__kesl__Scale___weigh___Ball(struct __kesl_ref
 }
 __kesl_int __kesl__Scale___weigh___Ball(struct __kesl_ref_Scale* __kesl_this, struct __kesl_ref_Ball b)
 {
-	__kesl_int __kesl_tmp_36 = __kesl_borrowing__kesl__Scale___weigh___Ball(__kesl_this, b);
+	__kesl_int __kesl_tmp_37 = __kesl_borrowing__kesl__Scale___weigh___Ball(__kesl_this, b);
 	__KESL_DEC_REF(b);
-	return __kesl_tmp_36;
+	return __kesl_tmp_37;
 }
 __kesl_int __kesl__unused___Ball(struct __kesl_ref_Ball b)
 {
@@ -254,41 +254,43 @@ static __kesl_int __kesl_borrowing__kesl__labelled___string___Ball(struct __kesl
 }
 __kesl_int __kesl__labelled___string___Ball(struct __kesl_ref_string label, struct __kesl_ref_Ball b)
 {
-	__kesl_int __kesl_tmp_37 = __kesl_borrowing__kesl__labelled___string___Ball(label, b);
+	__kesl_int __kesl_tmp_38 = __kesl_borrowing__kesl__labelled___string___Ball(label, b);
 	__KESL_DEC_REF(b);
-	return __kesl_tmp_37;
+	return __kesl_tmp_38;
 }
 static __kesl_bool __kesl_borrowing__kesl__heavier___Ball___Ball(struct __kesl_ref_Ball a, struct __kesl_ref_Ball b)
 {
 	struct __kesl_ref_Ball __kesl_tmp_31;
-	struct __kesl_ref_Ball __kesl_tmp_32;
-	__kesl_bool __kesl_tmp_33;
+	__kesl_int __kesl_tmp_32;
+	struct __kesl_ref_Ball __kesl_tmp_33;
+	__kesl_bool __kesl_tmp_34;
 	__kesl_tmp_31 = a;
-	__kesl_tmp_32 = b;
-	__kesl_tmp_33 = (__kesl_borrowing__kesl__size__of___Ball(__kesl_tmp_31) > __kesl_borrowing__kesl__size__of___Ball(__kesl_tmp_32));
-	return __kesl_tmp_33;
+	__kesl_tmp_32 = __kesl_borrowing__kesl__size__of___Ball(__kesl_tmp_31);
+	__kesl_tmp_33 = b;
+	__kesl_tmp_34 = (__kesl_tmp_32 > __kesl_borrowing__kesl__size__of___Ball(__kesl_tmp_33));
+	return __kesl_tmp_34;
 }
 __kesl_bool __kesl__heavier___Ball___Ball(struct __kesl_ref_Ball a, struct __kesl_ref_Ball b)
 {
-	__kesl_bool __kesl_tmp_38 = __kesl_borrowing__kesl__heavier___Ball___Ball(a, b);
+	__kesl_bool __kesl_tmp_39 = __kesl_borrowing__kesl__heavier___Ball___Ball(a, b);
 	__KESL_DEC_REF(b);
 	__KESL_DEC_REF(a);
-	return __kesl_tmp_38;
+	return __kesl_tmp_39;
 }
 static __kesl_int __kesl_borrowing__kesl__size__of___Ball(struct __kesl_ref_Ball b)
 {
-	struct __kesl_ref_Ball __kesl_tmp_34;
-	__kesl_int __kesl_tmp_35;
-	__kesl_tmp_34 = b;
-	__KESL_ASSERT_NULL_PTR(__kesl_tmp_34);
-	__kesl_tmp_35 = __kesl_tmp_34.ptr->size;
-	return __kesl_tmp_35;
+	struct __kesl_ref_Ball __kesl_tmp_35;
+	__kesl_int __kesl_tmp_36;
+	__kesl_tmp_35 = b;
+	__KESL_ASSERT_NULL_PTR(__kesl_tmp_35);
+	__kesl_tmp_36 = __kesl_tmp_35.ptr->size;
+	return __kesl_tmp_36;
 }
 __kesl_int __kesl__size__of___Ball(struct __kesl_ref_Ball b)
 {
-	__kesl_int __kesl_tmp_39 = __kesl_borrowing__kesl__size__of___Ball(b);
+	__kesl_int __kesl_tmp_40 = __kesl_borrowing__kesl__size__of___Ball(b);
 	__KESL_DEC_REF(b);
-	return __kesl_tmp_39;
+	return __kesl_tmp_40;
 }
 void __kesl__Ball___auto(struct __kesl_ref_Ball* __kesl_this)
 {
