@@ -216,6 +216,21 @@ std::optional<SYMBOL_TARGET> from_instruction(const BODY& body, const INSTRUCTIO
         return i.method->line > 0 ? method_target(i.method) : type_target(i.method->owner_type());
       if (i.method && name_text(i.method->name) == name) return method_target(i.method);
       break;
+    case OP_SUBSCRIBE:
+    case OP_SUBSCRIBE_QUEUED:
+    case OP_UNSUBSCRIBE: {
+      // `s.notes += l;`: the out list is named by the instruction, its owner by the first
+      // operand (none for the automaton's own list), wherever the owner is declared.
+      if (name_text(i.name) != name || i.operands.empty()) break;
+      int owner = i.operands[0];
+      const TYPE* type = owner >= 0 && static_cast<size_t>(owner) < code.size()
+                             ? code[static_cast<size_t>(owner)].descriptor.type()
+                             : body.owner;
+      if (type)
+        for (const METHOD* m : type->methods)
+          if (m->kind == METHOD_OUT_ACTION && name_text(m->name) == name) return method_target(m);
+      break;
+    }
     default: break;
   }
   return std::nullopt;

@@ -268,7 +268,7 @@ int check_subscription(CHECK_CONTEXT& context, NODE* node) {
   if (int errors =
           check_subscriber(context, value, list, node->kind == NODE_UNSUBSCRIBE, &subscriber))
     return errors;
-  emit(context, instruction(subscription_opcode(node->kind), node->line, {},
+  emit(context, instruction(subscription_opcode(node->kind), list->line, {},
                             {owner, subscriber.object}, action->name, subscriber.handler));
   return 0;
 }

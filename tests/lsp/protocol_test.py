@@ -266,6 +266,39 @@ class Discovery(ServerCase):
         found = self.client.request("textDocument/definition", position(ball, 0, 0))
         self.assertNotIn("error", found)
 
+    def test_out_lists_in_subscriptions(self):
+        # `s.notes += l;` and `-=`: the out list resolves, its owner declared before or after
+        # the statement, and the automaton's own list without an owner.
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        text = ("event Note { }\n"
+                "auto Listener { step { on Note { } relax; } }\n"
+                "int main(string[] args) {\n"
+                "  Store s = new Store();\n"
+                "  Listener l = new Listener();\n"
+                "  s.notes += l;\n"
+                "  s.notes -= l;\n"
+                "  return 0;\n"
+                "}\n"
+                "auto Store {\n"
+                "  out Note notes;\n"
+                "  void wire(Listener l) { notes += l; }\n"
+                "}\n")
+        source = os.path.join(folder, "main.kesl")
+        with open(source, "w") as f:
+            f.write(text)
+        self.start(root=folder)
+        self.client.open(source)
+        self.assertEqual(self.client.diagnostics_for(path_uri(source)), [])
+        for line, character in [(5, 5), (6, 5), (11, 27)]:
+            with self.subTest(line=line):
+                found = self.client.request("textDocument/definition", position(source, line, character))["result"]
+                self.assertIsNotNone(found)
+                self.assertEqual(found["range"]["start"]["line"], 10)
+                hover = self.client.request("textDocument/hover", position(source, line, character))["result"]
+                self.assertIsNotNone(hover)
+                self.assertIn("notes", hover["contents"]["value"])
+
     def test_module_names_with_parentheses(self):
         # "f(1): ..." is module f at line 1, not module "f(1)" without a line: the records
         # name their module and line, whatever characters the names hold.
