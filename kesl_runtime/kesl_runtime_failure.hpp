@@ -15,6 +15,11 @@ namespace kesl {
 // the start of the program entry.
 void install_failure_handlers();
 
+// Runs the program's main function. Natively a plain call, whose faults
+// arrive as signals; in a WebAssembly build a trap unwinds into JavaScript
+// instead, which is caught around the call and reported the same way.
+__kesl_int run_main(__kesl_ref_t arguments);
+
 // Writes what the program printed and stdio still buffers straight to file
 // descriptor 1, without locks or allocation: safe inside a signal handler.
 void flush_program_output();

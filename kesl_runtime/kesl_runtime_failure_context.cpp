@@ -89,6 +89,11 @@ void write_failure_context(int fd, const char* send_event, const char* send_targ
   line.add("\n").write_to(fd);
 }
 
+#if defined(__EMSCRIPTEN__)
+// A WebAssembly program reports its faults after the trap has unwound into
+// JavaScript, outside any print: stdio's own flush is safe there.
+void flush_program_output() { std::fflush(stdout); }
+#else
 // glibc keeps stdout's pending bytes between _IO_write_base and
 // _IO_write_ptr; the pointer only moves after the bytes are in place, so
 // the range is whole even when a print was interrupted. The range is emptied
@@ -104,5 +109,6 @@ void flush_program_output() {
   }
   out->_IO_write_ptr = out->_IO_write_base;
 }
+#endif
 
 }  // namespace kesl

@@ -131,4 +131,6 @@ void install_failure_handlers() {
   for (int signal : kFatalSignals) sigaction(signal, &action, nullptr);
 }
 
+__kesl_int run_main(__kesl_ref_t arguments) { return __kesl__main___string_a(arguments); }
+
 }  // namespace kesl

@@ -234,8 +234,7 @@ int run_program(int argc, char** argv) {
   std::srand(static_cast<unsigned>(__kesl__time__ms()));
   __kesl_int* arguments = make_argument_array(argc, argv);
   ++arguments[kCountWord];  // main owns and releases this count
-  __kesl_int result =
-      __kesl__main___string_a(__kesl_ref_t{arguments, arguments + kArrayElementsWord});
+  __kesl_int result = run_main(__kesl_ref_t{arguments, arguments + kArrayElementsWord});
   release_argument_array(arguments);
   report_leaks();
   check_program_output();

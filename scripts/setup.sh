@@ -15,9 +15,12 @@ game_packages="libsdl2-dev:i386 libgl-dev:i386 libgl1-mesa-dri:i386 xvfb xdotool
 # Instruction counts of the benchmarks (bench/codegen/run.sh): valgrind needs the 32-bit
 # C library's symbols to run the 32-bit programs.
 bench_packages="valgrind libc6-dbg:i386"
+# The web target: Emscripten (its JavaScript optimiser needs node-acorn) and the headless
+# browser of the game's page test.
+web_packages="emscripten node-acorn chromium"
 
 missing=""
-for p in $packages $debug_packages $editor_packages $game_packages $bench_packages; do
+for p in $packages $debug_packages $editor_packages $game_packages $bench_packages $web_packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
 done
 # The VS Code extension's tests run under node and install their packages with npm; a

@@ -28,7 +28,10 @@ The kind of case follows from what the folder holds:
   normalised standard output with `expected_output` and on its exit status with
   `expected_exit` (0 when absent). --mode asan compiles the generated C under
   AddressSanitizer (--runtime-lib is then the runtime's sanitizer build); --mode tcc
-  builds with the tcc preset instead of gcc's.
+  builds with the tcc preset instead of gcc's; --mode web builds with the emcc preset
+  (--runtime-lib is then the runtime's wasm32 build) and runs the program's NAME.js under
+  node. In web mode an example or `clone` case is built from its project file with the gcc
+  preset and the runtime library swapped for the emcc preset and the wasm32 runtime.
 
 A `library` file names library modules of --runtime-dir (one file name a line, e.g.
 `kesl_text.kesl`) that the program's project lists beside the runtime's module.
@@ -85,7 +88,7 @@ class CASE_RESULT:
         self.update = update
         self.failed = False
         self.without_backtrace = False  # the program ran with KESL_BACKTRACE=0
-        self.without_debug_information = False  # built by tcc, without DWARF
+        self.without_debug_information = False  # built by tcc or for the web: no DWARF read
         self.without_subscription_places = False
 
     def fail(self, message):
@@ -312,7 +315,7 @@ def library_modules(case_dir):
 
 def program_project(sources, runtime_dir, library, mode, settings, modules=()):
     options = f'options = "{ASAN_OPTIONS}";' if mode == "asan" else ""
-    compiler = "tcc" if mode == "tcc" else "gcc"
+    compiler = {"tcc": "tcc", "web": "emcc"}.get(mode, "gcc")
     lines = ["project {", "  name = program;"]
     lines += [f'  module = "{source}";' for source in sources]
     lines += [f'  module {{ name = "kesl_runtime.kesl"; source = "{runtime_dir}/kesl_runtime.kesl"; }}']
@@ -353,7 +356,7 @@ def program_case(options, result):
     if not compares_backtrace(options):
         env["KESL_BACKTRACE"] = "0"
         result.without_backtrace = True
-    result.without_debug_information = options.mode == "tcc"
+    result.without_debug_information = options.mode in ("tcc", "web")
     # The C places of the leak summary's subscription line move with the codegen and with
     # line directives the case does not ask for.
     result.without_subscription_places = (
@@ -361,7 +364,7 @@ def program_case(options, result):
                                           extra_target_settings(options.case_dir)))
     input_path = work / "input"
     with open(input_path if input_path.exists() else os.devnull, "rb") as stdin:
-        program = run([str(work / "out" / "program")], work, stdin=stdin, env=env)
+        program = run(program_command(work / "out" / "program", options.mode), work, stdin=stdin, env=env)
     # tcc 0.9.27 puts the C file's folder in front of every #line file name (tmp/main.kesl),
     # so under tcc the places of a directive-carrying build are masked.
     if options.line_directives or (options.mode == "tcc" and LINE_DIRECTIVES in settings):
@@ -370,6 +373,24 @@ def program_case(options, result):
     result.compare_text("expected_output", normalise(program.stdout))
     result.compare_status(shell_status(program.returncode), expected_status, always_written=False)
     result.compare_errors(program.stderr)
+
+
+def program_command(program, mode):
+    """How a built program runs: itself, or the JavaScript beside its page under node."""
+    if mode == "web":
+        return ["node", str(program) + ".js"]
+    return [str(program)]
+
+
+def web_project(text):
+    """A project file of the gcc preset rewritten for the emcc preset and the wasm32
+    runtime; each rewrite must apply, or the case would build something else."""
+    for old, new in ((b"compiler = gcc;", b"compiler = emcc;"),
+                     (b"/libkesl_runtime.a", b"/libkesl_runtime_wasm.a")):
+        if old not in text:
+            raise SystemExit(f"the project file holds no {old.decode()}")
+        text = text.replace(old, new)
+    return text
 
 
 BACKTRACE_BLOCK = re.compile(rb"(?m)^kesl: (?:no )?backtrace.*\n(?:kesl:   .*\n)*")
@@ -445,6 +466,9 @@ def build_in_clone(options, result, project, program_path):
         shutil.rmtree(project_dir / generated, ignore_errors=True)
     (work / "kesl_runtime").symlink_to(options.source / "kesl_runtime")
     (work / "build" / "lib").symlink_to(options.libraries)
+    if options.mode == "web":
+        project_file = project_dir / project.name
+        project_file.write_bytes(web_project(project_file.read_bytes()))
     kesl = recorded_run([options.kesl, project.name], cwd=project_dir,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if (options.case_dir / "clone").exists() or (options.case_dir / "expected_compile_output").exists():
@@ -455,7 +479,7 @@ def build_in_clone(options, result, project, program_path):
         return
     input_path = options.case_dir / "input"
     with open(input_path if input_path.exists() else os.devnull, "rb") as stdin:
-        program = run([str(project_dir / program_path)], project_dir, stdin=stdin)
+        program = run(program_command(project_dir / program_path, options.mode), project_dir, stdin=stdin)
     result.compare_text("expected_output", program.stdout)
     if program.returncode != 0:
         result.fail(f"program exit status {shell_status(program.returncode)}")
@@ -481,7 +505,7 @@ def parse_options():
     parser.add_argument("--work", required=True, type=Path, help="scratch folder, emptied first")
     parser.add_argument("--runtime-dir", help="kesl_runtime/ (header and language module)")
     parser.add_argument("--runtime-lib", help="runtime library programs link")
-    parser.add_argument("--mode", choices=["plain", "asan", "tcc"], default="plain")
+    parser.add_argument("--mode", choices=["plain", "asan", "tcc", "web"], default="plain")
     parser.add_argument("--line-directives", action="store_true",
                         help="program cases: build with line directives, report places masked")
     parser.add_argument("--codegen", choices=["standard", "fast"], default="standard",

@@ -20,7 +20,11 @@ namespace {
 // N program name, S subsystem switch, R runtime header directory.
 struct PRESET_TEXTS {
   std::string pre_exec, exec, options, include, link, system_libraries;
-  std::string link_options;  // the link's options after its inputs, for the Ninja build
+  std::string link_options;    // the link's options after its inputs, for the Ninja build
+  std::string script_setup;    // shell lines the script runs before Ninja
+  std::string program_suffix;  // of the linked file in the Ninja build
+  std::vector<std::string> side_outputs;  // suffixes of the files the link writes beside it
+  std::vector<std::string> link_files;    // read by the link: it runs again when one changes
 };
 
 struct SCRIPT_SYNTAX {
@@ -160,7 +164,64 @@ std::string library_argument(const std::string& lib) {
   return file_exists(lib) ? argument_path(lib) : lib;
 }
 
-// The gcc and tcc presets' script: Ninja on the build file beside it, silent on success (even
+// Emscripten for the web (wasm32, whose pointers are 32 bits wide like the native
+// target's): Emscripten's C library has a 32-bit wchar_t, so text literals are arrays of
+// UTF-16 units, as for tcc. The link writes the page NAME.html beside the NAME.js and
+// NAME.wasm it loads, which also run under node: the runtime folder's pre-js gives them
+// byte-exact standard streams, its library turns the stack check into the stack-overflow
+// report, and the runtime ends the program at its exit status (EXIT_RUNTIME). The debug
+// build keeps Emscripten's run-time assertions. Warnings are silenced, as for tcc: clang's
+// about the generated C (the header's deliberate packing, doubled parentheses) say nothing
+// about the program. A division by zero traps in WebAssembly, except where clang sees the
+// zero and would fold the undefined quotient away: the divisor check plants the trap there
+// too.
+//
+// For a page that runs from a file URL, `single_file = yes;` puts the module and the
+// script into NAME.html (browsers fetch nothing beside a page opened as a file); `embed`
+// names files the program opens (shaders, data), packed into the module at their path;
+// `web_page` replaces the runtime's page template.
+PRESET_TEXTS emcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax) {
+  const BUILD_SETTINGS& build = t.build;
+  PRESET_TEXTS p;
+  p.exec = "emcc";
+  p.options =
+      "-fno-strict-aliasing -fwrapv -w -fsanitize=integer-divide-by-zero "
+      "-fsanitize-trap=integer-divide-by-zero";
+  // As for gcc, the release build optimises across modules at the link (the engine's
+  // small vector functions are inlined into the game's: 2.5 times the frame rate).
+  p.options += build.debug ? " -O0 -g" : " -O2 -flto";
+  p.include = "-I" + syntax.quote(t.runtime_dir);
+  auto runtime_file = [&](const std::string& name) {
+    p.link_files.push_back(syntax.join(t.runtime_dir, name));
+    return syntax.quote(p.link_files.back());
+  };
+  // MINIFY_HTML=0: the page would go through htmlmin, which Debian does not package.
+  p.link_options =
+      "-sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sSTACK_OVERFLOW_CHECK=2 -sMINIFY_HTML=0";
+  p.link_options += " --pre-js " + runtime_file("kesl_web_pre.js");
+  // wasm-ld has no --defsym: a window program's empty arguments come from its own pre-js.
+  if (build.windows) p.link_options += " --pre-js " + runtime_file("kesl_web_window.js");
+  p.link_options += " --js-library " + runtime_file("kesl_web_library.js");
+  if (!build.web_page) {
+    p.link_options += " --shell-file " + runtime_file("kesl_web_shell.html");
+  } else {
+    p.link_files.push_back(*build.web_page);
+    p.link_options += " --shell-file " + syntax.quote(argument_path(*build.web_page));
+  }
+  for (const std::string& file : build.embedded_files) {
+    p.link_files.push_back(file);
+    p.link_options += " --embed-file " + syntax.quote(argument_path(file));
+  }
+  if (build.single_file) p.link_options += " -sSINGLE_FILE=1";
+  for (const std::string& dir : build.library_paths) p.link_options += " -L" + syntax.quote(dir);
+  // emcc runs its JavaScript optimiser under node, which finds Debian's acorn here.
+  p.script_setup = "NODE_PATH=\"${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs\"; export NODE_PATH\n";
+  p.program_suffix = ".html";
+  if (!build.single_file) p.side_outputs = {".js", ".wasm"};
+  return p;
+}
+
+// The gcc, tcc and emcc presets' script: Ninja on the build file beside it, silent on success (even
 // when there is nothing to do); Ninja's report of a failed compile, with the compiler's
 // messages, goes to standard error, as gcc's own messages did.
 bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& modules,
@@ -177,13 +238,18 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
   build.compiler = exec;
   build.options = options;
   build.include = preset.include;
-  build.program = syntax.join(t.output_dir, t.program_name);
+  build.program = syntax.join(t.output_dir, t.program_name) + preset.program_suffix;
+  script->program = build.program;
+  for (const std::string& suffix : preset.side_outputs)
+    build.side_outputs.push_back(syntax.join(t.output_dir, t.program_name) + suffix);
   build.link_options = preset.link_options;
   for (const std::string& lib : t.build.libraries) {
     build.libraries += (build.libraries.empty() ? "" : " ") + syntax.quote(library_argument(lib));
     if (file_exists(lib)) build.library_files.push_back(lib);
   }
   build.system_libraries = preset.system_libraries;
+  build.library_files.insert(build.library_files.end(), preset.link_files.begin(),
+                             preset.link_files.end());
   // gcc's lists name the C file in the temp folder first (tcc writes another form).
   if (t.build.compiler == "gcc")
     for (char c : temp)
@@ -196,6 +262,7 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
   script->ninja_path = syntax.join(t.temp_dir, "build.ninja");
   script->text = "#!/bin/sh\n";
   if (!pre_exec.empty()) script->text += pre_exec + " > /dev/null\n";
+  script->text += preset.script_setup;
   script->text +=
       "report=$(ninja --quiet -f " + syntax.quote(argument_path(script->ninja_path)) +
       " 2>&1)\n"
@@ -218,13 +285,15 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   const std::string& compiler = settings.compiler;
   std::string subsystem_switch = settings.windows ? "/SUBSYSTEM:WINDOWS" : "/SUBSYSTEM:CONSOLE";
   PRESET_TEXTS preset;
-  bool ninja = compiler == "gcc" || compiler == "tcc";
+  bool ninja = compiler == "gcc" || compiler == "tcc" || compiler == "emcc";
   if (compiler == "vc70" || compiler == "vc71" || compiler == "vc80")
     preset = visual_studio_preset(compiler.substr(2), t, syntax, subsystem_switch);
   else if (compiler == "gcc")
     preset = gcc_preset(t, syntax, settings.windows, settings.debug);
   else if (compiler == "tcc")
     preset = tcc_preset(t, syntax, settings.windows);
+  else if (compiler == "emcc")
+    preset = emcc_preset(t, syntax);
   std::string pre_exec = settings.pre_exec.value_or(preset.pre_exec);
   std::string exec = settings.exec.value_or(preset.exec);
   std::string options = settings.options.value_or(preset.options);
@@ -234,6 +303,7 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   script->path = syntax.join(t.temp_dir, batch_name);
   script->ninja_path.clear();
   script->ninja_text.clear();
+  script->program.clear();
   if (ninja && form == SCRIPT_POSIX_SH)
     return make_ninja_build(t, modules, preset, exec, options, pre_exec, syntax, script, errors);
 
@@ -356,7 +426,8 @@ bool run_build(COMPILER_CONTEXT& context) {
   }
   // The Ninja build names the program it makes; a build without a preset may make
   // anything.
-  std::string problem = script.ninja_path.empty() ? "" : program_problem(state, script, program);
+  std::string problem =
+      script.ninja_path.empty() ? "" : program_problem(state, script, script.program);
   if (!problem.empty()) {
     std::cerr << "kesl: " << problem << " although its commands succeeded" << std::endl;
     context.out() << "ERROR: Compilation failed" << std::endl;

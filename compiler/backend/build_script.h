@@ -20,6 +20,7 @@ struct BUILD_SCRIPT {
   std::string text;        // every line with its line end
   std::string ninja_path;  // the gcc preset's build file; empty for the other forms
   std::string ninja_text;
+  std::string program;  // the file the Ninja build links (the emcc preset's page); empty without
 };
 
 // Forms the script from the target settings and the generated modules. On a settings

@@ -61,6 +61,7 @@ bool make_ninja_file(const NINJA_BUILD& b, std::string* text, std::string* bad) 
                                       b.libraries,  b.system_libraries};
   checked.insert(checked.end(), b.units.begin(), b.units.end());
   checked.insert(checked.end(), b.library_files.begin(), b.library_files.end());
+  checked.insert(checked.end(), b.side_outputs.begin(), b.side_outputs.end());
   for (const std::string& item : checked) {
     if (has_line_break(item)) {
       *bad = item;
@@ -107,6 +108,10 @@ bool make_ninja_file(const NINJA_BUILD& b, std::string* text, std::string* bad) 
                         response_file_argument(b.object_dir + "/" + unit + ".o");
   }
   std::string program = ninja_path(b.program);
+  if (!b.side_outputs.empty()) {
+    program += " |";
+    for (const std::string& output : b.side_outputs) program += " " + ninja_path(output);
+  }
   t += "build " + program + ": link" + objects;
   if (!b.library_files.empty()) {
     t += " |";

@@ -17,6 +17,7 @@ struct NINJA_BUILD {
   std::string source_dir;                  // holds the generated C files
   std::vector<std::string> units;          // source_dir/UNIT.c compiles to object_dir/UNIT.o
   std::string program;                     // the linked program
+  std::vector<std::string> side_outputs;   // files the link writes beside it
   std::string link_options;                // after the objects
   std::string libraries;                   // after link_options
   std::vector<std::string> library_files;  // relinks when one of these changes

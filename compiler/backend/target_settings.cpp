@@ -14,9 +14,12 @@ const CHOICE_KEY CODEGEN_KEY{
 const CHOICE_KEY COMPILATION_KEY{
     "compilationType", {"multiple", "single"}, "ERROR: Unknown compilation type '"};
 const CHOICE_KEY SUBSYSTEM_KEY{"subsystem", {"console", "windows"}, "ERROR: Unknown subsytem '"};
-const CHOICE_KEY COMPILER_KEY{
-    "compiler", {"", "vc70", "vc71", "vc80", "gcc", "tcc"}, "ERROR: Unknown compiler type '"};
+const CHOICE_KEY COMPILER_KEY{"compiler",
+                              {"", "vc70", "vc71", "vc80", "gcc", "tcc", "emcc"},
+                              "ERROR: Unknown compiler type '"};
 const CHOICE_KEY BUILD_TYPE_KEY{"build", {"release", "debug"}, "ERROR: Unknown build type '"};
+const CHOICE_KEY SINGLE_FILE_KEY{
+    "single_file", {"no", "yes"}, "ERROR: single_file must be yes or no, not '"};
 
 std::optional<std::string> given_value(const PROJECT_SETTINGS* section, std::string_view key) {
   const PROJECT_SETTINGS* found = find_setting(section, key);
@@ -67,7 +70,13 @@ BUILD_SETTINGS read_build_settings(const PROJECT_SETTINGS* section) {
   build.windows = choice(SUBSYSTEM_KEY) == 1;
   int compiler = choice(COMPILER_KEY);
   if (compiler >= 0) build.compiler = COMPILER_KEY.choices[compiler];
-  if (build.compiler == "gcc") build.debug = choice(BUILD_TYPE_KEY) == 1;
+  if (build.compiler == "gcc" || build.compiler == "emcc")
+    build.debug = choice(BUILD_TYPE_KEY) == 1;
+  if (build.compiler == "emcc") {
+    build.single_file = choice(SINGLE_FILE_KEY) == 1;
+    build.web_page = given_value(section, "web_page");
+    build.embedded_files = values_of(section, "embed");
+  }
   build.pre_exec = given_value(section, "pre_exec");
   build.exec = given_value(section, "exec");
   build.options = given_value(section, "options");
@@ -104,6 +113,7 @@ bool resolve_target_settings(const PROJECT_SETTINGS* settings_root, TARGET_SETTI
   target->line_directives = line_directives == 1;
   target->fast_code = codegen == 1;
   target->build = read_build_settings(section);
-  target->text_as_units = target->build.compiler == "tcc";
+  // tcc's and Emscripten's wchar_t are 32 bits wide: their literals are written as units.
+  target->text_as_units = target->build.compiler == "tcc" || target->build.compiler == "emcc";
   return true;
 }

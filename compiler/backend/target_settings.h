@@ -14,9 +14,14 @@ struct PROJECT_SETTINGS;
 // The native build's keys. They are read with the rest, but a rejected one is reported
 // where the build would start, once the modules have compiled: `error` holds its line.
 struct BUILD_SETTINGS {
-  std::string compiler;  // the preset: empty (none), vc70, vc71, vc80, gcc or tcc
+  std::string compiler;  // the preset: empty (none), vc70, vc71, vc80, gcc, tcc or emcc
   bool windows = false;  // subsystem = windows
-  bool debug = false;    // build = debug, for the gcc preset
+  bool debug = false;    // build = debug, for the gcc and emcc presets
+  // The emcc preset's page: all in NAME.html (single_file = yes), its template
+  // (web_page), the files packed into the module (every `embed`, in file order).
+  bool single_file = false;
+  std::optional<std::string> web_page;
+  std::vector<std::string> embedded_files;
   // A value the project gives replaces the preset's; an absent one keeps it.
   std::optional<std::string> pre_exec, exec, options, batch_name;
   std::string options_add;

@@ -122,6 +122,11 @@ int rand(void) {
   return scaled >= RAND_MAX ? RAND_MAX : (int)lround(scaled);
 }
 
+/* The runtime seeds the rand() this file replaces: the seed has nothing to act on.
+ * Defined beside rand() because C libraries that keep both in one object (Emscripten's)
+ * would otherwise bring in a second rand() with their srand(). */
+void srand(unsigned seed) { (void)seed; }
+
 static void calibrate_random(void) {
   g_calibrating = 1;
   double unit = __kesl__random();

@@ -255,6 +255,59 @@ TEST_F(BuildScriptTest, TccPresetBuildsThroughNinja) {
     EXPECT_NE(s.ninja_text.find(line), std::string::npos) << line << "\n" << s.ninja_text;
 }
 
+// The emcc preset runs the same Ninja build with Emscripten: the link writes the page and,
+// beside it, the script and module that run under node; it reruns when the runtime's web
+// files change. `build` and `options_add` work as for gcc; a window program takes its
+// empty arguments from a pre-js, as wasm-ld has no --defsym.
+TEST_F(BuildScriptTest, EmccPresetLinksAPageThroughNinja) {
+  const std::string release =
+      "\noptions = -fno-strict-aliasing -fwrapv -w "
+      "-fsanitize=integer-divide-by-zero -fsanitize-trap=integer-divide-by-zero -O2 -flto";
+  const std::string web_files =
+      " --pre-js '../runtime/kesl_web_pre.js' --js-library '../runtime/kesl_web_library.js' "
+      "--shell-file '../runtime/kesl_web_shell.html'";
+  struct ROW {
+    ENTRIES entries;
+    std::string line;
+  } rows[] = {
+      {{}, release + "\n"},
+      {{{"build", "debug"}}, release.substr(0, release.size() - 10) + " -O0 -g\n"},
+      {{{"options_add", "-DX"}}, release + " -DX\n"},
+      {{}, "\ncc = emcc\n"},
+      {{{"compiler_launcher", "ccache"}}, "\nlauncher = ccache\n"},
+      {{},
+       "\nlink_options = -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sSTACK_OVERFLOW_CHECK=2 "
+       "-sMINIFY_HTML=0" +
+           web_files + "\n"},
+      {{{"subsystem", "windows"}},
+       " --pre-js '../runtime/kesl_web_pre.js' --pre-js '../runtime/kesl_web_window.js' "},
+      {{{"lib", "rt.a"}}, "\nlibraries = 'rt.a'\n"},
+      {{},
+       "\nbuild out/demo.html | out/demo.js out/demo.wasm: link $builddir/m.o "
+       "$builddir/_typeinfo.o | ../runtime/kesl_web_pre.js ../runtime/kesl_web_library.js "
+       "../runtime/kesl_web_shell.html\n"},
+  };
+  for (const ROW& row : rows) {
+    ENTRIES entries(row.entries);
+    entries.insert(entries.begin(), {"compiler", "emcc"});
+    TARGET_SETTINGS t = target(entries);
+    t.runtime_dir = "../runtime";
+    BUILD_SCRIPT s;
+    std::ostringstream errors;
+    ASSERT_TRUE(make_build_script(t, {"m"}, SCRIPT_POSIX_SH, &s, errors)) << errors.str();
+    EXPECT_NE(s.ninja_text.find(row.line), std::string::npos) << row.line << "\n" << s.ninja_text;
+    EXPECT_EQ(s.text,
+              "#!/bin/sh\nNODE_PATH=\"${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs\"; "
+              "export NODE_PATH\n" +
+                  ninja_run("tmp/build.ninja"));
+  }
+  TARGET_SETTINGS t = target({{"compiler", "emcc"}, {"build", "fast"}});
+  BUILD_SCRIPT s;
+  std::ostringstream errors;
+  EXPECT_FALSE(make_build_script(t, {"m"}, SCRIPT_POSIX_SH, &s, errors));
+  EXPECT_EQ(errors.str(), "ERROR: Unknown build type 'fast'\n");
+}
+
 TEST_F(BuildScriptTest, GccPreExecRunsBeforeNinja) {
   TARGET_SETTINGS t = target({{"compiler", "gcc"}, {"pre_exec", "true"}, {"batch_name", "b.sh"}});
   EXPECT_EQ(script(t, SCRIPT_POSIX_SH),

@@ -28,9 +28,9 @@ Blocks carry attributes after the language word of their info string:
   sh install, kslproj install    run by the install test, not here
   text stdout [nofinalnewline]   the exact standard output of the sh block before it
 
-The scratch tree is laid out like a clone: SCRATCH/kesl_runtime, SCRATCH/build/{bin,lib},
-the source tree's examples/, demo/ and docs/, and one folder per program under
-SCRATCH/docs-programs/NAME. Every failure names the page, the block's line and a diff.
+The scratch tree is laid out like a clone: SCRATCH/kesl_runtime, SCRATCH/build/{bin,lib}
+(with every --library beside the runtime), the source tree's examples/, demo/, docs/ and
+game/, and one folder per program under SCRATCH/docs-programs/NAME. Every failure names the page, the block's line and a diff.
 """
 import argparse
 import difflib
@@ -137,8 +137,10 @@ def make_scratch(args):
     shutil.copytree(args.runtime_dir, os.path.join(scratch, "kesl_runtime"))
     shutil.copy(args.kesl, os.path.join(scratch, "build", "bin", "kesl"))
     shutil.copy(args.runtime_lib, os.path.join(scratch, "build", "lib", "libkesl_runtime.a"))
+    for library in args.library:
+        shutil.copy(library, os.path.join(scratch, "build", "lib", os.path.basename(library)))
     ignore = shutil.ignore_patterns("tmp", "out")
-    for folder in ("examples", "demo", "docs"):
+    for folder in ("examples", "demo", "docs", "game"):
         source = os.path.join(args.source_dir, folder)
         if os.path.isdir(source):
             shutil.copytree(source, os.path.join(scratch, folder), ignore=ignore)
@@ -368,6 +370,8 @@ def main():
     parser.add_argument("--runtime-lib", required=True)
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--scratch", required=True)
+    parser.add_argument("--library", action="append", default=[],
+                        help="a further library copied into SCRATCH/build/lib (repeatable)")
     parser.add_argument("page")
     args = parser.parse_args()
 

@@ -2,7 +2,7 @@
 """Compiles and runs random programs and compares each with its model's output.
 
 run_programs.py --kesl KESL --runtime-dir DIR --runtime-lib LIB --work DIR
-                [--runtime-asan-lib LIB] [--modes M,M,...] [--asan]
+                [--runtime-asan-lib LIB] [--runtime-wasm-lib LIB] [--modes M,M,...] [--asan]
                 [--first SEED] [--count N] [--jobs J] [--keep] [--summary FILE]
 
 Every program must compile with no diagnostic and build in every mode, and each build
@@ -16,8 +16,9 @@ reproduced by hand.
 
 The modes: release (the gcc preset), debug (`build = debug;`), fast (`codegen = fast;`),
 lines (`line_directives = yes;`), tcc (`compiler = tcc;`), asan (AddressSanitizer, with
---runtime-asan-lib) and fast_asan. --asan alone runs the asan mode with --runtime-lib as
-the sanitizer runtime (the former form of the command).
+--runtime-asan-lib), fast_asan and web (`compiler = emcc;` with --runtime-wasm-lib, run
+under node). --asan alone runs the asan mode with --runtime-lib as the sanitizer runtime
+(the former form of the command).
 """
 import argparse
 import os
@@ -46,11 +47,12 @@ MODES = {
     "tcc": (["compiler = tcc;"], False),
     "asan": ([f'options = "{ASAN_OPTIONS}";'], True),
     "fast_asan": ([f'options = "{ASAN_OPTIONS}";', "codegen = fast;"], True),
+    "web": (["compiler = emcc;"], False),
 }
 
 
 def project_text(runtime_dir, runtime_lib, settings):
-    compiler = "tcc" if "compiler = tcc;" in settings else "gcc"
+    compiler = next((c for c in ("tcc", "emcc") if f"compiler = {c};" in settings), "gcc")
     lines = [s for s in settings if not s.startswith("compiler")]
     body = "".join(f"    {s}\n" for s in lines)
     return ("project {\n  name = program;\n  module = \"main.kesl\";\n"
@@ -98,6 +100,8 @@ def build_and_run(work, mode, source, stdin_text, program_args, args, status):
     folder.mkdir(parents=True)
     (folder / "main.kesl").write_text(source)
     library = args.runtime_asan_lib if asan else args.runtime_lib
+    if mode == "web":
+        library = args.runtime_wasm_lib
     (folder / "project.kslproj").write_text(project_text(args.runtime_dir, library, settings))
     compiled = subprocess.run([args.kesl, "project.kslproj"], cwd=folder, capture_output=True, text=True)
     if compiled.returncode != 0:
@@ -107,7 +111,8 @@ def build_and_run(work, mode, source, stdin_text, program_args, args, status):
     leaks = 1 if status == 0 else 0
     env = dict(os.environ, ASAN_OPTIONS=f"detect_leaks={leaks}:abort_on_error=0")
     try:
-        ran = subprocess.run(["./out/program"] + program_args, cwd=folder, capture_output=True,
+        program = ["node", "out/program.js"] if mode == "web" else ["./out/program"]
+        ran = subprocess.run(program + program_args, cwd=folder, capture_output=True,
                              env=env, input=stdin_text.encode(), timeout=60)
     except subprocess.TimeoutExpired:
         return RESULT("run", "did not end within 60 s")
@@ -184,6 +189,7 @@ def main():
     parser.add_argument("--runtime-dir", required=True)
     parser.add_argument("--runtime-lib", required=True)
     parser.add_argument("--runtime-asan-lib")
+    parser.add_argument("--runtime-wasm-lib", help="the runtime's wasm32 build, for the web mode")
     parser.add_argument("--work", required=True)
     parser.add_argument("--modes", default=None,
                         help="comma-separated; default all seven (release alone without --runtime-asan-lib)")
@@ -198,17 +204,22 @@ def main():
     if args.asan:
         args.modes, args.runtime_asan_lib = "asan", args.runtime_lib
     # Without a sanitizer runtime, the release build alone (the former form of the command).
-    default = ",".join(MODES) if args.runtime_asan_lib else "release"
+    default = ",".join(m for m in MODES if m != "web" or args.runtime_wasm_lib) \
+        if args.runtime_asan_lib else "release"
     args.modes = (args.modes or default).split(",")
     for mode in args.modes:
         if mode not in MODES:
             parser.error(f"unknown mode {mode}")
         if MODES[mode][1] and not args.runtime_asan_lib:
             parser.error(f"mode {mode} needs --runtime-asan-lib")
+        if mode == "web" and not args.runtime_wasm_lib:
+            parser.error("mode web needs --runtime-wasm-lib")
     args.runtime_dir = str(Path(args.runtime_dir).resolve())
     args.runtime_lib = str(Path(args.runtime_lib).resolve())
     if args.runtime_asan_lib:
         args.runtime_asan_lib = str(Path(args.runtime_asan_lib).resolve())
+    if args.runtime_wasm_lib:
+        args.runtime_wasm_lib = str(Path(args.runtime_wasm_lib).resolve())
     args.kesl = str(Path(args.kesl).resolve())
     seeds = range(args.first, args.first + args.count)
     start = time.time()
