@@ -73,6 +73,16 @@ const BODY* body_at(const std::vector<BODY>& bodies, int line) {
   return best;
 }
 
+// The body spanning `line`, else the one that starts nearest above it: a line after the
+// last statement of a body (before its closing brace) is in no body's span of lines.
+const BODY* body_at_or_above(const std::vector<BODY>& bodies, int line) {
+  if (const BODY* body = body_at(bodies, line)) return body;
+  const BODY* best = nullptr;
+  for (const BODY& b : bodies)
+    if (b.first_line <= line && (!best || b.first_line > best->first_line)) best = &b;
+  return best;
+}
+
 // The type declared in the module nearest above `line`.
 const TYPE* type_above(const MODULE& module, int line) {
   const TYPE* best = nullptr;
@@ -351,6 +361,30 @@ std::optional<SCANNED_TOKEN> identifier_at(const std::vector<SCANNED_TOKEN>& tok
   return t;
 }
 
+std::string without_statement_at(const std::string& text, size_t cursor) {
+  cursor = std::min(cursor, text.size());
+  size_t line_end = text.find('\n', cursor);
+  if (line_end == std::string::npos) line_end = text.size();
+  size_t from = 0, to = line_end;
+  for (const SCANNED_TOKEN& t : scan_tokens(text)) {
+    bool statement_end =
+        t.kind == TOKEN_SEMICOLON || t.kind == TOKEN_LBRACE || t.kind == TOKEN_RBRACE;
+    if (t.offset + t.text.size() <= cursor) {
+      if (statement_end) from = t.offset + t.text.size();
+    } else if (t.offset >= cursor && t.offset < line_end && t.kind != TOKEN_SEMICOLON &&
+               statement_end) {
+      to = t.offset;
+      break;
+    } else if (t.offset >= line_end) {
+      break;
+    }
+  }
+  std::string blanked = text;
+  for (size_t i = from; i < to; ++i)
+    if (blanked[i] != '\n') blanked[i] = ' ';
+  return blanked;
+}
+
 std::optional<SYMBOL_TARGET> resolve_name(const CHECKED_PROJECT& project, const std::string& module,
                                           int line, const std::string& name) {
   MODEL_NAMES names(project);
@@ -438,7 +472,7 @@ std::vector<COMPLETION> completions(const CHECKED_PROJECT& project, const std::s
     std::optional<SYMBOL_TARGET> target = resolve_name(project, module, line, *receiver);
     if (!target) {
       std::vector<BODY> bodies = bodies_of(*m);
-      target = visible_value(body_at(bodies, line), line, module, *receiver);
+      target = visible_value(body_at_or_above(bodies, line), line, module, *receiver);
     }
     if (!target || indexes > target->member_rank) return out;
     if (target->member_rank > indexes)

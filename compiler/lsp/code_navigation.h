@@ -26,6 +26,12 @@ struct SCANNED_TOKEN {
 std::vector<SCANNED_TOKEN> scan_tokens(const std::string& text);
 // The identifier touching `offset` (inside it or right after it), if any.
 std::optional<SCANNED_TOKEN> identifier_at(const std::vector<SCANNED_TOKEN>& tokens, size_t offset);
+// The text with the statement being typed at `cursor` made blank: from the end of the
+// statement before it (a ";", "{" or "}") to the end of the cursor's line, short of a
+// brace after the cursor. Every blanked byte but a line feed becomes a space, so lines
+// and offsets stay where they were. A statement left at "b." does not parse; without it
+// the rest of the text may check, with the locals declared above the cursor.
+std::string without_statement_at(const std::string& text, size_t cursor);
 
 enum SYMBOL_KIND : int {
   SYMBOL_TYPE,

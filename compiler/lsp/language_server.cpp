@@ -324,8 +324,7 @@ void LANGUAGE_SERVER::note_check(const std::string& path) {
     pending_checks_.push_back(path);
 }
 
-void LANGUAGE_SERVER::recheck(const std::string& path, std::vector<JSON>& out) {
-  BUFFER_LOOKUP buffers = [this](const std::string& p) { return buffer_of(p); };
+PROJECT_PLAN LANGUAGE_SERVER::plan_of(const std::string& path) const {
   PROJECT_PLAN plan;
   if (path.size() > 8 && path.compare(path.size() - 8, 8, ".kslproj") == 0) {
     const std::string* text = buffer_of(path);
@@ -333,9 +332,25 @@ void LANGUAGE_SERVER::recheck(const std::string& path, std::vector<JSON>& out) {
       plan = PROJECT_PLAN{};
       plan.project_file = path;  // checked only to report why it does not load
     }
-  } else {
-    plan = plan_for_source(path, workspace_root_, buffers);
+    return plan;
   }
+  return plan_for_source(path, workspace_root_,
+                         [this](const std::string& p) { return buffer_of(p); });
+}
+
+std::shared_ptr<CHECKED_PROJECT> LANGUAGE_SERVER::check_with_text(
+    const std::string& path, std::shared_ptr<const TEXT_DOCUMENT> text) const {
+  BUFFER_LOOKUP buffers = [&](const std::string& p) {
+    return p == path ? &text->text() : buffer_of(p);
+  };
+  return check_project(plan_of(path), buffers, [&](const std::string& p) {
+    return p == path ? text : shared_buffer_of(p);
+  });
+}
+
+void LANGUAGE_SERVER::recheck(const std::string& path, std::vector<JSON>& out) {
+  BUFFER_LOOKUP buffers = [this](const std::string& p) { return buffer_of(p); };
+  PROJECT_PLAN plan = plan_of(path);
   std::string key = plan.project_file.empty() ? path : plan.project_file;
   std::shared_ptr<CHECKED_PROJECT> checked =
       check_project(plan, buffers, [this](const std::string& p) { return shared_buffer_of(p); });
@@ -434,9 +449,10 @@ LANGUAGE_SERVER::PLACE LANGUAGE_SERVER::place_of(const JSON& params, bool need_c
   if (!state.latest) return place;
   place.project = state.latest;
   place.module = state.latest->module_of_file(document->second.path);
+  const MODULE* m = state.latest->module_named(place.module);
+  place.latest_checked = m && m->state >= MODULE_CHECKED;
   if (need_checked_module && !place.module.empty()) {
-    const MODULE* m = state.latest->module_named(place.module);
-    if ((!m || m->state < MODULE_CHECKED) && state.last_checked.count(place.module))
+    if (!place.latest_checked && state.last_checked.count(place.module))
       place.project = state.last_checked[place.module];
   }
   return place;
@@ -551,8 +567,21 @@ JSON LANGUAGE_SERVER::completion(const JSON& params) {
     if (receiver.empty()) return items;
   }
   int line = text.position_at(at).line + 1;
-  for (const COMPLETION& c : completions(*place.project, place.module, line,
-                                         receiver.empty() ? nullptr : &receiver, indexes))
+  const std::string* receiver_name = receiver.empty() ? nullptr : &receiver;
+  std::vector<COMPLETION> found;
+  if (receiver_name && !place.latest_checked) {
+    // The buffer does not check with the "." being typed, and the last model that did may
+    // not know the receiver (a local added since, lines moved). Checked once more without
+    // that statement, the buffer's own declarations above the cursor answer.
+    auto without = std::make_shared<TEXT_DOCUMENT>(without_statement_at(t, at));
+    std::shared_ptr<CHECKED_PROJECT> repaired = check_with_text(place.document->path, without);
+    const MODULE* m = repaired->module_named(place.module);
+    if (m && m->state >= MODULE_CHECKED)
+      found = completions(*repaired, place.module, line, receiver_name, indexes);
+  }
+  if (found.empty())
+    found = completions(*place.project, place.module, line, receiver_name, indexes);
+  for (const COMPLETION& c : found)
     items.push_back({{"label", c.label}, {"kind", completion_kind(c.kind)}, {"detail", c.detail}});
   return items;
 }

@@ -69,6 +69,12 @@ class LANGUAGE_SERVER {
   JSON document_symbols(const JSON& params);
   JSON completion(const JSON& params);
 
+  // The project a check of the file at `path` covers, found as the compiler would.
+  PROJECT_PLAN plan_of(const std::string& path) const;
+  // A check of the file's project with `text` in place of the file's buffer; nothing is
+  // published and no state kept.
+  std::shared_ptr<CHECKED_PROJECT> check_with_text(const std::string& path,
+                                                   std::shared_ptr<const TEXT_DOCUMENT> text) const;
   // Re-checks the project of the file at `path` and appends its diagnostics.
   void recheck(const std::string& path, std::vector<JSON>& out);
   // Runs the checks that opens, changes and closes have noted, each file's once.
@@ -81,6 +87,7 @@ class LANGUAGE_SERVER {
     std::shared_ptr<CHECKED_PROJECT> project;
     std::string module;
     const DOCUMENT* document = nullptr;
+    bool latest_checked = false;  // the module's latest text checked (parsed and declared)
   };
   PLACE place_of(const JSON& params, bool need_checked_module);
   // The identifier under a request's cursor and what it names, defined in the .cpp.

@@ -119,6 +119,41 @@ class Requests(ServerCase):
         for name in ["p", "said", "total", "args", "Player", "Referee", "twice", "main", "int"]:
             self.assertIn(name, in_scope)
 
+    def test_completion_on_locals_only_in_the_buffer(self):
+        # The declaration and the "." arrive in one edit: the text does not parse, and the
+        # last model that checked has never seen the receiver (or saw it with another type).
+        original = open(PLAY).read()
+        referee = ["hits", "rounds"]
+        # (text replacing "  p.score = total;", 0-based line and character of the cursor)
+        cases = [
+            ("  Referee q = new Referee();\n  q.", (6, 4), referee),  # statements follow
+            ("  Referee q = new Referee();\n  q.ro", (6, 6), referee),  # a member half typed
+            ("  Referee q = new Referee(); q.", (5, 31), referee),  # on the declaration's line
+            ("  Referee q = new Referee();\n  int n = twice(q.)", (6, 18), referee),  # in a call
+            ("  Referee q = new Referee();\n\n\n  if (total > 0) { q. }", (8, 21), referee),
+            ("  Referee[] qs = new Referee[2];\n  qs[0].", (6, 8), referee),  # an element
+        ]
+        for replacement, (line, character), expected in cases:
+            with self.subTest(replacement=replacement):
+                self.client.change(PLAY, original.replace("  p.score = total;", replacement))
+                self.assertNotEqual(self.client.diagnostics_for(path_uri(PLAY)), [])
+                items = self.client.request("textDocument/completion",
+                                            position(PLAY, line, character))["result"]
+                self.assertEqual([item["label"] for item in items], expected)
+        # At the end of the body, before its closing brace.
+        at_end = original.replace("  return 0;\n", "  return 0;\n  Referee q = new Referee();\n  q.\n")
+        self.client.change(PLAY, at_end)
+        self.client.diagnostics_for(path_uri(PLAY))
+        items = self.client.request("textDocument/completion", position(PLAY, 8, 4))["result"]
+        self.assertEqual([item["label"] for item in items], referee)
+        # A local renamed in the same edit: the buffer's type answers, not the stale model's.
+        renamed = original.replace("  Player p;", "  Referee p = new Referee();").replace(
+            "  p.score = total;", "  p.")
+        self.client.change(PLAY, renamed.replace("p.add(twice(3), said)", "0"))
+        self.client.diagnostics_for(path_uri(PLAY))
+        items = self.client.request("textDocument/completion", position(PLAY, 5, 4))["result"]
+        self.assertEqual([item["label"] for item in items], referee)
+
     def test_diagnostics_follow_edits_with_notes(self):
         original = open(PLAY).read()
         # A second main clashes with the first: the message has a note on the first.
