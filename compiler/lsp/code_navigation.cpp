@@ -23,6 +23,12 @@ class MODEL_NAMES {
   std::optional<NAME_POOL_SCOPE> scope_;
 };
 
+// Which of the identifiers `name` on its line a request is about, and how many there are.
+struct NAME_ON_LINE {
+  int occurrence = -1;
+  int count = 0;
+};
+
 // One list of intermediate code and where it belongs.
 struct BODY {
   const METHOD* method = nullptr;  // null for a field initialiser
@@ -167,6 +173,9 @@ SYMBOL_TARGET parameter_target(const METHOD* m, size_t index) {
                       mode_text(p.mode) + descriptor_text(p.type) + " " + name_text(p.name));
 }
 
+// A local declaration; one whose value lives across a relax is moved to the relax stack.
+bool is_local(const INSTRUCTION& i) { return i.opcode == OP_LOCAL || i.opcode == OP_RELAX_LOCAL; }
+
 SYMBOL_TARGET local_target(const std::string& module, const INSTRUCTION& local) {
   return value_target(SYMBOL_LOCAL, module, local.line, name_text(local.name), local.descriptor,
                       descriptor_text(local.descriptor) + " " + name_text(local.name));
@@ -180,6 +189,48 @@ SYMBOL_TARGET step_target(const TYPE* owner, const NODE* step) {
   t.name = name_text(step->name);
   t.description = "step " + type_text(owner) + "." + t.name;
   return t;
+}
+
+// A step declared in a body (a subauto's, or a function's with steps): such steps are
+// found in the body's syntax tree, not in the type's list.
+const NODE* step_in_tree(const NODE* tree, const std::string& name) {
+  std::vector<const NODE*> pending{tree};
+  while (!pending.empty()) {
+    const NODE* node = pending.back();
+    pending.pop_back();
+    for (; node; node = node->next) {
+      bool step = node->kind == NODE_STEP || node->kind == NODE_LOOP || node->kind == NODE_FIXED;
+      if (step && name_text(node->name) == name) return node;
+      if (node->child) pending.push_back(node->child);
+    }
+  }
+  return nullptr;
+}
+
+// A step declared in the body of `m` (a subauto, or a function or method with steps),
+// named after the function or the type that owns the method.
+std::optional<SYMBOL_TARGET> step_of_body(const METHOD* m, const std::string& name) {
+  if (!m || !m->body) return std::nullopt;
+  const NODE* step = step_in_tree(m->body->child, name);
+  if (!step) return std::nullopt;
+  SYMBOL_TARGET t;
+  t.kind = SYMBOL_STEP;
+  t.module = module_name(m->module);
+  t.line = step->line;
+  t.name = name;
+  std::string owner = m->kind == METHOD_FUNCTION ? name_text(m->name) : type_text(m->owner_type());
+  t.description = "step " + owner + "." + name;
+  return t;
+}
+
+// The step `name` of the body that holds the line, else of any of the type's subautos.
+std::optional<SYMBOL_TARGET> step_in_bodies(const TYPE* type, const std::string& name,
+                                            const METHOD* preferred) {
+  if (auto found = step_of_body(preferred, name)) return found;
+  if (type)
+    for (const SUBAUTO& subauto : type->subautos)
+      if (auto found = step_of_body(subauto.method, name)) return found;
+  return std::nullopt;
 }
 
 const FIELD* field_named(const TYPE* type, const std::string& name) {
@@ -200,11 +251,11 @@ std::optional<SYMBOL_TARGET> from_instruction(const BODY& body, const INSTRUCTIO
         if (index < i.method->params.size()) return parameter_target(i.method, index);
       } else {
         size_t index = static_cast<size_t>(i.operands[0]);
-        if (index < code.size() && code[index].opcode == OP_LOCAL)
-          return local_target(module, code[index]);
+        if (index < code.size() && is_local(code[index])) return local_target(module, code[index]);
       }
       break;
     case OP_LOCAL:
+    case OP_RELAX_LOCAL:
       if (name_text(i.name) == name) return local_target(module, i);
       break;
     case OP_MEMBER: {
@@ -214,6 +265,14 @@ std::optional<SYMBOL_TARGET> from_instruction(const BODY& body, const INSTRUCTIO
       if (has_members(type))
         if (const FIELD* f = field_named(type, name)) return field_target(type, *f);
       break;
+    }
+    case OP_ARRAY_LENGTH: {
+      if (name != "length") break;  // the instruction names no member
+      size_t array = i.operands.empty() ? code.size() : static_cast<size_t>(i.operands[0]);
+      if (array >= code.size()) break;
+      return value_target(SYMBOL_FIELD, "", -1, name, i.descriptor,
+                          descriptor_text(i.descriptor) + " " +
+                              descriptor_text(code[array].descriptor) + ".length");
     }
     case OP_CALL:
     case OP_METHOD_CALL:
@@ -226,9 +285,18 @@ std::optional<SYMBOL_TARGET> from_instruction(const BODY& body, const INSTRUCTIO
         return i.method->line > 0 ? method_target(i.method) : type_target(i.method->owner_type());
       if (i.method && name_text(i.method->name) == name) return method_target(i.method);
       break;
+    case OP_SEND:
+    case OP_POST:
+      // A subauto as the destination (`post e to lamp.watcher;`).
+      if (i.method && i.method->kind == METHOD_AUTO && name_text(i.method->name) == name)
+        return method_target(i.method);
+      break;
     case OP_SUBSCRIBE:
     case OP_SUBSCRIBE_QUEUED:
     case OP_UNSUBSCRIBE: {
+      // The subscriber's handler when it is named: a subauto (`update += ball.part;`).
+      if (i.method && i.method->kind == METHOD_AUTO && name_text(i.method->name) == name)
+        return method_target(i.method);
       // `s.notes += l;`: the out list is named by the instruction, its owner by the first
       // operand (none for the automaton's own list), wherever the owner is declared.
       if (name_text(i.name) != name || i.operands.empty()) break;
@@ -255,8 +323,26 @@ const TYPE* named_type(const INSTRUCTION& i, const std::string& name) {
   return type && type->module && type_text(type) == name ? type : nullptr;
 }
 
+// Member reads named alike on one line (`a.length + b[0].length`) are told apart by
+// order: when the line holds as many identifiers `name` as the code reads members so
+// named, the n-th identifier is the n-th read.
+std::optional<SYMBOL_TARGET> nth_member_read(const BODY& body, int line, const std::string& module,
+                                             const std::string& name, const NAME_ON_LINE& place) {
+  std::vector<const INSTRUCTION*> reads;
+  for (const INSTRUCTION& i : *body.code)
+    if (i.line == line && ((i.opcode == OP_MEMBER && name_text(i.name) == name) ||
+                           (i.opcode == OP_ARRAY_LENGTH && name == "length")))
+      reads.push_back(&i);
+  size_t n = static_cast<size_t>(place.occurrence);
+  if (reads.size() < 2 || reads.size() != static_cast<size_t>(place.count) || n >= reads.size())
+    return std::nullopt;
+  return from_instruction(body, *reads[n], module, name);
+}
+
 std::optional<SYMBOL_TARGET> from_code(const BODY& body, int line, const std::string& module,
-                                       const std::string& name) {
+                                       const std::string& name, const NAME_ON_LINE& place = {}) {
+  if (place.occurrence >= 0)
+    if (auto found = nth_member_read(body, line, module, name, place)) return found;
   for (const INSTRUCTION& i : *body.code)
     if (i.line == line)
       if (auto found = from_instruction(body, i, module, name)) return found;
@@ -266,6 +352,44 @@ std::optional<SYMBOL_TARGET> from_code(const BODY& body, int line, const std::st
   if (body.method && body.method->line == line)
     for (size_t p = 0; p < body.method->params.size(); ++p)
       if (name_text(body.method->params[p].name) == name) return parameter_target(body.method, p);
+  return std::nullopt;
+}
+
+// How many identifiers `name` the checked text holds on its 1-based line.
+int count_on_line(const CHECKED_PROJECT& project, const std::string& module, int line,
+                  const std::string& name) {
+  auto text = project.texts.find(module);
+  if (text == project.texts.end() || line <= 0 || line > text->second->line_count()) return 0;
+  const TEXT_DOCUMENT& document = *text->second;
+  size_t start = document.line_start(line - 1);
+  int count = 0;
+  for (const SCANNED_TOKEN& t :
+       scan_tokens(document.text().substr(start, document.line_end(line - 1) - start)))
+    count += t.kind == TOKEN_IDENTIFIER && t.text == name;
+  return count;
+}
+
+// The line a send or post statement on `line` records: the compiler takes it once the
+// statement is complete, at the token after its ";", which may be on a later line.
+int line_after_statement(const CHECKED_PROJECT& project, const std::string& module, int line) {
+  auto text = project.texts.find(module);
+  if (text == project.texts.end() || line <= 0) return line;
+  const TEXT_DOCUMENT& document = *text->second;
+  size_t start = document.line_start(line - 1);
+  bool ended = false;
+  for (const SCANNED_TOKEN& t : scan_tokens(document.text())) {
+    if (t.offset < start || t.kind == TOKEN_LINE_COMMENT || t.kind == TOKEN_BLOCK_COMMENT) continue;
+    if (ended) return document.position_at(t.offset).line + 1;
+    ended = t.kind == TOKEN_SEMICOLON;
+  }
+  return line;
+}
+
+std::optional<SYMBOL_TARGET> from_delivery(const BODY& body, int line, const std::string& module,
+                                           const std::string& name) {
+  for (const INSTRUCTION& i : *body.code)
+    if (i.line == line && (i.opcode == OP_SEND || i.opcode == OP_POST))
+      if (auto found = from_instruction(body, i, module, name)) return found;
   return std::nullopt;
 }
 
@@ -316,7 +440,7 @@ std::optional<SYMBOL_TARGET> visible_value(const BODY* body, int line, const std
   if (!body) return std::nullopt;
   const INSTRUCTION* latest = nullptr;
   for (const INSTRUCTION& i : *body->code)
-    if (i.opcode == OP_LOCAL && i.line <= line && name_text(i.name) == name) latest = &i;
+    if (is_local(i) && i.line <= line && name_text(i.name) == name) latest = &i;
   if (latest) return local_target(module, *latest);
   if (body->method)
     for (size_t p = 0; p < body->method->params.size(); ++p)
@@ -327,7 +451,7 @@ std::optional<SYMBOL_TARGET> visible_value(const BODY* body, int line, const std
 void add_scope(std::vector<COMPLETION>& out, const BODY* body, int line, const TYPE* owner) {
   if (body) {
     for (const INSTRUCTION& i : *body->code)
-      if (i.opcode == OP_LOCAL && i.line <= line)
+      if (is_local(i) && i.line <= line)
         add_completion(out, name_text(i.name), SYMBOL_LOCAL, descriptor_text(i.descriptor));
     if (body->method)
       for (const PARAM& p : body->method->params)
@@ -386,20 +510,30 @@ std::string without_statement_at(const std::string& text, size_t cursor) {
 }
 
 std::optional<SYMBOL_TARGET> resolve_name(const CHECKED_PROJECT& project, const std::string& module,
-                                          int line, const std::string& name) {
+                                          int line, const std::string& name, int occurrence) {
   MODEL_NAMES names(project);
   const MODULE* m = project.module_named(module);
   if (!m || !project.context) return std::nullopt;
   std::vector<BODY> bodies = bodies_of(*m);
   const BODY* body = body_at(bodies, line);
+  NAME_ON_LINE place;
+  if (occurrence >= 0) place = {occurrence, count_on_line(project, module, line, name)};
   if (body)
-    if (auto found = from_code(*body, line, module, name)) return found;
+    if (auto found = from_code(*body, line, module, name, place)) return found;
   for (const BODY& other : bodies)
     if (&other != body && other.first_line <= line && line <= other.last_line)
       if (auto found = from_code(other, line, module, name)) return found;
+  if (int later = line_after_statement(project, module, line); later != line)
+    for (const BODY& other : bodies)
+      if (other.first_line <= later && later <= other.last_line)
+        if (auto found = from_delivery(other, later, module, name)) return found;
+  // A variable the line's code does not mention: the operand of sizeof or typeof is
+  // checked without code. The local or parameter of that name visible there.
+  if (auto found = visible_value(body, line, module, name)) return found;
   const TYPE* owner = body && body->owner ? body->owner : type_above(*m, line);
   if (owner)
     if (auto found = member_of(owner, name)) return found;
+  if (auto found = step_in_bodies(owner, name, body ? body->method : nullptr)) return found;
   return global_named(*project.context, name);
 }
 

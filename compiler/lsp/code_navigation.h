@@ -60,9 +60,10 @@ struct SYMBOL_TARGET {
   int member_rank = 0;
 };
 
-// The declaration `name` refers to on 1-based `line` of `module`.
+// The declaration `name` refers to on 1-based `line` of `module`; `occurrence`, when
+// known, says which of the identifiers so named on the line (0 for the first).
 std::optional<SYMBOL_TARGET> resolve_name(const CHECKED_PROJECT& project, const std::string& module,
-                                          int line, const std::string& name);
+                                          int line, const std::string& name, int occurrence = -1);
 
 // Byte offset of the first identifier `name` on 1-based `line` of the module's checked
 // text (the line start when there is none).

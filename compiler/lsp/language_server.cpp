@@ -478,12 +478,17 @@ std::optional<LANGUAGE_SERVER::CURSOR_NAME> LANGUAGE_SERVER::name_at_cursor(cons
   PLACE place = place_of(params, false);
   if (!place.project || place.module.empty()) return std::nullopt;
   const TEXT_DOCUMENT& text = *place.document->text;
-  std::optional<SCANNED_TOKEN> token =
-      identifier_at(scan_tokens(text.text()), text.offset_at(cursor));
+  std::vector<SCANNED_TOKEN> tokens = scan_tokens(text.text());
+  std::optional<SCANNED_TOKEN> token = identifier_at(tokens, text.offset_at(cursor));
   if (!token) return std::nullopt;
   int line = text.position_at(token->offset).line + 1;
+  int occurrence = 0;
+  for (size_t at = text.line_start(line - 1); const SCANNED_TOKEN& t : tokens)
+    if (t.offset >= at && t.offset < token->offset && t.kind == token->kind &&
+        t.text == token->text)
+      ++occurrence;
   std::optional<SYMBOL_TARGET> target =
-      resolve_name(*place.project, place.module, line, token->text);
+      resolve_name(*place.project, place.module, line, token->text, occurrence);
   if (!target) return std::nullopt;
   return CURSOR_NAME{std::move(place), std::move(*token), std::move(*target)};
 }

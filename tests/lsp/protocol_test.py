@@ -1,8 +1,10 @@
 """Protocol-level tests of kesl-lsp: each request on the test project, project discovery,
 and the robustness cases (bad frames, bad JSON, unknown methods, order of messages).
 Usage: protocol_test.py KESL_LSP SOURCE_DIR"""
+import glob
 import json
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -376,6 +378,123 @@ class Discovery(ServerCase):
         diagnostics = self.client.diagnostics_for(path_uri(project))
         self.assertEqual(len(diagnostics), 1)
         self.assertTrue(diagnostics[0]["message"].startswith("Line 2: "), diagnostics)
+
+
+KEYWORDS = set(re.findall(r'KEYWORD\(\w+, "(\w+)"\)',
+                          open(os.path.join(TREE, "compiler", "frontend", "tokens.def")).read()))
+# Comments and literals are skipped whole; group 1 is an identifier.
+TOKEN = re.compile(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\\n])*\"|'(?:\\.|[^'\\\n])*'|[0-9][0-9A-Za-z_.]*"
+                   r"|([A-Za-z_$`\x80-\U0010ffff][A-Za-z0-9_$`\x80-\U0010ffff]*)|\S", re.S)
+
+
+def identifiers(text):
+    """(0-based line, UTF-16 column, name) of every identifier outside comments and literals."""
+    for match in TOKEN.finditer(text):
+        name = match.group(1)
+        if name and name not in KEYWORDS:
+            start = match.start(1)
+            line_start = text.rfind("\n", 0, start) + 1
+            column = len(text[line_start:start].encode("utf-16-le")) // 2
+            yield text.count("\n", 0, start), column, name
+
+
+class HoverEverywhere(ServerCase):
+    """Every identifier of a module that checks without errors names a declaration the
+    checker resolved (a type, function, member, step, out list, local or parameter, or a
+    name being declared), so hover answers for each one."""
+
+    FIXTURE = ("event Note { }\n"
+               "auto Listener { step { on Note { } relax; } }\n"
+               "auto Store {\n"
+               "  out Note notes;\n"
+               "  step { on Note { string tag = \"a\"; relax step; print(tag); } }\n"
+               "  subauto watcher { fixed idle { on Note { relax busy; } } fixed busy { relax idle; } }\n"
+               "  subauto poster { fixed { on Note { post Note() to watcher;\n"
+               "    send Note() to watcher; } } }\n"
+               "}\n"
+               "int count(int limit) {\n"
+               "  int n = 0;\n"
+               "  step start { n++; if (n < limit) goto start; }\n"
+               "  return n;\n"
+               "}\n"
+               "int main(string[] args) {\n"
+               "  Store s = new Store();\n"
+               "  Listener l = new Listener();\n"
+               "  s.notes += l;\n"
+               "  s.notes -= l;\n"
+               "  s.notes += s.watcher;\n"
+               "  int a = 1;\n"
+               "  return (sizeof a) + args.length + args[0].length + count(2);\n"
+               "}\n")
+
+    def assert_hover_everywhere(self, path):
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        self.client.open(path, text)
+        self.assertEqual(self.client.diagnostics_for(path_uri(path)), [])
+        missing = []
+        for line, column, name in identifiers(text):
+            hover = self.client.request("textDocument/hover", position(path, line, column))["result"]
+            if hover is None:
+                shown = os.path.relpath(path, TREE) if path.startswith(TREE) else path
+                missing.append(f"{shown}:{line + 1}:{column + 1}: {name}")
+        self.assertEqual(missing, [], f"hover on {len(missing)} identifiers answered null")
+
+    def test_fixture(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        shutil.copytree(os.path.join(TREE, "kesl_runtime"), os.path.join(folder, "kesl_runtime"),
+                        ignore=shutil.ignore_patterns("*.c", "*.h", "*.o", "*.a"))
+        source = os.path.join(folder, "main.kesl")
+        with open(source, "w") as f:
+            f.write(self.FIXTURE)
+        self.start(root=folder)
+        self.assert_hover_everywhere(source)
+        # (0-based line, column) -> hover text, for names the checker records apart from the
+        # line's plain variables and calls.
+        lines = self.FIXTURE.splitlines()
+        # (0-based line, the text the cursor starts) -> hover text, for names the checker
+        # records apart from the line's plain variables and calls.
+        cases = [
+            ((17, "l;"), "Listener l"),  # a subscriber
+            ((19, "watcher"), "void Store.watcher()"),  # a subauto as subscriber
+            ((6, "watcher"), "void Store.watcher()"),  # ... as a post's destination
+            ((7, "watcher"), "void Store.watcher()"),  # ... and a send's, on the last line
+            ((4, "tag)"), "string tag"),  # a local kept across a relax
+            ((5, "busy;"), "step Store.busy"),  # a step of a subauto
+            ((11, "start;"), "step count.start"),  # a step in a function
+            ((21, "a)"), "int a"),  # an operand of sizeof
+            ((21, "length"), "int string[].length"),  # an array's length
+            ((21, "length +"), "int string.length"),  # a string's length
+        ]
+        for (line, start), text in cases:
+            column = lines[line].index(start) if start != "length +" else lines[line].rindex("length")
+            with self.subTest(line=line, start=start):
+                hover = self.client.request("textDocument/hover", position(source, line, column))["result"]
+                self.assertIsNotNone(hover)
+                self.assertEqual(hover["contents"]["value"], text)
+
+    def test_programs_of_the_tree(self):
+        self.start(root=TREE)
+        files = (glob.glob(os.path.join(TREE, "examples", "*", "*.kesl")) +
+                 glob.glob(os.path.join(TREE, "game", "modules", "*.kesl")) +
+                 glob.glob(os.path.join(PROJECT, "src", "*.kesl")) +
+                 glob.glob(os.path.join(TREE, "tests", "run", "cases", "*", "main.kesl")))
+        checked = 0
+        for path in sorted(files):
+            with self.subTest(path=os.path.relpath(path, TREE)):
+                with open(path, "rb") as f:
+                    text = f.read()
+                try:
+                    text.decode("utf-8")
+                except UnicodeDecodeError:
+                    continue  # bytes an editor cannot send (cases of the scanner's bytes)
+                self.client.open(path)
+                if self.client.diagnostics_for(path_uri(path)):
+                    continue  # a run case that needs the library's modules of its own project
+                checked += 1
+                self.assert_hover_everywhere(path)
+        self.assertGreater(checked, 50)
 
 
 class Robustness(ServerCase):
