@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "backend/c_naming.h"
+#include "backend/release_analysis.h"
 #include "semantic/descriptor.h"
 
 namespace {
@@ -34,29 +35,6 @@ bool gives_back(const TYPE_REF& type) {
   if (!t) return false;
   if (is_reference(type)) return t->kind != TYPE_NULL || type.rank > 0;
   return is_struct_value(type) && t->destructor;
-}
-
-bool is_expression_operator(OPCODE opcode) {
-  switch (opcode) {
-    case OP_ADD:
-    case OP_SUBTRACT:
-    case OP_MULTIPLY:
-    case OP_DIVIDE:
-    case OP_REMAINDER:
-    case OP_NEGATE:
-    case OP_NOT:
-    case OP_COMPLEMENT:
-    case OP_OR:
-    case OP_AND:
-    case OP_EQUAL:
-    case OP_NOT_EQUAL:
-    case OP_LESS:
-    case OP_LESS_EQUAL:
-    case OP_GREATER:
-    case OP_GREATER_EQUAL:
-    case OP_CAST: return true;
-    default: return false;
-  }
 }
 
 bool is_increment(OPCODE opcode) {
@@ -134,7 +112,7 @@ class ORDER_CHECK {
     const INSTRUCTION& r = code_[reader];
     size_t position = 0;
     while (position < r.operands.size() && r.operands[position] != index) ++position;
-    if (is_expression_operator(r.opcode)) return USE::kEmbedded;
+    if (is_operator(r.opcode)) return USE::kEmbedded;
     if (is_increment(r.opcode)) return USE::kAddress;
     if (r.opcode == OP_MEMBER)
       return is_reference(code_[index].descriptor) ? USE::kWritten : USE::kEmbedded;
@@ -525,7 +503,7 @@ CALL_EFFECT EFFECT_ANALYSIS::effect_of_code(const CODE& code, bool constructing)
         break;
       }
       default:
-        if (!is_expression_operator(ins.opcode)) return CALL_EFFECT::kAnything;
+        if (!is_operator(ins.opcode)) return CALL_EFFECT::kAnything;
     }
     // A value that needs a count or a destructor gives it back at its statement's end.
     if (ins.used && gives_back(ins.descriptor) && ins.opcode != OP_VARIABLE &&

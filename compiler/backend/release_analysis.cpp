@@ -21,29 +21,6 @@ bool plain_value(const TYPE_REF& type) {
   return !t->destructor && !t->copy_constructor && !t->assignment;
 }
 
-bool is_operator(OPCODE opcode) {
-  switch (opcode) {
-    case OP_ADD:
-    case OP_SUBTRACT:
-    case OP_MULTIPLY:
-    case OP_DIVIDE:
-    case OP_REMAINDER:
-    case OP_NEGATE:
-    case OP_NOT:
-    case OP_COMPLEMENT:
-    case OP_OR:
-    case OP_AND:
-    case OP_EQUAL:
-    case OP_NOT_EQUAL:
-    case OP_LESS:
-    case OP_LESS_EQUAL:
-    case OP_GREATER:
-    case OP_GREATER_EQUAL:
-    case OP_CAST: return true;
-    default: return false;
-  }
-}
-
 class SCOPE_CHECK {
  public:
   SCOPE_CHECK(const CODE& code, RELEASE_ANALYSIS& analysis, const std::vector<bool>& borrowed)
@@ -288,6 +265,29 @@ bool safe_to_borrow(const CODE& code, int declaration, int end, const SCOPE_CHEC
 }
 
 }  // namespace
+
+bool is_operator(OPCODE opcode) {
+  switch (opcode) {
+    case OP_ADD:
+    case OP_SUBTRACT:
+    case OP_MULTIPLY:
+    case OP_DIVIDE:
+    case OP_REMAINDER:
+    case OP_NEGATE:
+    case OP_NOT:
+    case OP_COMPLEMENT:
+    case OP_OR:
+    case OP_AND:
+    case OP_EQUAL:
+    case OP_NOT_EQUAL:
+    case OP_LESS:
+    case OP_LESS_EQUAL:
+    case OP_GREATER:
+    case OP_GREATER_EQUAL:
+    case OP_CAST: return true;
+    default: return false;
+  }
+}
 
 bool borrowable_type(const TYPE_REF& type) {
   if (!is_reference(type) || !type.type() || type.by_reference) return false;

@@ -30,6 +30,10 @@ class RELEASE_ANALYSIS {
   std::map<const METHOD*, STATE> known_;
 };
 
+// An arithmetic, logical, comparison or cast operator: its C is written inside its
+// user's expression and gives back nothing of its own.
+bool is_operator(OPCODE opcode);
+
 // Autos, events and arrays declared by the program; built-in reference types (the
 // string) are left alone.
 bool borrowable_type(const TYPE_REF& type);
