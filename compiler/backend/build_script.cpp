@@ -304,6 +304,11 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   script->ninja_path.clear();
   script->ninja_text.clear();
   script->program.clear();
+  script->links_every_run = false;
+  if (!ninja && !compiler.empty()) {
+    script->program = syntax.join(t.output_dir, t.program_name) + ".exe";
+    script->links_every_run = true;
+  }
   if (ninja && form == SCRIPT_POSIX_SH)
     return make_ninja_build(t, modules, preset, exec, options, pre_exec, syntax, script, errors);
 
@@ -349,15 +354,44 @@ long long modified_at(const std::string& path) {
   return static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
 }
 
+// What shows that a file was written or replaced: any write moves its change time, and a
+// replacement is another file. Equal stamps taken before and after a command mean the
+// command left the file alone (clocks and timestamp granularity play no part).
+struct FILE_STAMP {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  long long modified = 0, changed = 0;
+  bool operator==(const FILE_STAMP&) const = default;
+};
+
+FILE_STAMP stamp_of(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return {};
+  auto nanoseconds = [](const timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+  };
+  return {true, info.st_dev, info.st_ino, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
 // The build's commands are shell text the project may change (`options_add` can end a
 // command early), so a zero status alone does not show that the program was made: it
-// must exist and be no older than anything the build reads that kesl wrote or was given
-// (the C files, the build file, the library files). An unchanged program is current
-// when nothing was rewritten since it was linked. Empty when it is current, else why not.
+// must exist and be current. A script that links on every run must have written it
+// (its stamp differs from `before`, taken just before the script ran). A Ninja build's
+// program must be no older than anything the build reads that kesl wrote or was given
+// (the C files, the build file, the library files): an unchanged program is current when
+// nothing was rewritten since it was linked. Without a preset kesl knows no program to
+// check (see BUILD_SCRIPT::program). Empty when the program is current, else why not.
 std::string program_problem(const BACKEND_STATE& state, const BUILD_SCRIPT& script,
-                            const std::string& program) {
+                            const FILE_STAMP& before) {
+  const std::string& program = script.program;
+  if (program.empty()) return "";
   long long built = modified_at(program);
   if (built < 0) return "the build did not make '" + program + "'";
+  if (script.links_every_run)
+    return stamp_of(program) == before
+               ? "the build left '" + program + "' as an earlier build made it"
+               : "";
   std::vector<std::string> inputs = {script.ninja_path,
                                      path_join(state.target.temp_dir, "_typeinfo.c")};
   for (const std::string& stem : state.generated_modules)
@@ -420,14 +454,12 @@ bool run_build(COMPILER_CONTEXT& context) {
   context.out().flush();
   SCRIPT_SYNTAX shell{SCRIPT_POSIX_SH, '/'};
   std::string command = "sh " + shell.quote(argument_path(script.path));
+  FILE_STAMP before = stamp_of(script.program);
   if (std::system(command.c_str()) != 0) {
     context.out() << "ERROR: Compilation failed" << std::endl;
     return false;
   }
-  // The Ninja build names the program it makes; a build without a preset may make
-  // anything.
-  std::string problem =
-      script.ninja_path.empty() ? "" : program_problem(state, script, script.program);
+  std::string problem = program_problem(state, script, before);
   if (!problem.empty()) {
     std::cerr << "kesl: " << problem << " although its commands succeeded" << std::endl;
     context.out() << "ERROR: Compilation failed" << std::endl;

@@ -547,4 +547,32 @@ TEST_F(TargetSettingsTest, BuildFailuresAreReported) {
   EXPECT_EQ(out.str(), "");
 }
 
+// The Visual Studio presets' command compiles and links every time, and their link
+// switches name the program: a zero status counts only when this run wrote it. The fake
+// compiler writes the file its /OUT: argument names; `true` succeeds and makes nothing.
+TEST_F(TargetSettingsTest, VisualStudioBuildMustWriteItsProgram) {
+  ASSERT_EQ(chdir(root_dir.c_str()), 0);
+  const std::string writes_program =
+      "sh -c 'for a; do case $a in /OUT:*) : > \"${a#/OUT:}\";; esac; done' cl";
+  struct ROW {
+    std::string exec;
+    bool built;
+    const char* step;
+  } rows[] = {
+      {"true", false, "nothing made"},
+      {writes_program, true, "program written"},
+      {writes_program, true, "program written again"},
+      {"true", false, "the program of the earlier build left as it was"},
+  };
+  for (const ROW& row : rows) {
+    out.str("");
+    ASSERT_TRUE(load({{"kesl_runtime", "rt"},
+                      {"compiler", "vc80"},
+                      {"pre_exec", ""},
+                      {"exec", row.exec.c_str()}}));
+    EXPECT_EQ(run_build(context), row.built) << row.step;
+    EXPECT_EQ(out.str(), row.built ? "" : "ERROR: Compilation failed\n") << row.step;
+  }
+}
+
 }  // namespace
