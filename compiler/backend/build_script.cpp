@@ -27,16 +27,32 @@ struct PRESET_TEXTS {
   std::vector<std::string> link_files;    // read by the link: it runs again when one changes
 };
 
+// A batch line expands `%NAME%` and `%1` even inside double quotes; `%%` is one `%`.
+std::string batch_text(const std::string& path) {
+  std::string text;
+  for (char c : path) text += c == '%' ? std::string("%%") : std::string(1, c);
+  return text;
+}
+
 struct SCRIPT_SYNTAX {
   SCRIPT_FORM form;
   char separator;
   // Quotes a path for the command line: double quotes in the batch, single quotes for
-  // the shell so that no character of a path can run anything.
+  // the shell so that no character of a path can run anything. A batch path never holds
+  // a quote or a line break (batch_problem refuses them), which double quotes cannot hold.
   std::string quote(const std::string& path) const {
-    if (form == SCRIPT_WINDOWS_BATCH) return "\"" + path + "\"";
+    if (form == SCRIPT_WINDOWS_BATCH) return "\"" + batch_text(path) + "\"";
     std::string quoted = "'";
     for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+  }
+  // A path written as a word of its own: the batch's C files stay unquoted, as the
+  // Windows tools have always been given them, unless a character would split the word
+  // or start another command there.
+  std::string word(const std::string& path) const {
+    if (form == SCRIPT_WINDOWS_BATCH && path.find_first_of(" \t&|<>^(),;=") == std::string::npos)
+      return batch_text(path);
+    return quote(path);
   }
   std::string join(const std::string& directory, const std::string& name) const {
     return directory + separator + name;
@@ -230,6 +246,13 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
                       const SCRIPT_SYNTAX& syntax, BUILD_SCRIPT* script, std::ostream& errors) {
   NINJA_BUILD build;
   std::string temp = ninja_folder(t.temp_dir);
+  // tcc defines __BASE_FILE__ as the C file's path in double quotes, unescaped: with a
+  // quote in the path every compile fails on tcc's own definition.
+  if (t.build.compiler == "tcc" && temp.find('"') != std::string::npos) {
+    errors << "ERROR: tcc cannot compile the C files in '" << temp
+           << "', whose path holds a double quote" << std::endl;
+    return false;
+  }
   build.object_dir = temp;
   build.source_dir = temp;
   build.units = modules;
@@ -272,6 +295,19 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
   return true;
 }
 
+// The first path or name the batch would have to hold that holds a double quote (no
+// Windows file name does, and none can be quoted in a batch line) or a line break (which
+// would end the command and start another); empty when there is none.
+std::string batch_problem(const TARGET_SETTINGS& t, const std::vector<std::string>& modules) {
+  std::vector<std::string> names = {t.temp_dir, t.output_dir, t.program_name, t.runtime_dir};
+  names.insert(names.end(), t.build.library_paths.begin(), t.build.library_paths.end());
+  names.insert(names.end(), t.build.libraries.begin(), t.build.libraries.end());
+  names.insert(names.end(), modules.begin(), modules.end());
+  for (const std::string& name : names)
+    if (name.find_first_of("\"\r\n") != std::string::npos) return name;
+  return "";
+}
+
 }  // namespace
 
 bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>& modules,
@@ -312,8 +348,16 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   if (ninja && form == SCRIPT_POSIX_SH)
     return make_ninja_build(t, modules, preset, exec, options, pre_exec, syntax, script, errors);
 
+  if (form == SCRIPT_WINDOWS_BATCH) {
+    std::string bad = batch_problem(t, modules);
+    if (!bad.empty()) {
+      errors << "ERROR: Quote or line break in the path or name '" << bad
+             << "', which a batch file cannot hold" << std::endl;
+      return false;
+    }
+  }
   auto file = [&](const std::string& name) {
-    if (form == SCRIPT_WINDOWS_BATCH) return syntax.join(t.temp_dir, name);
+    if (form == SCRIPT_WINDOWS_BATCH) return syntax.word(syntax.join(t.temp_dir, name));
     return syntax.quote(syntax.join(argument_path(t.temp_dir), name));
   };
   std::string command = exec + " " + options + " " + preset.include;

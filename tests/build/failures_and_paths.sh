@@ -31,6 +31,20 @@ make_project "$project" 'temp = "t|m'"'"'p";' 'output = "o|u:t $(x)";'
 expect_program "$project" "./o|u:t \$(x)/prog"
 [ -f "$project/t|m'p/a.kesl.o" ] || fail "odd paths: no object in the temp folder"
 
+# tcc cannot compile in a folder whose path holds a double quote (its own definition of
+# the file's name breaks): kesl says so and makes nothing, where gcc builds.
+project="$work/tcc_quote"
+make_project "$project" 'temp = "t\"q";'
+sed 's/compiler = gcc;/compiler = tcc;/' "$project/p.kslproj" > "$project/tcc.kslproj"
+(cd "$project" && "$kesl" tcc.kslproj > kesl_output 2>&1)
+status=$?
+[ "$status" = 1 ] || fail "tcc, quote in the temp folder: exit status $status: $(cat "$project/kesl_output")"
+grep -qx "ERROR: tcc cannot compile the C files in 't\"q', whose path holds a double quote" \
+  "$project/kesl_output" || fail "tcc, quote in the temp folder: $(cat "$project/kesl_output")"
+[ -e "$project/t\"q" ] && fail "tcc, quote in the temp folder: the refused build made its folder"
+(cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "gcc, quote in the temp folder: $(cat "$project/kesl_output")"
+expect_program "$project" "./out/prog"
+
 # Blanks, `$`, ':' and a temp folder that starts with '-' also keep the build
 # incremental (Ninja reads gcc's dependency lists, which cannot name paths with quotes
 # or '|'): a second build runs nothing.
