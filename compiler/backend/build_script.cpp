@@ -456,6 +456,7 @@ bool write_pending_files(COMPILER_CONTEXT& context, const std::vector<GENERATED_
     size_t folder_end = file.path.find_last_of('/');
     if (folder_end != std::string::npos) create_directories(file.path.substr(0, folder_end));
     if (!write_generated_file(file)) {
+      if (!file.module.empty()) context.set_info(file.module);
       context.diagnostics.set("name", file.path);
       context.diagnostics.report(DIAG_KSL1010, -1);
       return false;

@@ -33,7 +33,8 @@ big_module() {
 # expect_failed_write LABEL STATUS OUTPUT ERRORS CAUSE
 expect_failed_write() {
   [ "$2" = 1 ] || fail "$1: kesl exit status $2; output: $(cat "$3") $(cat "$4")"
-  grep -q ": unable to open file for writing$" "$3" || fail "$1: no report line: $(cat "$3")"
+  # The report line names the module whose C file failed, not the last one compiled.
+  grep -qx "a.kesl: unable to open file for writing" "$3" || fail "$1: no report line for a.kesl: $(cat "$3")"
   grep -q "^kesl: cannot write '[^']*a.kesl.c': $5\$" "$4" || fail "$1: standard error: $(cat "$4")"
 }
 
