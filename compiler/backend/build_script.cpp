@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "backend/build_lock.h"
+#include "backend/build_process.h"
 #include "backend/generated_file.h"
 #include "backend/ninja_file.h"
 #include "backend/target_settings.h"
@@ -500,7 +501,7 @@ bool run_build(COMPILER_CONTEXT& context) {
   SCRIPT_SYNTAX shell{SCRIPT_POSIX_SH, '/'};
   std::string command = "sh " + shell.quote(argument_path(script.path));
   FILE_STAMP before = stamp_of(script.program);
-  if (std::system(command.c_str()) != 0) {
+  if (run_build_process(command) != 0) {
     context.out() << "ERROR: Compilation failed" << std::endl;
     return false;
   }
