@@ -392,6 +392,36 @@ const MODULE* source_under_program(const COMPILER_CONTEXT& context, const std::s
   return nullptr;
 }
 
+// The file of the build itself that the program would replace, or empty. With the output
+// folder in the temp folder a program named build.sh, build.ninja or after a C file or
+// an object would overwrite it: the link would replace the script or the build file as
+// it runs (and the next run would take kesl's rewritten text for the program), or the
+// lock file, whose lock would then exclude no other run. Paths are compared once made
+// absolute and normal, so "tmp" and "./tmp/../tmp" meet.
+std::string build_file_under_program(const BACKEND_STATE& state, const BUILD_SCRIPT& script) {
+  if (script.program.empty()) return "";
+  const std::string& temp = state.target.temp_dir;
+  std::vector<std::string> files = {script.path, path_join(temp, ".kesl-lock")};
+  if (!script.ninja_path.empty()) {
+    files.insert(files.end(), {script.ninja_path, path_join(temp, ".ninja_log"),
+                               path_join(temp, ".ninja_deps")});
+  }
+  std::vector<std::string> units = state.generated_modules;
+  units.push_back("_typeinfo");
+  for (const std::string& unit : units)
+    for (const char* suffix : {".c", ".o", ".o.d", ".o.d.gcc"})
+      files.push_back(path_join(temp, unit + suffix));
+  auto normal = [](const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored)
+        .lexically_normal();
+  };
+  std::filesystem::path program = normal(script.program);
+  for (const std::string& file : files)
+    if (normal(file) == program) return file;
+  return "";
+}
+
 // A file's modification time in nanoseconds; -1 when it does not exist.
 long long modified_at(const std::string& path) {
   struct stat info;
@@ -482,6 +512,12 @@ bool run_build(COMPILER_CONTEXT& context) {
   if (!make_build_script(state.target, state.generated_modules, SCRIPT_POSIX_SH, &script,
                          context.out()))
     return false;
+  std::string overwritten = build_file_under_program(state, script);
+  if (!overwritten.empty()) {
+    context.out() << "ERROR: The program \"" << script.program << "\" would overwrite \""
+                  << overwritten << "\", a file of the build" << std::endl;
+    return false;
+  }
   // Every check has passed: only now do the folders and files appear, while this run
   // holds the temp folder's lock.
   create_directories(state.target.temp_dir);

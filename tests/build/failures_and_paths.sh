@@ -97,6 +97,25 @@ for fresh in yes no; do
   grep -q "^kesl: the build .*out/prog" "$project/kesl_errors" || fail "no program made: $(cat "$project/kesl_errors")"
 done
 
+# With the output folder in the temp folder, a program named after a file of the build
+# would overwrite it (the script or the build file while it runs, a C file, the lock):
+# refused before anything is written. A program of another name builds there.
+for name in build.sh build.ninja a.kesl.c main.kesl.o _typeinfo.c .kesl-lock; do
+  project="$work/program_over_build_file"
+  rm -rf "$project"
+  make_project "$project" 'build = debug;' 'output = "./tmp/../tmp";'
+  sed -i "s#name = prog;#name = \"$name\";#" "$project/p.kslproj"
+  (cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1)
+  status=$?
+  [ "$status" = 1 ] || fail "program named $name: kesl exit status $status: $(cat "$project/kesl_output")"
+  grep -qx "ERROR: The program \"./tmp/../tmp/$name\" would overwrite \"tmp/$name\", a file of the build" \
+    "$project/kesl_output" || fail "program named $name: $(cat "$project/kesl_output")"
+  [ -e "$project/tmp" ] && fail "program named $name: the refused build made its temp folder"
+done
+sed -i 's#name = "\.kesl-lock";#name = prog;#' "$project/p.kslproj"
+(cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "program in the temp folder: $(cat "$project/kesl_output")"
+expect_program "$project" ./tmp/prog
+
 # Empty temp and output folders are the folder kesl runs in: everything it writes lands
 # in the project folder. Run as root, the test drops to the user nobody for this step, so
 # that a kesl that joined the empty folder as "/" could not write at the root.
