@@ -392,16 +392,11 @@ const MODULE* source_under_program(const COMPILER_CONTEXT& context, const std::s
   return nullptr;
 }
 
-// The file of the build itself that the program would replace, or empty. With the output
-// folder in the temp folder a program named build.sh, build.ninja or after a C file or
-// an object would overwrite it: the link would replace the script or the build file as
-// it runs (and the next run would take kesl's rewritten text for the program), or the
-// lock file, whose lock would then exclude no other run. Paths are compared once made
-// absolute and normal, so "tmp" and "./tmp/../tmp" meet.
-std::string build_file_under_program(const BACKEND_STATE& state, const BUILD_SCRIPT& script) {
-  if (script.program.empty()) return "";
+// The files of the build in the temp folder besides its script: the lock, the build
+// file and Ninja's logs, and each unit's C file, object and dependency lists.
+std::vector<std::string> build_files(const BACKEND_STATE& state, const BUILD_SCRIPT& script) {
   const std::string& temp = state.target.temp_dir;
-  std::vector<std::string> files = {script.path, path_join(temp, ".kesl-lock")};
+  std::vector<std::string> files = {path_join(temp, ".kesl-lock")};
   if (!script.ninja_path.empty()) {
     files.insert(files.end(), {script.ninja_path, path_join(temp, ".ninja_log"),
                                path_join(temp, ".ninja_deps")});
@@ -411,14 +406,41 @@ std::string build_file_under_program(const BACKEND_STATE& state, const BUILD_SCR
   for (const std::string& unit : units)
     for (const char* suffix : {".c", ".o", ".o.d", ".o.d.gcc"})
       files.push_back(path_join(temp, unit + suffix));
-  auto normal = [](const std::string& path) {
+  return files;
+}
+
+// The first of `files` that is `path`, or empty. Paths are compared once made absolute
+// and normal, so "tmp" and "./tmp/../tmp" meet.
+std::string same_file(const std::string& path, const std::vector<std::string>& files) {
+  auto normal = [](const std::string& name) {
     std::error_code ignored;
-    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored)
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(name, ignored), ignored)
         .lexically_normal();
   };
-  std::filesystem::path program = normal(script.program);
+  std::filesystem::path wanted = normal(path);
   for (const std::string& file : files)
-    if (normal(file) == program) return file;
+    if (normal(file) == wanted) return file;
+  return "";
+}
+
+// An ERROR line when the script or the program would overwrite another file of the build,
+// else empty. With the output folder in the temp folder a program named build.sh or
+// build.ninja would be linked over the script or the build file as they run (and the next
+// run would take kesl's rewritten text for the program); a script or a program named
+// after a C file or an object would overwrite it, one named .kesl-lock would replace the
+// lock file, whose lock would then exclude no other run.
+std::string build_file_clash(const BACKEND_STATE& state, const BUILD_SCRIPT& script) {
+  std::vector<std::string> files = build_files(state, script);
+  std::string under_script = same_file(script.path, files);
+  if (!under_script.empty())
+    return "ERROR: The batch file \"" + script.path + "\" would overwrite \"" + under_script +
+           "\", another file of the build";
+  if (script.program.empty()) return "";
+  files.push_back(script.path);
+  std::string under_program = same_file(script.program, files);
+  if (!under_program.empty())
+    return "ERROR: The program \"" + script.program + "\" would overwrite \"" + under_program +
+           "\", a file of the build";
   return "";
 }
 
@@ -512,10 +534,9 @@ bool run_build(COMPILER_CONTEXT& context) {
   if (!make_build_script(state.target, state.generated_modules, SCRIPT_POSIX_SH, &script,
                          context.out()))
     return false;
-  std::string overwritten = build_file_under_program(state, script);
-  if (!overwritten.empty()) {
-    context.out() << "ERROR: The program \"" << script.program << "\" would overwrite \""
-                  << overwritten << "\", a file of the build" << std::endl;
+  std::string clash = build_file_clash(state, script);
+  if (!clash.empty()) {
+    context.out() << clash << std::endl;
     return false;
   }
   // Every check has passed: only now do the folders and files appear, while this run

@@ -115,6 +115,18 @@ done
 sed -i 's#name = "\.kesl-lock";#name = prog;#' "$project/p.kslproj"
 (cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "program in the temp folder: $(cat "$project/kesl_output")"
 expect_program "$project" ./tmp/prog
+# The same for the script's own name.
+for name in build.ninja .kesl-lock a.kesl.c _typeinfo.o; do
+  project="$work/script_over_build_file"
+  rm -rf "$project"
+  make_project "$project" 'build = debug;' "batch_name = \"$name\";"
+  (cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1)
+  status=$?
+  [ "$status" = 1 ] || fail "script named $name: kesl exit status $status: $(cat "$project/kesl_output")"
+  grep -qx "ERROR: The batch file \"tmp/$name\" would overwrite \"tmp/$name\", another file of the build" \
+    "$project/kesl_output" || fail "script named $name: $(cat "$project/kesl_output")"
+  [ -e "$project/tmp" ] && fail "script named $name: the refused build made its temp folder"
+done
 
 # Empty temp and output folders are the folder kesl runs in: everything it writes lands
 # in the project folder. Run as root, the test drops to the user nobody for this step, so
