@@ -29,14 +29,6 @@ bool is_scalar(const TYPE_REF& type) {
          t->kind != TYPE_NULL;
 }
 
-// A value whose end gives back a count or runs a destructor.
-bool gives_back(const TYPE_REF& type) {
-  const TYPE* t = type.type();
-  if (!t) return false;
-  if (is_reference(type)) return t->kind != TYPE_NULL || type.rank > 0;
-  return is_struct_value(type) && t->destructor;
-}
-
 bool is_increment(OPCODE opcode) {
   return opcode == OP_PRE_INCREMENT || opcode == OP_PRE_DECREMENT || opcode == OP_POST_INCREMENT ||
          opcode == OP_POST_DECREMENT;
@@ -506,7 +498,7 @@ CALL_EFFECT EFFECT_ANALYSIS::effect_of_code(const CODE& code, bool constructing)
         if (!is_operator(ins.opcode)) return CALL_EFFECT::kAnything;
     }
     // A value that needs a count or a destructor gives it back at its statement's end.
-    if (ins.used && gives_back(ins.descriptor) && ins.opcode != OP_VARIABLE &&
+    if (ins.used && needs_release(ins.descriptor) && ins.opcode != OP_VARIABLE &&
         ins.opcode != OP_THIS && ins.opcode != OP_MEMBER && ins.opcode != OP_ARRAY_INDEX &&
         ins.opcode != OP_COND_BEGIN && ins.opcode != OP_COND_ELSE && ins.opcode != OP_COND_END)
       return CALL_EFFECT::kAnything;

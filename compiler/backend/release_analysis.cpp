@@ -4,14 +4,13 @@
 
 #include "backend/c_naming.h"
 
-namespace {
-
-// A value whose copy or end gives back a count or runs a destructor.
 bool needs_release(const TYPE_REF& type) {
   if (!type.type()) return false;
   if (is_reference(type)) return type.type()->kind != TYPE_NULL || type.rank > 0;
   return is_struct_value(type) && type.type()->destructor;
 }
+
+namespace {
 
 // Copied and dropped as plain bytes: no count, no constructor, no destructor.
 bool plain_value(const TYPE_REF& type) {

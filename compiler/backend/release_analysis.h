@@ -30,6 +30,10 @@ class RELEASE_ANALYSIS {
   std::map<const METHOD*, STATE> known_;
 };
 
+// A value whose copy or end gives back a count or runs a destructor: a reference other
+// than null, or a struct with a destructor.
+bool needs_release(const TYPE_REF& type);
+
 // An arithmetic, logical, comparison or cast operator: its C is written inside its
 // user's expression and gives back nothing of its own.
 bool is_operator(OPCODE opcode);
