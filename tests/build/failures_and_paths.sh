@@ -97,36 +97,40 @@ for fresh in yes no; do
   grep -q "^kesl: the build .*out/prog" "$project/kesl_errors" || fail "no program made: $(cat "$project/kesl_errors")"
 done
 
-# With the output folder in the temp folder, a program named after a file of the build
-# would overwrite it (the script or the build file while it runs, a C file, the lock):
-# refused before anything is written. A program of another name builds there.
-for name in build.sh build.ninja a.kesl.c main.kesl.o _typeinfo.c .kesl-lock; do
-  project="$work/program_over_build_file"
+# expect_refused LABEL NAME LINE SETTING...: a project of that program name and with the
+# settings is refused with the ERROR line, before anything is written.
+expect_refused() {
+  label=$1
+  name=$2
+  expected=$3
+  shift 3
+  project="$work/refused"
   rm -rf "$project"
-  make_project "$project" 'build = debug;' 'output = "./tmp/../tmp";'
+  make_project "$project" 'build = debug;' "$@"
   sed -i "s#name = prog;#name = \"$name\";#" "$project/p.kslproj"
   (cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1)
   status=$?
-  [ "$status" = 1 ] || fail "program named $name: kesl exit status $status: $(cat "$project/kesl_output")"
-  grep -qx "ERROR: The program \"./tmp/../tmp/$name\" would overwrite \"tmp/$name\", a file of the build" \
-    "$project/kesl_output" || fail "program named $name: $(cat "$project/kesl_output")"
-  [ -e "$project/tmp" ] && fail "program named $name: the refused build made its temp folder"
+  [ "$status" = 1 ] || fail "$label: kesl exit status $status: $(cat "$project/kesl_output")"
+  grep -qxF "$expected" "$project/kesl_output" || fail "$label: $(cat "$project/kesl_output")"
+  [ -e "$project/tmp" ] && fail "$label: the refused build made its temp folder"
+}
+# With the output folder in the temp folder, a program named after a file of the build
+# would overwrite it (the script or the build file while it runs, a C file, the lock);
+# so would a script named after another one. A program of another name builds there.
+for file in build.sh build.ninja a.kesl.c main.kesl.o _typeinfo.c .kesl-lock; do
+  expect_refused "program named $file" "$file" \
+    "ERROR: The program \"./tmp/../tmp/$file\" would overwrite \"tmp/$file\", a file of the build" \
+    'output = "./tmp/../tmp";'
 done
-sed -i 's#name = "\.kesl-lock";#name = prog;#' "$project/p.kslproj"
-(cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "program in the temp folder: $(cat "$project/kesl_output")"
-expect_program "$project" ./tmp/prog
-# The same for the script's own name.
-for name in build.ninja .kesl-lock a.kesl.c _typeinfo.o; do
-  project="$work/script_over_build_file"
-  rm -rf "$project"
-  make_project "$project" 'build = debug;' "batch_name = \"$name\";"
-  (cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1)
-  status=$?
-  [ "$status" = 1 ] || fail "script named $name: kesl exit status $status: $(cat "$project/kesl_output")"
-  grep -qx "ERROR: The batch file \"tmp/$name\" would overwrite \"tmp/$name\", another file of the build" \
-    "$project/kesl_output" || fail "script named $name: $(cat "$project/kesl_output")"
-  [ -e "$project/tmp" ] && fail "script named $name: the refused build made its temp folder"
+for file in build.ninja .kesl-lock a.kesl.c _typeinfo.o; do
+  expect_refused "script named $file" prog \
+    "ERROR: The batch file \"tmp/$file\" would overwrite \"tmp/$file\", another file of the build" \
+    "batch_name = \"$file\";"
 done
+make_project "$work/program_in_temp" 'build = debug;' 'output = "./tmp/../tmp";'
+(cd "$work/program_in_temp" && "$kesl" p.kslproj > kesl_output 2>&1) ||
+  fail "program in the temp folder: $(cat "$work/program_in_temp/kesl_output")"
+expect_program "$work/program_in_temp" ./tmp/prog
 
 # Empty temp and output folders are the folder kesl runs in: everything it writes lands
 # in the project folder. Run as root, the test drops to the user nobody for this step, so
