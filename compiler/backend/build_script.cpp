@@ -473,22 +473,22 @@ FILE_STAMP stamp_of(const std::string& path) {
 
 // The build's commands are shell text the project may change (`options_add` can end a
 // command early), so a zero status alone does not show that the program was made: it
-// must exist and be current. A script that links on every run must have written it
-// (its stamp differs from `before`, taken just before the script ran). A Ninja build's
-// program must be no older than anything the build reads that kesl wrote or was given
-// (the C files, the build file, the library files): an unchanged program is current when
-// nothing was rewritten since it was linked. Without a preset kesl knows no program to
-// check (see BUILD_SCRIPT::program). Empty when the program is current, else why not.
+// must exist and be current. A program the script wrote (its stamp differs from
+// `before`, taken just before the script ran) is current; a script that links on every
+// run must have written it. A Ninja build links only when something changed, so a
+// program it left alone must be no older than anything the build reads that kesl wrote
+// or was given (the C files, the build file, the library files). (A library dated in the
+// future is newer than any link: Ninja relinks on every run, and that program counts as
+// written.) Without a preset kesl knows no program to check (see BUILD_SCRIPT::program).
+// Empty when the program is current, else why not.
 std::string program_problem(const BACKEND_STATE& state, const BUILD_SCRIPT& script,
                             const FILE_STAMP& before) {
   const std::string& program = script.program;
   if (program.empty()) return "";
   long long built = modified_at(program);
   if (built < 0) return "the build did not make '" + program + "'";
-  if (script.links_every_run)
-    return stamp_of(program) == before
-               ? "the build left '" + program + "' as an earlier build made it"
-               : "";
+  if (stamp_of(program) != before) return "";
+  if (script.links_every_run) return "the build left '" + program + "' as an earlier build made it";
   std::vector<std::string> inputs = {script.ninja_path,
                                      path_join(state.target.temp_dir, "_typeinfo.c")};
   for (const std::string& stem : state.generated_modules)

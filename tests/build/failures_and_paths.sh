@@ -114,6 +114,18 @@ expect_refused() {
   grep -qxF "$expected" "$project/kesl_output" || fail "$label: $(cat "$project/kesl_output")"
   [ -e "$project/tmp" ] && fail "$label: the refused build made its temp folder"
 }
+# A library dated in the future (a clock skew, an unpacked archive) is newer than any link:
+# Ninja relinks on every run, and each build that linked is good.
+project="$work/future_library"
+make_project "$project" 'build = debug;'
+cp "$runtime_library" "$project/rt.a"
+sed -i 's#lib = "[^"]*";#lib = "rt.a";#' "$project/p.kslproj"
+touch -d '+1 day' "$project/rt.a"
+for run in 1 2; do
+  (cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "library in the future, run $run: $(cat "$project/kesl_output")"
+  expect_program "$project" ./out/prog
+done
+
 # With the output folder in the temp folder, a program named after a file of the build
 # would overwrite it (the script or the build file while it runs, a C file, the lock);
 # so would a script named after another one. A program of another name builds there.
