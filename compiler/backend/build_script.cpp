@@ -181,6 +181,14 @@ std::string library_argument(const std::string& lib) {
   return file_exists(lib) ? argument_path(lib) : lib;
 }
 
+// Emscripten reads an --embed-file argument as SRC@DST where it holds an `@`, and `@@` as
+// one `@` of a path: a file is packed at its own path, whatever its name holds.
+std::string embedded_file_argument(const std::string& path) {
+  std::string argument;
+  for (char c : path) argument += c == '@' ? std::string("@@") : std::string(1, c);
+  return argument;
+}
+
 // Emscripten for the web (wasm32, whose pointers are 32 bits wide like the native
 // target's): Emscripten's C library has a 32-bit wchar_t, so text literals are arrays of
 // UTF-16 units, as for tcc. The link writes the page NAME.html beside the NAME.js and
@@ -227,7 +235,7 @@ PRESET_TEXTS emcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax) 
   }
   for (const std::string& file : build.embedded_files) {
     p.link_files.push_back(file);
-    p.link_options += " --embed-file " + syntax.quote(argument_path(file));
+    p.link_options += " --embed-file " + syntax.quote(embedded_file_argument(argument_path(file)));
   }
   if (build.single_file) p.link_options += " -sSINGLE_FILE=1";
   for (const std::string& dir : build.library_paths) p.link_options += " -L" + syntax.quote(dir);

@@ -363,6 +363,8 @@ TEST_F(BuildScriptTest, EmccPresetLinksAPageThroughNinja) {
       {{{"subsystem", "windows"}},
        " --pre-js '../runtime/kesl_web_pre.js' --pre-js '../runtime/kesl_web_window.js' "},
       {{{"lib", "rt.a"}}, "\nlibraries = 'rt.a'\n"},
+      // Emscripten reads one `@` as SRC@DST; `@@` is an `@` of the path.
+      {{{"embed", "d@x.txt"}}, " --embed-file 'd@@x.txt'"},
       {{},
        "\nbuild out/demo.html | out/demo.js out/demo.wasm: link $builddir/m.o "
        "$builddir/_typeinfo.o | ../runtime/kesl_web_pre.js ../runtime/kesl_web_library.js "

@@ -126,6 +126,20 @@ for run in 1 2; do
   expect_program "$project" ./out/prog
 done
 
+# Emscripten reads an `@` in an embedded file's argument as SRC@DST: a file whose name holds
+# one is packed at its own path all the same.
+web_runtime="$(dirname "$runtime_library")/libkesl_runtime_wasm.a"
+if command -v emcc > /dev/null && [ -f "$web_runtime" ]; then
+  project="$work/web_embed"
+  make_project "$project" 'build = debug;' 'embed = "d@x.txt";'
+  sed -i "s#compiler = gcc;#compiler = emcc;#; s#lib = \"[^\"]*\";#lib = \"$web_runtime\";#" "$project/p.kslproj"
+  echo data > "$project/d@x.txt"
+  (cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "embedded d@x.txt: $(cat "$project/kesl_output")"
+  grep -q "/d@x.txt" "$project/out/prog.wasm" || fail "embedded d@x.txt: the module holds no /d@x.txt"
+else
+  echo "note: no Emscripten here, the embedded file case is skipped"
+fi
+
 # With the output folder in the temp folder, a program named after a file of the build
 # would overwrite it (the script or the build file while it runs, a C file, the lock);
 # so would a script named after another one. A program of another name builds there.
