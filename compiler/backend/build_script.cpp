@@ -132,10 +132,12 @@ PRESET_TEXTS tcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, b
   return p;
 }
 
-// A path kesl composes for a command: a relative one that starts with '-' is made
-// absolute so that it cannot be taken for an option (Ninja drops a "./" prefix).
+// A path kesl composes for a command: a relative one that starts with '-' or '@' is made
+// absolute so that it cannot be taken for an option, nor for a response file whose text
+// the compiler would read as more arguments (gcc, tcc and emcc read `@FILE` so; Ninja
+// drops a "./" prefix).
 std::string argument_path(const std::string& path) {
-  if (path.empty() || path[0] != '-') return path;
+  if (path.empty() || (path[0] != '-' && path[0] != '@')) return path;
   char here[4096];
   if (!::getcwd(here, sizeof here)) return "./" + path;
   return std::string(here) + "/" + path;
@@ -162,7 +164,8 @@ bool is_current_folder_for_ninja(const std::string& path) {
 }
 
 // The temp folder as the Ninja build names it: made absolute when it starts with '-' or
-// Ninja would drop it (see above), so that no object or C file reads as an option.
+// '@' or Ninja would drop it (see above), so that no object or C file reads as an option
+// or a response file.
 std::string ninja_folder(const std::string& path) {
   if (!is_current_folder_for_ninja(path)) return argument_path(path);
   char here[4096];
