@@ -273,7 +273,9 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
   build.compiler = exec;
   build.options = options;
   build.include = preset.include;
-  build.program = syntax.join(t.output_dir, t.program_name) + preset.program_suffix;
+  // The link's -o value is an argument too: gcc would read `-o @out/prog` as the
+  // arguments of the file out/prog.
+  build.program = argument_path(syntax.join(t.output_dir, t.program_name)) + preset.program_suffix;
   script->program = build.program;
   for (const std::string& suffix : preset.side_outputs)
     build.side_outputs.push_back(syntax.join(t.output_dir, t.program_name) + suffix);

@@ -66,16 +66,18 @@ expect_program "$project" "./-o/prog"
 # whose text gcc would read as more options: here t/ and rt.a hold options that break
 # the build.
 project="$work/at_sign"
-make_project "$project" 'temp = "@t";' 'lib = "@rt.a";'
+make_project "$project" 'temp = "@t";' 'output = "@o";' 'lib = "@rt.a";'
 cp -- "$runtime_library" "$project/@rt.a"
 printf -- '-Wl,--no-such-option\n' > "$project/rt.a"
+mkdir "$project/o"
+printf -- '-Wl,--no-such-option\n' > "$project/o/prog"
 for unit in a.kesl b.kesl main.kesl kesl_runtime.kesl _typeinfo; do
   mkdir -p "$project/t"
   printf -- '-DBROKEN=\n' > "$project/t/$unit.c"
   printf -- '-Wl,--no-such-option\n' > "$project/t/$unit.o"
 done
 (cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "leading '@': $(cat "$project/kesl_output")"
-expect_program "$project" "./out/prog"
+expect_program "$project" "./@o/prog"
 # A short-form module in a subfolder is named "sub/c.kesl": its C file and object go to
 # tmp/sub, which kesl and Ninja create.
 project="$work/subfolder"
