@@ -20,12 +20,16 @@ static_assert(sizeof(pid_t) <= sizeof(sig_atomic_t), "a process group fits the h
 volatile sig_atomic_t build_group = 0;
 volatile sig_atomic_t ending_signal = 0;
 
-constexpr int PASSED_ON[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int PASSED_ON[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int PASSED_ON_COUNT = sizeof PASSED_ON / sizeof PASSED_ON[0];
+
+// Ninja stops its compiles on SIGINT, SIGTERM and SIGHUP; SIGQUIT would end it at once
+// and leave them running, so the build gets SIGTERM in its place.
+int signal_for_build(int number) { return number == SIGQUIT ? SIGTERM : number; }
 
 extern "C" void pass_on(int number) {
   if (ending_signal == 0) ending_signal = number;
-  if (build_group > 0) ::kill(-static_cast<pid_t>(build_group), number);
+  if (build_group > 0) ::kill(-static_cast<pid_t>(build_group), signal_for_build(number));
 }
 
 // Catches the signals kesl passes on, except one it was started with ignored (a
@@ -91,7 +95,7 @@ int spawn_and_wait(const std::string& command, const PASSING_ON& passing_on) {
   if (failed != 0) return -1;
   build_group = child;
   // A signal that came before the group was known has not reached it yet.
-  if (ending_signal != 0) ::kill(-child, ending_signal);
+  if (ending_signal != 0) ::kill(-child, signal_for_build(ending_signal));
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) {

@@ -7,10 +7,11 @@
 
 #include <string>
 
-// Runs `command` with /bin/sh -c and waits for it to end. A SIGINT, SIGTERM or SIGHUP that
-// reaches kesl meanwhile (Ctrl-C, an editor cancelling its build, a closed terminal) is
-// passed on to the build's group; once the build has ended, kesl ends by the first such
-// signal, as it would have without a build running. Otherwise returns the command's exit
+// Runs `command` with /bin/sh -c and waits for it to end. A SIGINT, SIGTERM, SIGHUP or
+// SIGQUIT that reaches kesl meanwhile (Ctrl-C, an editor cancelling its build, a closed
+// terminal, Ctrl-\) is passed on to the build's group (SIGQUIT as SIGTERM, which Ninja
+// stops its compiles for); once the build has ended, kesl
+// ends by the first such signal, as it would have without a build running. Otherwise returns the command's exit
 // status, or -1 when it could not start or ended by a signal of its own.
 //
 // The group is not the terminal's foreground group, so the build's standard input is

@@ -1,11 +1,12 @@
 #!/bin/sh
 # interrupted_build.sh KESL RUNTIME_DIR RUNTIME_LIBRARY WORK_DIR
 #
-# kesl ended by SIGTERM, SIGINT or SIGHUP while its native build runs (an editor cancelling
-# its build on save, Ctrl-C, a closed terminal) stops the build first: when kesl has
-# ended by that signal, no compile of that build is still running beside the next run,
-# and the next run builds the program.
+# kesl ended by SIGTERM, SIGINT, SIGHUP or SIGQUIT while its native build runs (an editor
+# cancelling its build on save, Ctrl-C, a closed terminal, Ctrl-\) stops the build first:
+# when kesl has ended by that signal, no compile of that build is still running beside the
+# next run, and the next run builds the program.
 set -u
+ulimit -c 0  # SIGQUIT would leave a core file
 kesl=$1
 runtime_dir=$2
 runtime_library=$3
@@ -26,7 +27,7 @@ project="$work/p"
 make_project "$project" 'build = debug;' "compiler_launcher = \"sh '$work/slow_launcher.sh'\";"
 export LAUNCHED="$work/launched"
 
-for pair in TERM:15 INT:2 HUP:1; do
+for pair in TERM:15 INT:2 HUP:1 QUIT:3; do
   signal=${pair%:*}
   number=${pair#*:}
   rm -rf "$project/tmp" "$project/out" "$LAUNCHED"
