@@ -28,7 +28,8 @@ std::vector<std::string> build_files(const BACKEND_STATE& state, const BUILD_SCR
 }
 
 // The first of `files` that is `path`, or empty. Paths are compared once made absolute
-// and normal, so "tmp" and "./tmp/../tmp" meet.
+// and normal (symbolic links of the folders resolved), so "tmp" and "./tmp/../tmp" meet.
+// Only a file of the same name is resolved: a project of 20,000 modules lists 80,000.
 std::string same_file(const std::string& path, const std::vector<std::string>& files) {
   auto normal = [](const std::string& name) {
     std::error_code ignored;
@@ -36,8 +37,11 @@ std::string same_file(const std::string& path, const std::vector<std::string>& f
         .lexically_normal();
   };
   std::filesystem::path wanted = normal(path);
-  for (const std::string& file : files)
+  for (const std::string& file : files) {
+    std::filesystem::path name = std::filesystem::path(file).lexically_normal().filename();
+    if (!name.empty() && name != wanted.filename()) continue;
     if (normal(file) == wanted) return file;
+  }
   return "";
 }
 
