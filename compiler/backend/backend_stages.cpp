@@ -128,6 +128,7 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string*) {
     hold_output(state, path, held);
   }
   state.type_info.insert(declared.begin(), declared.end());
+  state.last_module_types = std::move(declared);
   state.generated_modules.push_back(module_file_stem(module.display_name));
   return true;
 }

@@ -39,6 +39,10 @@ inline bool has(CALL_EFFECT effect, CALL_EFFECT part) {
 class EFFECT_ANALYSIS {
  public:
   CALL_EFFECT effect_of(const METHOD* method);
+  // Takes a method's effect as known without its code (see RELEASE_ANALYSIS::assume).
+  void assume(const METHOD* method, CALL_EFFECT effect) { known_[method] = effect; }
+  // When set, every method asked about goes into it.
+  std::set<const METHOD*>* asked = nullptr;
 
  private:
   // `constructing`: the code of a constructor, which may store into its own object.

@@ -318,10 +318,18 @@ bool operands_release_nothing(const CODE& code, int call, RELEASE_ANALYSIS& anal
   return true;
 }
 
+void RELEASE_ANALYSIS::assume(const METHOD* method, bool releases_nothing) {
+  known_[method] = releases_nothing ? STATE::kReleasesNothing : STATE::kReleases;
+}
+
 bool RELEASE_ANALYSIS::releases_nothing(const METHOD* method) {
   if (!method) return false;
+  // Only the questions of the caller are recorded, not those this answer asks in turn.
+  std::set<const METHOD*>* recording = asked;
+  if (recording) recording->insert(method);
   auto [it, inserted] = known_.try_emplace(method, STATE::kRunning);
   if (!inserted) return it->second == STATE::kReleasesNothing;
+  asked = nullptr;
   bool nothing = false;
   if (method->flags & MOD_EXTERN) {
     nothing = holds_no_references(method);
@@ -338,6 +346,7 @@ bool RELEASE_ANALYSIS::releases_nothing(const METHOD* method) {
       for (const FIELD& f : method->owner_type()->fields) nothing = nothing && quiet_code(f.code);
   }
   known_[method] = nothing ? STATE::kReleasesNothing : STATE::kReleases;
+  asked = recording;
   return nothing;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "semantic/model.h"
@@ -22,6 +23,11 @@
 class RELEASE_ANALYSIS {
  public:
   bool releases_nothing(const METHOD* method);
+  // Takes a method's answer as known without its code: the regeneration cache gives the
+  // answer of a method whose module was not checked in this run.
+  void assume(const METHOD* method, bool releases_nothing);
+  // When set, every method asked about goes into it: what a module's C rests on.
+  std::set<const METHOD*>* asked = nullptr;
 
  private:
   // No instruction of it can release; its borrowed locals give back nothing.

@@ -1,0 +1,100 @@
+// The regeneration cache: what the last good compile made of each module, kept in the
+// temporary folder (__kesl_cache), so that a module nothing of which changed is neither
+// checked in its bodies nor written again. Its C file is left as it is, its diagnostics
+// are printed from the cache, and what other modules' C needs of its bodies comes from
+// the cache too.
+//
+// A module's stored result holds while all of these are what they were:
+// - the run: the kesl program's bytes, the project file's bytes, the working folder;
+// - the module's own syntax tree, whole;
+// - every module's declarations: each tree with the bodies of its methods, automaton
+//   steps and subautos left out (names, constants, fields, signatures, lines, and the
+//   order and number of modules, which give event and type numbers);
+// - its C file in the temporary folder (its digest);
+// - the answers the release and effect analyses give for the methods of other modules
+//   that its code uses or that its writing asked about.
+// What its bodies give other modules is stored with it and put back into the model: the
+// sizes of its types, their relax tables and relax stacks, and the two analyses' answers
+// for its methods. The last condition is settled by repetition: a module whose
+// answers changed is checked after all, which may change the answers others rest on.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "backend/content_digest.h"
+#include "semantic/model.h"
+
+struct COMPILER_CONTEXT;
+
+// The file of the cache in the temporary folder. No module's file can have this name
+// (module_file_stem gives "__kesl_" only to "..", "/", "_typeinfo" and names that had it).
+constexpr const char* REGENERATION_CACHE_FILE = "__kesl_cache";
+
+// The digest of the kesl program that runs (/proc/self/exe), or a digest that matches no
+// stored cache when it cannot be read.
+CONTENT_DIGEST program_digest();
+
+class REGENERATION_CACHE {
+ public:
+  // `run_identity`: whatever else decides the C of every module (the program, the project
+  // file, the working folder), as one digest.
+  explicit REGENERATION_CACHE(CONTENT_DIGEST run_identity);
+  ~REGENERATION_CACHE();
+
+  // Once the settings are loaded and every module is declared: reads the stored cache
+  // and takes the modules whose stored result may hold. Their sizes, relax tables and
+  // analysis answers are put into the model.
+  void begin(COMPILER_CONTEXT& context);
+  bool reused(const MODULE& module) const;
+
+  // The texts a reused module's body pass, value sizes and C writing printed last time.
+  const std::string& body_output(const MODULE& module) const;
+  const std::string& sizes_output(const MODULE& module) const;
+  const std::string& write_output(const MODULE& module) const;
+
+  // With every other module's bodies checked: gives up the reused modules whose C rested
+  // on an analysis answer that changed, ready for their body pass (their relax tables
+  // emptied). The caller checks their bodies and calls it again until it returns none.
+  std::vector<MODULE*> settle(COMPILER_CONTEXT& context);
+
+  // Stands for writing a reused module: its file goes into the build, its types into the
+  // type information.
+  void reuse(COMPILER_CONTEXT& context, MODULE& module);
+
+  // What a module that was written leaves for the next run. `asked`: the methods the
+  // analyses were asked about while it was written.
+  void record(COMPILER_CONTEXT& context, MODULE& module, std::string body_output,
+              std::string sizes_output, std::string write_output,
+              const std::set<const METHOD*>& asked);
+
+  // After the build wrote every file: stores the cache (only where it changed).
+  void save(COMPILER_CONTEXT& context);
+
+  int reused_count() const;
+
+  struct ENTRY;  // one module's stored result
+
+ private:
+  bool load(const std::string& path);
+  bool still_holds(COMPILER_CONTEXT& context, MODULE& module, ENTRY& entry);
+  void restore(MODULE& module, const ENTRY& entry);
+  void assume_answers(COMPILER_CONTEXT& context);
+  bool answers_hold(COMPILER_CONTEXT& context, const ENTRY& entry);
+  void index_members(COMPILER_CONTEXT& context);
+
+  CONTENT_DIGEST run_identity_;
+  CONTENT_DIGEST declarations_;
+  bool active_ = false;
+  std::map<std::string, std::unique_ptr<ENTRY>> stored_;  // read from the cache file
+  std::map<std::string, std::unique_ptr<ENTRY>> next_;    // what this run leaves
+  std::set<const MODULE*> reused_;
+  // Every module's members in list order, and each method's place among them.
+  std::map<std::string, MODULE*> modules_by_name_;
+  std::unordered_map<const MODULE*, std::vector<MODULE_MEMBER*>> members_;
+  std::unordered_map<const METHOD*, size_t> method_place_;
+};
