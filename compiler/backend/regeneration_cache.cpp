@@ -176,6 +176,30 @@ CONTENT_DIGEST tree_digest(const MODULE& module) {
   return builder.result();
 }
 
+CONTENT_DIGEST layouts_digest(const COMPILER_CONTEXT& context) {
+  DIGEST_BUILDER builder;
+  auto add_table = [&](const RELAX_POINT_TABLE& table) {
+    builder.add_number(static_cast<int64_t>(table.size()));
+    for (auto [at, n] : table) {
+      builder.add_number(at);
+      builder.add_number(n);
+    }
+  };
+  for (const auto& [name, module] : context.modules)
+    for (const MODULE_MEMBER* m = module->members; m; m = m->next) {
+      if (m->kind != MEMBER_TYPE) continue;
+      const TYPE* type = m->type();
+      builder.add_number(type->size);
+      add_table(type->relax_points);
+      builder.add_number(type->relax_stack_size);
+      for (const SUBAUTO& s : type->subautos) {
+        add_table(s.relax_points);
+        builder.add_number(s.relax_stack_size);
+      }
+    }
+  return builder.result();
+}
+
 void write_facts(BYTE_WRITER& out, const METHOD_FACTS& facts) {
   out.number(facts.releases_nothing);
   out.number(facts.effect);
@@ -207,10 +231,10 @@ struct REGENERATION_CACHE::ENTRY {
   CONTENT_DIGEST c_file;
   int64_t c_length = 0;
   std::string body_output, sizes_output, write_output;
-  std::vector<TYPE_FACTS> types;       // the module's type members in list order
-  std::vector<METHOD_FACTS> methods;   // its method members in list order
+  std::vector<TYPE_FACTS> types;        // the module's type members in list order
+  std::vector<METHOD_FACTS> methods;    // its method members in list order
   std::vector<DECLARED_TYPE> declared;  // what its C file declared for the type information
-  std::vector<USED_METHOD> used;       // other modules' methods its C rests on
+  std::vector<USED_METHOD> used;        // other modules' methods its C rests on
 
   void write(BYTE_WRITER& out) const {
     out.digest(tree);
@@ -288,8 +312,7 @@ CONTENT_DIGEST program_digest() {
   return digest;
 }
 
-REGENERATION_CACHE::REGENERATION_CACHE(CONTENT_DIGEST run_identity)
-    : run_identity_(run_identity) {}
+REGENERATION_CACHE::REGENERATION_CACHE(CONTENT_DIGEST run_identity) : run_identity_(run_identity) {}
 
 REGENERATION_CACHE::~REGENERATION_CACHE() = default;
 
@@ -318,6 +341,7 @@ bool REGENERATION_CACHE::load(const std::string& path) {
   BYTE_READER in(payload);
   if (!(in.digest() == run_identity_)) return false;
   if (!(in.digest() == declarations_)) return false;  // every module is checked again
+  stored_layouts_ = in.digest();
   for (size_t n = in.count(16); n > 0 && in.good(); --n) {
     std::string name = in.text();
     auto entry = std::make_unique<ENTRY>();
@@ -457,9 +481,14 @@ bool REGENERATION_CACHE::answers_hold(COMPILER_CONTEXT& context, const ENTRY& en
 std::vector<MODULE*> REGENERATION_CACHE::settle(COMPILER_CONTEXT& context) {
   assume_answers(context);
   std::vector<MODULE*> given_up;
+  bool layouts_hold = true;
+  if (!layouts_compared_) {
+    layouts_compared_ = true;
+    layouts_hold = layouts_digest(context) == stored_layouts_;
+  }
   for (auto& [name, module] : context.modules) {
     if (!reused_.count(module.get())) continue;
-    if (answers_hold(context, *stored_.at(module->display_name))) continue;
+    if (layouts_hold && answers_hold(context, *stored_.at(module->display_name))) continue;
     given_up.push_back(module.get());
   }
   for (MODULE* module : given_up) {
@@ -524,9 +553,9 @@ METHOD_FACTS answers_for(BACKEND_STATE& state, const METHOD* method) {
 
 }  // namespace
 
-void REGENERATION_CACHE::record(COMPILER_CONTEXT& context, MODULE& module,
-                                std::string body_output, std::string sizes_output,
-                                std::string write_output, const std::set<const METHOD*>& asked) {
+void REGENERATION_CACHE::record(COMPILER_CONTEXT& context, MODULE& module, std::string body_output,
+                                std::string sizes_output, std::string write_output,
+                                const std::set<const METHOD*>& asked) {
   if (!active_) return;
   BACKEND_STATE& state = *context.backend;
   auto entry = std::make_unique<ENTRY>();
@@ -548,7 +577,8 @@ void REGENERATION_CACHE::record(COMPILER_CONTEXT& context, MODULE& module,
     facts.size = type->size;
     facts.relax_points = type->relax_points;
     facts.relax_stack_size = type->relax_stack_size;
-    for (const SUBAUTO& s : type->subautos) facts.subautos.push_back({s.relax_points, s.relax_stack_size});
+    for (const SUBAUTO& s : type->subautos)
+      facts.subautos.push_back({s.relax_points, s.relax_stack_size});
     entry->types.push_back(std::move(facts));
     for (const FIELD& f : type->fields) add_named_methods(f.code, module, &used);
   }
@@ -557,8 +587,8 @@ void REGENERATION_CACHE::record(COMPILER_CONTEXT& context, MODULE& module,
   for (const METHOD* m : used) {
     auto place = method_place_.find(m);
     if (place == method_place_.end()) return;  // not a member of its module: store nothing
-    entry->used.push_back({{m->module->display_name, static_cast<int64_t>(place->second)},
-                           answers_for(state, m)});
+    entry->used.push_back(
+        {{m->module->display_name, static_cast<int64_t>(place->second)}, answers_for(state, m)});
   }
   for (const TYPE_REF& ref : state.last_module_types) {
     DECLARED_TYPE d;
@@ -588,6 +618,7 @@ void REGENERATION_CACHE::save(COMPILER_CONTEXT& context) {
   BYTE_WRITER payload;
   payload.digest(run_identity_);
   payload.digest(declarations_);
+  payload.digest(layouts_digest(context));
   // Only modules whose file is what the entry says go in: the C file was written by now.
   std::vector<std::pair<std::string, ENTRY*>> kept;
   for (auto& [name, module] : context.modules) {

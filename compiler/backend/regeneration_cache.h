@@ -11,6 +11,7 @@
 //   steps and subautos left out (names, constants, fields, signatures, lines, and the
 //   order and number of modules, which give event and type numbers);
 // - its C file in the temporary folder (its digest);
+// - every type's size, relax tables and relax stacks, which follow from bodies;
 // - the answers the release and effect analyses give for the methods of other modules
 //   that its code uses or that its writing asked about.
 // What its bodies give other modules is stored with it and put back into the model: the
@@ -89,6 +90,10 @@ class REGENERATION_CACHE {
 
   CONTENT_DIGEST run_identity_;
   CONTENT_DIGEST declarations_;
+  // Every type's size, relax tables and relax stacks, which the C of other modules that
+  // use the type holds: a change in any gives up every reused module.
+  CONTENT_DIGEST layouts_, stored_layouts_;
+  bool layouts_compared_ = false;
   bool active_ = false;
   std::map<std::string, std::unique_ptr<ENTRY>> stored_;  // read from the cache file
   std::map<std::string, std::unique_ptr<ENTRY>> next_;    // what this run leaves

@@ -160,8 +160,8 @@ struct MODULE_RUN {
   int body_errors = 0;
 };
 
-void check_module_bodies(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages,
-                         MODULE_RUN& run, RUN_COUNTS& counts) {
+void check_module_bodies(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages, MODULE_RUN& run,
+                         RUN_COUNTS& counts) {
   if (!stages.check_bodies) return;
   context.set_info(run.module->display_name);
   CAPTURED_OUTPUT output(context);

@@ -72,7 +72,8 @@ CONTENT_DIGEST run_identity(const std::string& project_path) {
   DIGEST_BUILDER identity;
   identity.add_digest(program_digest());
   std::ifstream file(project_path, std::ios::binary);
-  identity.add(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+  identity.add(
+      std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
   std::error_code ignored;
   identity.add(std::filesystem::current_path(ignored).string());
   identity.add(project_path);
