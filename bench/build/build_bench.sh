@@ -10,6 +10,11 @@
 #   edit_s    kesl + build after one module's function bodies changed, and edit_s / full_s;
 #             objs is how many objects that edit compiled again
 #   noop_s    kesl + build with nothing changed; noop-kesl is the build's own part
+# Then the regeneration cache (tmp/__kesl_cache) on a one-line edit, side by side with the
+# same edit after the cache was deleted, which makes kesl check and write every module:
+#   kesl_s    kesl alone (no build), medians of five interleaved runs, and instructions
+#             under callgrind where valgrind is installed
+#   edit_s    the whole edit of the debug build (kesl and the objects it compiles again)
 # Last, an event added to one module early in the order: how many C files kesl rewrote.
 # A benchmark, not a test: the figures are printed, nothing is asserted.
 set -eu
@@ -112,6 +117,45 @@ for lines in $sizes; do
     [ "$build" = release ] && release_full=$full
   done
   echo "debug full / release full: $(printf '%.3f' "$(ratio "$full" "$release_full")")"
+
+  cached=""
+  uncached=""
+  for round in 1 2 3 4 5; do
+    for mode in cached uncached; do
+      generate_module "$units" 5 "$round" > m5.kesl
+      [ "$mode" = uncached ] && rm -f tmp/__kesl_cache
+      seconds=$(timed_kesl nobuild.kslproj)
+      eval "$mode=\"\$$mode \$seconds\""
+    done
+  done
+  median() { printf '%s\n' $1 | sort -n | sed -n 3p; }
+  printf 'one-line edit, kesl alone: %.3f s with the cache, %.3f s without, ratio %.3f\n' \
+    "$(median "$cached")" "$(median "$uncached")" "$(ratio "$(median "$cached")" "$(median "$uncached")")"
+  if command -v valgrind > /dev/null; then
+    instructions() { # instructions MODE BUMP: kesl's instruction count for that edit
+      generate_module "$units" 5 "$2" > m5.kesl
+      [ "$1" = uncached ] && rm -f tmp/__kesl_cache
+      valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$kesl" nobuild.kslproj \
+        2>&1 > /dev/null | sed -n 's/.*Collected : //p'
+    }
+    with=$(instructions cached 7)
+    without=$(instructions uncached 8)
+    printf 'one-line edit, kesl alone: %s instructions with the cache, %s without, ratio %.3f\n' \
+      "$with" "$without" "$(ratio "$with" "$without")"
+  fi
+  run_kesl debug.kslproj
+  generate_module "$units" 5 0 > m5.kesl
+  run_kesl debug.kslproj
+  for mode in cached uncached; do
+    generate_module "$units" 5 1 > m5.kesl
+    [ "$mode" = uncached ] && rm -f tmp/__kesl_cache
+    seconds=$(timed_kesl debug.kslproj)
+    generate_module "$units" 5 0 > m5.kesl
+    run_kesl debug.kslproj
+    eval "debug_$mode=\$seconds"
+  done
+  printf 'one-line edit, debug build: %.2f s with the cache, %.2f s without, ratio %.3f\n' \
+    "$debug_cached" "$debug_uncached" "$(ratio "$debug_cached" "$debug_uncached")"
 
   mark
   printf 'event Added { int n; }\n' >> m1.kesl

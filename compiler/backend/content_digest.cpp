@@ -13,13 +13,18 @@ DIGEST_BUILDER::DIGEST_BUILDER() : state_(XXH3_createState()) {
 
 DIGEST_BUILDER::~DIGEST_BUILDER() { XXH3_freeState(static_cast<XXH3_state_t*>(state_)); }
 
-void DIGEST_BUILDER::add(std::string_view text) {
-  add_number(static_cast<int64_t>(text.size()));
-  XXH3_128bits_update(static_cast<XXH3_state_t*>(state_), text.data(), text.size());
+void DIGEST_BUILDER::flush() {
+  XXH3_128bits_update(static_cast<XXH3_state_t*>(state_), pending_.data(), used_);
+  used_ = 0;
 }
 
-void DIGEST_BUILDER::add_number(int64_t number) {
-  XXH3_128bits_update(static_cast<XXH3_state_t*>(state_), &number, sizeof number);
+void DIGEST_BUILDER::add_large(const void* bytes, size_t count) {
+  XXH3_128bits_update(static_cast<XXH3_state_t*>(state_), bytes, count);
+}
+
+void DIGEST_BUILDER::add(std::string_view text) {
+  add_number(static_cast<int64_t>(text.size()));
+  add_bytes(text.data(), text.size());
 }
 
 void DIGEST_BUILDER::add_digest(const CONTENT_DIGEST& digest) {
@@ -27,7 +32,8 @@ void DIGEST_BUILDER::add_digest(const CONTENT_DIGEST& digest) {
   add_number(static_cast<int64_t>(digest.high));
 }
 
-CONTENT_DIGEST DIGEST_BUILDER::result() const {
+CONTENT_DIGEST DIGEST_BUILDER::result() {
+  flush();
   XXH128_hash_t hash = XXH3_128bits_digest(static_cast<XXH3_state_t*>(state_));
   return {hash.low64, hash.high64};
 }

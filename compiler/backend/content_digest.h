@@ -3,7 +3,9 @@
 // change, not against someone crafting a collision in their own temp folder.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,12 +23,25 @@ class DIGEST_BUILDER {
   DIGEST_BUILDER& operator=(const DIGEST_BUILDER&) = delete;
 
   void add(std::string_view text);
-  void add_number(int64_t number);
+  void add_number(int64_t number) { add_bytes(&number, sizeof number); }
   void add_digest(const CONTENT_DIGEST& digest);
-  CONTENT_DIGEST result() const;
+  // Raw bytes without their length, for records of a fixed size.
+  void add_bytes(const void* bytes, size_t count) {
+    if (count > pending_.size() - used_) flush();
+    if (count > pending_.size()) return add_large(bytes, count);
+    std::memcpy(pending_.data() + used_, bytes, count);
+    used_ += count;
+  }
+  CONTENT_DIGEST result();
 
  private:
+  void flush();
+  void add_large(const void* bytes, size_t count);
   void* state_;  // XXH3_state_t, kept out of this header
+  // Small parts are gathered and hashed in blocks: one XXH3 update per part would cost
+  // more than the walk that makes them.
+  std::array<char, 1 << 14> pending_;
+  size_t used_ = 0;
 };
 
 CONTENT_DIGEST digest_of(std::string_view text);

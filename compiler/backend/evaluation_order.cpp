@@ -409,6 +409,10 @@ CALL_EFFECT EFFECT_ANALYSIS::effect_of(const METHOD* method) {
   std::set<const METHOD*>* recording = asked;
   if (recording) recording->insert(method);
   if (auto it = known_.find(method); it != known_.end()) return it->second;
+  if (CALL_EFFECT effect{}; known_elsewhere && known_elsewhere(method, &effect)) {
+    known_[method] = effect;
+    return effect;
+  }
   if (running_.count(method)) {  // recursion: what the rest of the body does
     assumed_.insert(method);
     return CALL_EFFECT::kComputes;

@@ -318,10 +318,6 @@ bool operands_release_nothing(const CODE& code, int call, RELEASE_ANALYSIS& anal
   return true;
 }
 
-void RELEASE_ANALYSIS::assume(const METHOD* method, bool releases_nothing) {
-  known_[method] = releases_nothing ? STATE::kReleasesNothing : STATE::kReleases;
-}
-
 bool RELEASE_ANALYSIS::releases_nothing(const METHOD* method) {
   if (!method) return false;
   // Only the questions of the caller are recorded, not those this answer asks in turn.
@@ -329,6 +325,10 @@ bool RELEASE_ANALYSIS::releases_nothing(const METHOD* method) {
   if (recording) recording->insert(method);
   auto [it, inserted] = known_.try_emplace(method, STATE::kRunning);
   if (!inserted) return it->second == STATE::kReleasesNothing;
+  if (bool nothing = false; known_elsewhere && known_elsewhere(method, &nothing)) {
+    it->second = nothing ? STATE::kReleasesNothing : STATE::kReleases;
+    return nothing;
+  }
   asked = nullptr;
   bool nothing = false;
   if (method->flags & MOD_EXTERN) {

@@ -11,6 +11,7 @@
 // can see.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -23,9 +24,10 @@
 class RELEASE_ANALYSIS {
  public:
   bool releases_nothing(const METHOD* method);
-  // Takes a method's answer as known without its code: the regeneration cache gives the
-  // answer of a method whose module was not checked in this run.
-  void assume(const METHOD* method, bool releases_nothing);
+  // Answers known without a method's code: the regeneration cache gives those of the
+  // methods of modules it did not check in this run. Asked once per method; false when
+  // the answer must come from the code.
+  std::function<bool(const METHOD*, bool* releases_nothing)> known_elsewhere;
   // When set, every method asked about goes into it: what a module's C rests on.
   std::set<const METHOD*>* asked = nullptr;
 

@@ -56,6 +56,8 @@ void parse_and_declare(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages,
     return;
   }
   std::istream& source = supplied ? *supplied : file;
+  if (stages.cache && !supplied)
+    stages.cache->note_source(module, std::string_view(file.text().data(), file.text().size()));
   module.node_arena.release();
   context.out() << name << '\n';
   context.out().flush();
@@ -270,7 +272,9 @@ void run_back_end(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages, RUN_C
     write_modules(context, stages, body_errors, counts);
   }
   // After an error nothing is written: the last good compile's files stay as they were.
-  if (counts.errors == 0 && stages.write_type_info) {
+  bool type_info_current = counts.errors == 0 && stages.cache && context.backend &&
+                           stages.cache->type_info_current(context);
+  if (counts.errors == 0 && stages.write_type_info && !type_info_current) {
     std::string file;
     if (!stages.write_type_info(context, &file)) {
       report_without_line(context, DIAG_KSL1010, file);

@@ -200,6 +200,24 @@ def compare_with_scratch(what, work, project, cached, before, program=KESL):
         os.rename(aside, work)
 
 
+def make_other_kesl(path):
+    """A copy of kesl that is another build as far as the cache can tell: its GNU build ID
+    (the linker's hash of what it linked) differs, and so do its file's bytes."""
+    with open(KESL, "rb") as f:
+        program = bytearray(f.read())
+    notes = subprocess.run(["readelf", "-n", KESL], capture_output=True, text=True).stdout
+    for line in notes.splitlines():
+        if "Build ID:" in line:
+            build_id = bytes.fromhex(line.split()[-1])
+            at = program.find(build_id)
+            assert at >= 0, "the build ID is not in the file"
+            program[at] ^= 0xFF
+    program += b"another build"
+    with open(path, "wb") as f:
+        f.write(program)
+    os.chmod(path, 0o755)
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="kesl_regeneration_") as top:
         work = os.path.join(top, "project")
@@ -221,9 +239,7 @@ def main():
         with open(cache, "rb") as f:
             good = f.read()
         other_kesl = os.path.join(top, "other_kesl")
-        shutil.copy(KESL, other_kesl)
-        with open(other_kesl, "ab") as f:
-            f.write(b"another build")
+        make_other_kesl(other_kesl)
 
         def damage(mode):
             if mode == "deleted":
@@ -258,8 +274,13 @@ def main():
         if reused_count(cached.stderr) != 3:
             fail("a C file edited by hand", [KESL], cached, "expected b.kesl alone written again")
 
+        # So is the type information.
+        with open(os.path.join(work, "tmp", "_typeinfo.c"), "ab") as f:
+            f.write(b"/* edited */\n")
+        cached = run_kesl(work)
+        compare_with_scratch("_typeinfo.c edited by hand", work, project, cached, None)
+
         # A cache another kesl program left is not used.
-        os.chmod(other_kesl, 0o755)
         cached = run_kesl(work, other_kesl)
         if reused_count(cached.stderr) != 0:
             fail("a cache of another kesl", [other_kesl], cached, "reused modules")
