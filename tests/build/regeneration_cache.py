@@ -28,6 +28,7 @@ SOURCES = {
 event Ping { int n; }
 auto Counter {
   int total = 0;
+  int peek() { return total; }
   step {
     on Ping { total = total + event.n; }
     relax step;
@@ -43,7 +44,7 @@ string label(int n) { return n > 2 ? "big" : "small"; }
   p.right = n;
   Counter c = new Counter();
   send Ping(n) to c;
-  return p.left + p.right + c.total + label(n).length;
+  return p.left + p.right + c.total + label(n).length + c.peek();
 }
 """,
     "main.kesl": """int main(string[] args) {
@@ -108,10 +109,17 @@ EDITS = [
     ("a body of one module", lambda p: p.replace("a.kesl", "n * 3", "n * 4"), 3),
     ("a body of another", lambda p: p.replace("b.kesl", "p.right = n;", "p.right = n + 1;"), 3),
     ("a callee starts to print", lambda p: p.replace(
-        "a.kesl", "{ return n * 4; }", '{ print(""); return n * 4; }'), None),
+        "a.kesl", "{ return n * 4; }", '{ print(""); return n * 4; }'), 1),
     ("a callee starts to release", lambda p: p.replace(
         "a.kesl", '{ return n > 2', '{ int[] spare = new int[2]; return n > 2'), None),
     ("a callee stops printing", lambda p: p.replace("a.kesl", 'print(""); ', ""), None),
+    ("a method starts to release", lambda p: p.replace(
+        "a.kesl", "{ return total; }", '{ string s = "x"; return total + s.length; }'), 2),
+    ("a comment", lambda p: p.replace("b.kesl", "int combine", "// combines\nint combine"), 0),
+    ("a declaration error", lambda p: p.replace("a.kesl", "string label(int n)", "Missing label(int n)"),
+     None),
+    ("the declaration error mended", lambda p: p.replace(
+        "a.kesl", "Missing label(int n)", "string label(int n)"), 4),
     ("a declaration", lambda p: (
         p.replace("a.kesl", "int scaled(int n)", "int scaled(int n, int k)"),
         p.replace("b.kesl", "scaled(n)", "scaled(n, 1)"),
