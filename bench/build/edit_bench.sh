@@ -26,23 +26,21 @@ seconds_since() { echo "$(now) - $1" | bc -l; }
 ratio() { echo "$1 / $2" | bc -l; }
 run_kesl() { "$kesl" "$1" > "$work/kesl_output" || { cat "$work/kesl_output"; exit 1; }; }
 median() { printf '%s\n' $1 | sort -n | sed -n "$2p"; }
-bump=1
 
-# edit PROJECT MODE: seconds of kesl (and the project's build) after m5.kesl's bodies
-# changed, with the cache (MODE cached) or with it deleted first (uncached).
+# edit PROJECT MODE BUMP: seconds of kesl (and the project's build) after m5.kesl's bodies
+# changed (BUMP, different each time, changes them), with the cache (MODE cached) or with
+# it deleted first (uncached).
 edit() {
-  bump=$((bump + 1))
-  generate_module "$units" 5 "$bump" > m5.kesl
+  generate_module "$units" 5 "$3" > m5.kesl
   [ "$2" = uncached ] && rm -f tmp/__kesl_cache
   start=$(now)
   run_kesl "$1"
   seconds_since "$start"
 }
 
-# instructions MODE: kesl's instruction count for such an edit, without a build.
+# instructions MODE BUMP: kesl's instruction count for such an edit, without a build.
 instructions() {
-  bump=$((bump + 1))
-  generate_module "$units" 5 "$bump" > m5.kesl
+  generate_module "$units" 5 "$2" > m5.kesl
   [ "$1" = uncached ] && rm -f tmp/__kesl_cache
   valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$kesl" nobuild.kslproj \
     2>&1 > /dev/null | sed -n 's/.*Collected : //p'
@@ -63,16 +61,16 @@ for lines in $sizes; do
   cached=""
   uncached=""
   for round in 1 2 3 4 5; do
-    cached="$cached $(edit nobuild.kslproj cached)"
-    uncached="$uncached $(edit nobuild.kslproj uncached)"
+    cached="$cached $(edit nobuild.kslproj cached $((2 * round)))"
+    uncached="$uncached $(edit nobuild.kslproj uncached $((2 * round + 1)))"
     run_kesl nobuild.kslproj  # the cache again for the next cached edit
   done
   with=$(median "$cached" 3)
   without=$(median "$uncached" 3)
   printf 'kesl alone:  %.3f s / %.3f s = %.3f\n' "$with" "$without" "$(ratio "$with" "$without")"
   if command -v valgrind > /dev/null; then
-    with=$(instructions cached)
-    without=$(instructions uncached)
+    with=$(instructions cached 20)
+    without=$(instructions uncached 21)
     run_kesl nobuild.kslproj
     printf 'kesl alone:  %s / %s instructions = %.3f\n' "$with" "$without" \
       "$(ratio "$with" "$without")"
@@ -82,8 +80,8 @@ for lines in $sizes; do
   cached=""
   uncached=""
   for round in 1 2 3; do
-    cached="$cached $(edit debug.kslproj cached)"
-    uncached="$uncached $(edit debug.kslproj uncached)"
+    cached="$cached $(edit debug.kslproj cached $((30 + 2 * round)))"
+    uncached="$uncached $(edit debug.kslproj uncached $((31 + 2 * round)))"
     run_kesl debug.kslproj
   done
   with=$(median "$cached" 2)
