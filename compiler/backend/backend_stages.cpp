@@ -130,6 +130,7 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string*) {
     hold_output(state, path, held, module.display_name);
   }
   state.type_info.insert(declared.begin(), declared.end());
+  state.last_module_types = std::move(declared);
   state.generated_modules.push_back(module_file_stem(module.display_name));
   return true;
 }

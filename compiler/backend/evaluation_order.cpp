@@ -397,11 +397,19 @@ CALL_EFFECT runtime_effect(const METHOD* method) {
 
 CALL_EFFECT EFFECT_ANALYSIS::effect_of(const METHOD* method) {
   if (!method) return CALL_EFFECT::kAnything;
+  // Only the questions of the caller are recorded, not those this answer asks in turn.
+  std::set<const METHOD*>* recording = asked;
+  if (recording) recording->insert(method);
   if (auto it = known_.find(method); it != known_.end()) return it->second;
+  if (CALL_EFFECT effect{}; known_elsewhere && known_elsewhere(method, &effect)) {
+    known_[method] = effect;
+    return effect;
+  }
   if (running_.count(method)) {  // recursion: what the rest of the body does
     assumed_.insert(method);
     return CALL_EFFECT::kComputes;
   }
+  asked = nullptr;
   running_.insert(method);
   std::set<const METHOD*> outer_assumed;
   outer_assumed.swap(assumed_);
@@ -430,6 +438,7 @@ CALL_EFFECT EFFECT_ANALYSIS::effect_of(const METHOD* method) {
   assumed_.erase(method);
   if (assumed_.empty()) known_[method] = effect;  // else it rests on a caller's assumption
   assumed_.insert(outer_assumed.begin(), outer_assumed.end());
+  asked = recording;
   return effect;
 }
 
