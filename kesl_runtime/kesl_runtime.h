@@ -197,9 +197,10 @@ typedef struct __kesl_post_queue_t {
   __kesl_uint length;
 } __kesl_post_queue_t;
 
-/* queues[d] is the layer at depth d. queues[-1] exists as well: an empty
- * queue of capacity 0, so that queues[depth] designates a queue even when no
- * layer is open, where a post finds it full and goes to the function. */
+/* queues[d] is the layer at depth d. queues[-1] exists as well, so that
+ * queues[depth] designates a queue even when no layer is open: a ring of
+ * capacity 1 that counts one entry and holds none, where a post finds it
+ * full and a close finds it not empty, and both go to the function. */
 typedef struct __kesl_post_layers_t {
   __kesl_int depth; /* the current layer; -1 when none is open */
   __kesl_int count; /* layers that exist */
@@ -211,10 +212,9 @@ extern __kesl_post_layers_t __kesl_post_layers;
   ((void)(__kesl_post_layers.depth + 1 < __kesl_post_layers.count \
               ? ++__kesl_post_layers.depth                        \
               : ((__kesl_add_post_layer)(), 0)))
-#define __kesl_remove_post_layer()                                                \
-  ((void)(__kesl_post_layers.depth >= 0 &&                                        \
-                  __kesl_post_layers.queues[__kesl_post_layers.depth].length == 0 \
-              ? --__kesl_post_layers.depth                                        \
+#define __kesl_remove_post_layer()                                        \
+  ((void)(__kesl_post_layers.queues[__kesl_post_layers.depth].length == 0 \
+              ? --__kesl_post_layers.depth                                \
               : ((__kesl_remove_post_layer)(), 0)))
 
 /* Appends the entry to the current layer's ring; a full ring and a post
