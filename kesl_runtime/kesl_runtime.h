@@ -289,20 +289,19 @@ static __inline__ __attribute__((always_inline)) __kesl_int* __kesl_alloc_string
   return block;
 }
 
-/* Whether the destructor of a record does nothing: its code starts with a
- * return. Optimised C compiles the destructor of a type with nothing to
- * release - a string, an event or value type without reference fields - to
- * a lone `ret` (0xC3), whatever the type's name; any other first byte, be it
- * a destructor that releases, a profiling hook or a jump, means the call
- * is made. Read from the code itself, so the record needs no mark of its
- * own. On other processors every destructor is called. */
+/* Whether the destructor of a record does nothing: a string's, or one whose
+ * code starts with a return. Optimised C compiles the destructor of a type
+ * with nothing to release - an event or value type without reference
+ * fields - to a lone `ret` (0xC3), whatever the type's name; any other
+ * first byte, be it a destructor that releases, a profiling hook or a jump,
+ * means the call is made. Read from the code itself, so the record needs no
+ * mark of its own. Elsewhere than on x86, where a function's address need
+ * not be that of its code, only strings skip the call. */
 static __inline__ __attribute__((always_inline)) int __kesl_destructor_is_empty(void** record) {
 #if defined(__i386__) || defined(__x86_64__)
-  return *(const unsigned char*)record[1] == 0xC3;
-#else
-  (void)record;
-  return 0;
+  if (*(const unsigned char*)record[1] == 0xC3) return 1;
 #endif
+  return record == __kesl_ti_string;
 }
 
 /* A slot back onto its class's free list. */
