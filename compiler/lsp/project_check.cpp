@@ -1,9 +1,14 @@
 #include "lsp/project_check.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <sstream>
-#include <streambuf>
 
 #include "driver/compile_driver.h"
+#include "lsp/body_update.h"
+#include "lsp/text_stream.h"
 #include "driver/input_file.h"
 #include "semantic/compiler_context.h"
 #include "driver/stages.h"
@@ -13,27 +18,38 @@
 
 namespace {
 
-// Reads a string in place, without the copy an istringstream makes.
-class TEXT_STREAM_BUFFER : public std::streambuf {
- public:
-  explicit TEXT_STREAM_BUFFER(const std::string& text) {
-    char* start = const_cast<char*>(text.data());
-    setg(start, start, start + text.size());
-  }
-};
-
-class TEXT_STREAM : public std::istream {
- public:
-  explicit TEXT_STREAM(const std::string& text) : std::istream(nullptr), buffer_(text) {
-    rdbuf(&buffer_);
-  }
-
- private:
-  TEXT_STREAM_BUFFER buffer_;
-};
-
 bool read_whole_file(const std::string& path, std::string* text) {
   return read_input(path, text) == INPUT_OPEN::OPENED;
+}
+
+// Where the records of the check on this thread go by stage. The stages are plain
+// functions, so the check's log is found through the thread (one check per thread).
+struct STAGE_LOG {
+  CHECKED_PROJECT* checked = nullptr;
+  DIAGNOSTIC_LIST* records = nullptr;
+  size_t declarations_end = SIZE_MAX;  // where the first body pass or value size began
+  size_t sizes_start = SIZE_MAX;
+};
+thread_local STAGE_LOG* stage_log = nullptr;
+
+int logged_check_bodies(COMPILER_CONTEXT& context, MODULE& module) {
+  STAGE_LOG& log = *stage_log;
+  std::vector<DIAGNOSTIC_RECORD>& records = log.records->records;
+  if (log.declarations_end == SIZE_MAX) log.declarations_end = records.size();
+  MODULE_BODY_CHECK& check = log.checked->body_checks[module.display_name];
+  check.variables_before = context.diagnostics.variables;
+  size_t start = records.size();
+  check.errors = check_bodies(context, module);
+  check.records.assign(records.begin() + static_cast<std::ptrdiff_t>(start), records.end());
+  return check.errors;
+}
+
+int logged_compute_value_sizes(COMPILER_CONTEXT& context, MODULE& module) {
+  STAGE_LOG& log = *stage_log;
+  size_t now = log.records->records.size();
+  if (log.declarations_end == SIZE_MAX) log.declarations_end = now;
+  if (log.sizes_start == SIZE_MAX) log.sizes_start = now;
+  return compute_value_sizes(context, module);
 }
 
 COMPILE_STAGES checking_stages(bool with_entry_point) {
@@ -42,9 +58,23 @@ COMPILE_STAGES checking_stages(bool with_entry_point) {
   stages.declare_types = declare_types;
   stages.declare_members = declare_members;
   if (with_entry_point) stages.check_entry_point = check_entry_point;
-  stages.check_bodies = check_bodies;
-  stages.compute_value_sizes = compute_value_sizes;
+  stages.check_bodies = logged_check_bodies;
+  stages.compute_value_sizes = logged_compute_value_sizes;
   return stages;
+}
+
+// Splits a check's records into its stages (see CHECKED_PROJECT).
+void keep_records_by_stage(CHECKED_PROJECT& checked, const STAGE_LOG& log,
+                           std::vector<DIAGNOSTIC_RECORD>& records) {
+  size_t end = records.size();
+  size_t declarations_end = std::min(log.declarations_end, end);
+  size_t sizes_start = std::min(log.sizes_start, end);
+  auto at = [&records](size_t i) { return records.begin() + static_cast<std::ptrdiff_t>(i); };
+  checked.declaration_records.assign(std::make_move_iterator(at(0)),
+                                     std::make_move_iterator(at(declarations_end)));
+  checked.size_records.assign(std::make_move_iterator(at(sizes_start)),
+                              std::make_move_iterator(at(end)));
+  records.clear();
 }
 
 // The module's own modules for a file checked alone, as the driver would have them.
@@ -66,6 +96,17 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 }  // namespace
 
+void CHECKED_PROJECT::assemble_diagnostics() {
+  diagnostics.clear();
+  auto keep = [this](const DIAGNOSTIC_RECORD& record) {
+    if (context && context->modules.count(record.module)) diagnostics.push_back(record);
+  };
+  for (const DIAGNOSTIC_RECORD& record : declaration_records) keep(record);
+  for (const auto& [name, check] : body_checks)
+    for (const DIAGNOSTIC_RECORD& record : check.records) keep(record);
+  for (const DIAGNOSTIC_RECORD& record : size_records) keep(record);
+}
+
 CHECKED_PROJECT::CHECKED_PROJECT() = default;
 CHECKED_PROJECT::~CHECKED_PROJECT() = default;
 
@@ -83,6 +124,32 @@ std::string CHECKED_PROJECT::module_of_file(const std::string& path) const {
 
 namespace {
 
+// The project file's text: its open buffer, else the file.
+std::string project_text_of(const PROJECT_PLAN& plan, const BUFFER_LOOKUP& buffers) {
+  const std::string* open = buffers ? buffers(plan.project_file) : nullptr;
+  std::string text;
+  if (open)
+    text = *open;
+  else
+    read_whole_file(plan.project_file, &text);
+  return text;
+}
+
+// A module file's text: its shared buffer, its open buffer, else the file; null when the
+// file cannot be read.
+std::shared_ptr<const TEXT_DOCUMENT> module_text_of(const std::string& path,
+                                                    const BUFFER_LOOKUP& buffers,
+                                                    const SHARED_TEXT_LOOKUP& shared_buffers) {
+  std::shared_ptr<const TEXT_DOCUMENT> shared;
+  if (shared_buffers) shared = shared_buffers(path);
+  if (shared) return shared;
+  if (const std::string* open = buffers ? buffers(path) : nullptr)
+    return std::make_shared<TEXT_DOCUMENT>(*open);
+  std::string text;
+  if (read_whole_file(path, &text)) return std::make_shared<TEXT_DOCUMENT>(std::move(text));
+  return nullptr;
+}
+
 std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
                                                        const BUFFER_LOOKUP& buffers,
                                                        const SHARED_TEXT_LOOKUP& shared_buffers) {
@@ -96,13 +163,8 @@ std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
   context.diagnostics.set_sink(&records);
 
   if (plan.has_entry_point()) {
-    const std::string* open = buffers ? buffers(plan.project_file) : nullptr;
-    std::string project_text;
-    if (open)
-      project_text = *open;
-    else
-      read_whole_file(plan.project_file, &project_text);
-    std::istringstream in(project_text);
+    checked->project_text = project_text_of(plan, buffers);
+    std::istringstream in(checked->project_text);
     if (!load_project(context, in)) {
       context.diagnostics.set_sink(nullptr);
       checked->output = output.str();
@@ -119,13 +181,7 @@ std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
   for (const auto& [name, path] : plan.module_files) {
     std::shared_ptr<const TEXT_DOCUMENT>& shared = by_path[path];
     if (!shared) {
-      if (shared_buffers) shared = shared_buffers(path);
-      const std::string* open = !shared && buffers ? buffers(path) : nullptr;
-      std::string text;
-      if (open)
-        shared = std::make_shared<TEXT_DOCUMENT>(*open);
-      else if (!shared && read_whole_file(path, &text))
-        shared = std::make_shared<TEXT_DOCUMENT>(std::move(text));
+      shared = module_text_of(path, buffers, shared_buffers);
       if (!shared) continue;
       text_bytes += shared->text().size();
       if (text_bytes > MAX_CHECKED_TEXT_BYTES) {
@@ -148,13 +204,42 @@ std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
     if (found == checked->texts.end()) return nullptr;
     return std::make_unique<TEXT_STREAM>(found->second->text());
   };
+  STAGE_LOG log;
+  log.checked = checked.get();
+  log.records = &records;
+  stage_log = &log;
   compile_project(context, stages);
+  stage_log = nullptr;
+  checked->compiled = true;
 
   context.diagnostics.set_sink(nullptr);  // the list ends here; the model stays
   checked->output = output.str();
-  for (DIAGNOSTIC_RECORD& record : records.records)
-    if (context.modules.count(record.module)) checked->diagnostics.push_back(std::move(record));
+  keep_records_by_stage(*checked, log, records.records);
+  checked->assemble_diagnostics();
   return checked;
+}
+
+// The one module whose text differs from the checked one, with its new text; "" when none
+// or more than one differs, when a file cannot be read, or when the module shares its file
+// with another.
+std::string only_changed_module(const CHECKED_PROJECT& checked, const BUFFER_LOOKUP& buffers,
+                                const SHARED_TEXT_LOOKUP& shared_buffers,
+                                std::shared_ptr<const TEXT_DOCUMENT>* text, bool* unchanged) {
+  std::string changed;
+  std::map<std::string, int> modules_of_path;
+  for (const auto& [name, path] : checked.plan.module_files) ++modules_of_path[path];
+  for (const auto& [name, path] : checked.plan.module_files) {
+    auto old_text = checked.texts.find(name);
+    if (old_text == checked.texts.end()) return "";
+    std::shared_ptr<const TEXT_DOCUMENT> now = module_text_of(path, buffers, shared_buffers);
+    if (!now) return "";
+    if (now == old_text->second || now->text() == old_text->second->text()) continue;
+    if (!changed.empty() || modules_of_path[path] != 1) return "";
+    changed = name;
+    *text = std::move(now);
+  }
+  *unchanged = changed.empty();
+  return changed;
 }
 
 }  // namespace
@@ -166,8 +251,36 @@ std::shared_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
   std::unique_ptr<CHECKED_PROJECT> built;
   thread->run([&] { built = build_checked_project(plan, buffers, shared_buffers); });
   CHECK_THREAD* owner = thread.release();
+  built->thread = owner;
   return std::shared_ptr<CHECKED_PROJECT>(built.release(), [owner](CHECKED_PROJECT* p) {
     owner->run([p] { delete p; });
     delete owner;
   });
+}
+
+std::shared_ptr<CHECKED_PROJECT> recheck_project(const std::shared_ptr<CHECKED_PROJECT>& previous,
+                                                 const PROJECT_PLAN& plan,
+                                                 const BUFFER_LOOKUP& buffers,
+                                                 const SHARED_TEXT_LOOKUP& shared_buffers) {
+  // Past this many updates in place a full check starts a fresh model: the names each
+  // update interns stay in the model's pool until then.
+  constexpr int MAX_UPDATES = 500;
+  // Set, every re-check is a full one: the benchmark measures both in one run.
+  static const bool full_checks_only = std::getenv("KESL_LSP_FULL_CHECKS") != nullptr;
+  bool reusable = !full_checks_only && previous && previous->compiled && previous->thread &&
+                  previous->updates < MAX_UPDATES &&
+                  previous->plan.project_file == plan.project_file &&
+                  previous->plan.module_files == plan.module_files &&
+                  (!plan.has_entry_point() || project_text_of(plan, buffers) == previous->project_text);
+  if (reusable) {
+    std::shared_ptr<const TEXT_DOCUMENT> text;
+    bool unchanged = false;
+    std::string module = only_changed_module(*previous, buffers, shared_buffers, &text, &unchanged);
+    if (unchanged) return previous;  // the same texts check the same
+    bool updated = false;
+    if (!module.empty())
+      previous->thread->run([&] { updated = update_module_bodies(*previous, module, text); });
+    if (updated) return previous;
+  }
+  return check_project(plan, buffers, shared_buffers);
 }
