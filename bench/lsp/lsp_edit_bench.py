@@ -5,7 +5,7 @@ For generated projects of 1k, 10k and 100k lines (one error at the end of the la
 two servers, one made to check the whole project on every edit (KESL_LSP_FULL_CHECKS set)
 and one as shipped, take the same edits in turn, and the time from each didChange of the
 last module to the last publishDiagnostics of its re-check is taken; the median of 25 edits
-each. Body edits change a literal in a body; declaration edits add a function, which every
+each. Body edits change a body (a new local and literal each time); declaration edits add a function, which every
 module may call, so both servers check everything. Then the shipped server's resident
 memory over 1,000 body edits of the 100k project, after 100 edits against after 1,000.
 Usage: python3 bench/lsp/lsp_edit_bench.py BUILD_DIR [--quick]
@@ -40,8 +40,10 @@ def write_project(lines, folder):
 
 
 def body_edit(text, n):
+    """A body with a local and a literal no earlier edit had: each check interns new names."""
     assert text.endswith(ERROR_LINE)
-    return text[:-len(ERROR_LINE)] + "int unchecked_edit() { return undeclared_name + %d; }\n" % n
+    return (text[:-len(ERROR_LINE)] +
+            "int unchecked_edit() { int v%d = %d; return undeclared_name + v%d; }\n" % (n, n, n))
 
 
 def declaration_edit(text, n):

@@ -22,33 +22,35 @@ bool read_whole_file(const std::string& path, std::string* text) {
   return read_input(path, text) == INPUT_OPEN::OPENED;
 }
 
-// Where the records of the check on this thread go by stage. The stages are plain
-// functions, so the check's log is found through the thread (one check per thread).
-struct STAGE_LOG {
-  CHECKED_PROJECT* checked = nullptr;
-  DIAGNOSTIC_LIST* records = nullptr;
+// The records of a check, with where its stages began. The stages are plain functions:
+// the logged ones find the log through the context's sink, which is this list.
+class STAGE_LOG : public DIAGNOSTIC_LIST {
+ public:
+  explicit STAGE_LOG(CHECKED_PROJECT& checked) : checked(checked) {}
+  CHECKED_PROJECT& checked;
   size_t declarations_end = SIZE_MAX;  // where the first body pass or value size began
   size_t sizes_start = SIZE_MAX;
 };
-thread_local STAGE_LOG* stage_log = nullptr;
 
 int logged_check_bodies(COMPILER_CONTEXT& context, MODULE& module) {
-  STAGE_LOG& log = *stage_log;
-  std::vector<DIAGNOSTIC_RECORD>& records = log.records->records;
-  if (log.declarations_end == SIZE_MAX) log.declarations_end = records.size();
-  MODULE_BODY_CHECK& check = log.checked->body_checks[module.display_name];
+  auto* log = dynamic_cast<STAGE_LOG*>(context.diagnostics.sink());
+  if (!log) return check_bodies(context, module);
+  if (log->declarations_end == SIZE_MAX) log->declarations_end = log->records.size();
+  MODULE_BODY_CHECK& check = log->checked.body_checks[module.display_name];
   check.variables_before = context.diagnostics.variables;
-  size_t start = records.size();
+  size_t start = log->records.size();
   check.errors = check_bodies(context, module);
-  check.records.assign(records.begin() + static_cast<std::ptrdiff_t>(start), records.end());
+  check.records.assign(log->records.begin() + static_cast<std::ptrdiff_t>(start),
+                       log->records.end());
   return check.errors;
 }
 
 int logged_compute_value_sizes(COMPILER_CONTEXT& context, MODULE& module) {
-  STAGE_LOG& log = *stage_log;
-  size_t now = log.records->records.size();
-  if (log.declarations_end == SIZE_MAX) log.declarations_end = now;
-  if (log.sizes_start == SIZE_MAX) log.sizes_start = now;
+  if (auto* log = dynamic_cast<STAGE_LOG*>(context.diagnostics.sink())) {
+    size_t now = log->records.size();
+    if (log->declarations_end == SIZE_MAX) log->declarations_end = now;
+    if (log->sizes_start == SIZE_MAX) log->sizes_start = now;
+  }
   return compute_value_sizes(context, module);
 }
 
@@ -64,8 +66,8 @@ COMPILE_STAGES checking_stages(bool with_entry_point) {
 }
 
 // Splits a check's records into its stages (see CHECKED_PROJECT).
-void keep_records_by_stage(CHECKED_PROJECT& checked, const STAGE_LOG& log,
-                           std::vector<DIAGNOSTIC_RECORD>& records) {
+void keep_records_by_stage(CHECKED_PROJECT& checked, STAGE_LOG& log) {
+  std::vector<DIAGNOSTIC_RECORD>& records = log.records;
   size_t end = records.size();
   size_t declarations_end = std::min(log.declarations_end, end);
   size_t sizes_start = std::min(log.sizes_start, end);
@@ -159,7 +161,7 @@ std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
   COMPILER_CONTEXT& context = *checked->context;
   std::ostringstream output;
   context.diagnostics.set_stream(&output);
-  DIAGNOSTIC_LIST records;
+  STAGE_LOG records(*checked);
   context.diagnostics.set_sink(&records);
 
   if (plan.has_entry_point()) {
@@ -204,17 +206,12 @@ std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
     if (found == checked->texts.end()) return nullptr;
     return std::make_unique<TEXT_STREAM>(found->second->text());
   };
-  STAGE_LOG log;
-  log.checked = checked.get();
-  log.records = &records;
-  stage_log = &log;
   compile_project(context, stages);
-  stage_log = nullptr;
   checked->compiled = true;
 
   context.diagnostics.set_sink(nullptr);  // the list ends here; the model stays
   checked->output = output.str();
-  keep_records_by_stage(*checked, log, records.records);
+  keep_records_by_stage(*checked, records);
   checked->assemble_diagnostics();
   return checked;
 }
