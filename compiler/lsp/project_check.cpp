@@ -9,6 +9,7 @@
 #include "driver/compile_driver.h"
 #include "lsp/body_update.h"
 #include "lsp/text_stream.h"
+#include "lsp/tree_copy.h"
 #include "driver/input_file.h"
 #include "semantic/compiler_context.h"
 #include "driver/stages.h"
@@ -26,11 +27,37 @@ bool read_whole_file(const std::string& path, std::string* text) {
 // the logged ones find the log through the context's sink, which is this list.
 class STAGE_LOG : public DIAGNOSTIC_LIST {
  public:
-  explicit STAGE_LOG(CHECKED_PROJECT& checked) : checked(checked) {}
+  STAGE_LOG(CHECKED_PROJECT& checked, const CHECKED_PROJECT* trees_from)
+      : checked(checked), trees_from(trees_from) {}
   CHECKED_PROJECT& checked;
+  const CHECKED_PROJECT* trees_from;   // an earlier model whose trees may be copied
   size_t declarations_end = SIZE_MAX;  // where the first body pass or value size began
   size_t sizes_start = SIZE_MAX;
+
+  // The module of the earlier model parsed from the same text as `name` now, or null.
+  const MODULE* same_parse(const std::string& name) const {
+    if (!trees_from || !trees_from->compiled) return nullptr;
+    const MODULE* old = trees_from->module_named(name);
+    auto old_text = trees_from->texts.find(name);
+    auto text = checked.texts.find(name);
+    if (!old || old->state < MODULE_PARSED || old_text == trees_from->texts.end() ||
+        text == checked.texts.end())
+      return nullptr;
+    bool same = old_text->second == text->second ||
+                old_text->second->text() == text->second->text();
+    return same ? old : nullptr;
+  }
 };
+
+// The parse stage, which copies the tree of a module whose text an earlier model parsed.
+PARSE_RESULT parse_or_copy_module(COMPILER_CONTEXT& context, MODULE& module, std::istream& in) {
+  auto* log = dynamic_cast<STAGE_LOG*>(context.diagnostics.sink());
+  const MODULE* old = log ? log->same_parse(module.display_name) : nullptr;
+  if (!old) return parse_module(context, module, in);
+  PARSE_RESULT copied;
+  copied.root = copy_tree(old->root, log->trees_from->context->name_pool, module.node_arena);
+  return copied;
+}
 
 int logged_check_bodies(COMPILER_CONTEXT& context, MODULE& module) {
   auto* log = dynamic_cast<STAGE_LOG*>(context.diagnostics.sink());
@@ -56,7 +83,7 @@ int logged_compute_value_sizes(COMPILER_CONTEXT& context, MODULE& module) {
 
 COMPILE_STAGES checking_stages(bool with_entry_point) {
   COMPILE_STAGES stages;
-  stages.parse_module = parse_module;
+  stages.parse_module = parse_or_copy_module;
   stages.declare_types = declare_types;
   stages.declare_members = declare_members;
   if (with_entry_point) stages.check_entry_point = check_entry_point;
@@ -154,14 +181,15 @@ std::shared_ptr<const TEXT_DOCUMENT> module_text_of(const std::string& path,
 
 std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
                                                        const BUFFER_LOOKUP& buffers,
-                                                       const SHARED_TEXT_LOOKUP& shared_buffers) {
+                                                       const SHARED_TEXT_LOOKUP& shared_buffers,
+                                                       const CHECKED_PROJECT* trees_from) {
   auto checked = std::make_unique<CHECKED_PROJECT>();
   checked->plan = plan;
   checked->context = std::make_unique<COMPILER_CONTEXT>();
   COMPILER_CONTEXT& context = *checked->context;
   std::ostringstream output;
   context.diagnostics.set_stream(&output);
-  STAGE_LOG records(*checked);
+  STAGE_LOG records(*checked, trees_from);
   context.diagnostics.set_sink(&records);
 
   if (plan.has_entry_point()) {
@@ -228,12 +256,16 @@ std::string only_changed_module(const CHECKED_PROJECT& checked, const BUFFER_LOO
   for (const auto& [name, path] : checked.plan.module_files) {
     auto old_text = checked.texts.find(name);
     if (old_text == checked.texts.end()) return "";
-    std::shared_ptr<const TEXT_DOCUMENT> now = module_text_of(path, buffers, shared_buffers);
-    if (!now) return "";
-    if (now == old_text->second || now->text() == old_text->second->text()) continue;
+    std::shared_ptr<const TEXT_DOCUMENT> now = shared_buffers ? shared_buffers(path) : nullptr;
+    if (now == old_text->second) continue;
+    std::string read;  // a file not open is compared before it is indexed as a document
+    const std::string* open = now || !buffers ? nullptr : buffers(path);
+    if (!now && !open && !read_whole_file(path, &read)) return "";
+    const std::string& now_text = now ? now->text() : open ? *open : read;
+    if (now_text == old_text->second->text()) continue;
     if (!changed.empty() || modules_of_path[path] != 1) return "";
     changed = name;
-    *text = std::move(now);
+    *text = now ? now : std::make_shared<TEXT_DOCUMENT>(now_text);
   }
   *unchanged = changed.empty();
   return changed;
@@ -243,10 +275,11 @@ std::string only_changed_module(const CHECKED_PROJECT& checked, const BUFFER_LOO
 
 std::shared_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
                                                const BUFFER_LOOKUP& buffers,
-                                               const SHARED_TEXT_LOOKUP& shared_buffers) {
+                                               const SHARED_TEXT_LOOKUP& shared_buffers,
+                                               const CHECKED_PROJECT* trees_from) {
   auto thread = std::make_unique<CHECK_THREAD>();
   std::unique_ptr<CHECKED_PROJECT> built;
-  thread->run([&] { built = build_checked_project(plan, buffers, shared_buffers); });
+  thread->run([&] { built = build_checked_project(plan, buffers, shared_buffers, trees_from); });
   CHECK_THREAD* owner = thread.release();
   built->thread = owner;
   return std::shared_ptr<CHECKED_PROJECT>(built.release(), [owner](CHECKED_PROJECT* p) {
@@ -279,5 +312,5 @@ std::shared_ptr<CHECKED_PROJECT> recheck_project(const std::shared_ptr<CHECKED_P
       previous->thread->run([&] { updated = update_module_bodies(*previous, module, text); });
     if (updated) return previous;
   }
-  return check_project(plan, buffers, shared_buffers);
+  return check_project(plan, buffers, shared_buffers, full_checks_only ? nullptr : previous.get());
 }

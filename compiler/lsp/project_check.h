@@ -12,7 +12,8 @@
 // A re-check after an edit of one module's bodies (its new text parses and declares
 // exactly what the checked one did, lines apart) re-parses that module and checks only its
 // bodies, in the model it had: the other modules' trees, declarations, bodies and
-// diagnostics stay. Any other change is a full check. The diagnostics are kept by stage,
+// diagnostics stay. Any other change is a full check, in which the modules whose texts did
+// not change copy their trees from the model it replaces. The diagnostics are kept by stage,
 // so that those of one module's bodies can be replaced in the order a full check gives.
 #pragma once
 
@@ -82,9 +83,13 @@ inline constexpr size_t MAX_CHECKED_TEXT_BYTES = size_t{512} << 20;
 // objects that outlive it. The blocks a thread keeps cached are given back to the arena
 // when it ends, so the arena is left empty for the next thread to take. The last
 // reference must not go on the model's own thread.
+//
+// With `trees_from` (a model not in use on another thread), the modules whose texts it
+// parsed unchanged take a copy of its trees instead of being parsed again.
 std::shared_ptr<CHECKED_PROJECT> check_project(const PROJECT_PLAN& plan,
                                                const BUFFER_LOOKUP& buffers,
-                                               const SHARED_TEXT_LOOKUP& shared_buffers = {});
+                                               const SHARED_TEXT_LOOKUP& shared_buffers = {},
+                                               const CHECKED_PROJECT* trees_from = nullptr);
 
 // A model of the project with the texts of now: `previous` updated in place when only one
 // module's bodies changed since it was checked (it is then returned), else a full check.

@@ -101,6 +101,11 @@ EDITS = [
     ("a body edit in the added module", "extra.kesl", replaced("scale(2)", "scaled(2)")),
     ("a body edit after it", "shapes.kesl", replaced("return x * y;", "return y * x;")),
     ("the same text again", "shapes.kesl", lambda text: text),
+    # A closed file is read from disk at every check: it is compared with the text checked.
+    ("a file changed on disk and closed", "util.kesl", replaced("return p.z;", "return p.y;"), "disk"),
+    ("a body edit beside the file on disk", "shapes.kesl", replaced("return y * x;", "return y + x;")),
+    ("the closed file changed on disk", "util.kesl", replaced("return p.y;", "return p.q;"), "disk"),
+    ("a body edit after it", "shapes.kesl", replaced("return y + x;", "return y - x;")),
 ]
 
 
@@ -144,6 +149,10 @@ class Editor:
         self.versions[name] += 1
         self.client.change(self.path(name), text, self.versions[name])
 
+    def close_file(self, name):
+        if self.versions.pop(name, None) is not None:
+            self.client.notify("textDocument/didClose", {"textDocument": {"uri": path_uri(self.path(name))}})
+
     def ask(self, method, name, line=None, character=None):
         params = {"textDocument": {"uri": path_uri(self.path(name))}}
         if line is not None:
@@ -183,15 +192,23 @@ class SameAsFullCheck(unittest.TestCase):
         published = {kind: editor.settle() for kind, editor in editors.items()}
         self.assertEqual(published["shipped"], published["full"], "after opening the files")
         self.assertTrue(any(published["full"].values()), "the fixture starts with an error")
-        for what, name, edit in EDITS:
+        for what, name, edit, *on_disk in EDITS:
             with self.subTest(edit=what):
                 if name not in texts:  # a file on disk until now: the editor opens it
                     texts[name] = EXTRA
                     for editor in editors.values():
                         editor.open(name, EXTRA)
                 texts[name] = edit(texts[name])
-                for editor in editors.values():
-                    editor.change(name, texts[name])
+                if on_disk:  # written by another program, then closed in the editor
+                    with open(os.path.join(folder, name), "w") as f:
+                        f.write(texts[name])
+                    if not any(name in editor.versions for editor in editors.values()):
+                        continue  # no server checks until the next edit: nothing to compare
+                    for editor in editors.values():
+                        editor.close_file(name)
+                else:
+                    for editor in editors.values():
+                        editor.change(name, texts[name])
                 published = {kind: editor.settle() for kind, editor in editors.items()}
                 self.assertEqual(published["shipped"], published["full"],
                                  "the published diagnostics after " + what + " of " + name +
