@@ -43,8 +43,8 @@ class STAGE_LOG : public DIAGNOSTIC_LIST {
     if (!old || old->state < MODULE_PARSED || old_text == trees_from->texts.end() ||
         text == checked.texts.end())
       return nullptr;
-    bool same = old_text->second == text->second ||
-                old_text->second->text() == text->second->text();
+    bool same =
+        old_text->second == text->second || old_text->second->text() == text->second->text();
     return same ? old : nullptr;
   }
 };
@@ -297,11 +297,11 @@ std::shared_ptr<CHECKED_PROJECT> recheck_project(const std::shared_ptr<CHECKED_P
   constexpr int MAX_UPDATES = 500;
   // Set, every re-check is a full one: the benchmark measures both in one run.
   static const bool full_checks_only = std::getenv("KESL_LSP_FULL_CHECKS") != nullptr;
-  bool reusable = !full_checks_only && previous && previous->compiled && previous->thread &&
-                  previous->updates < MAX_UPDATES &&
-                  previous->plan.project_file == plan.project_file &&
-                  previous->plan.module_files == plan.module_files &&
-                  (!plan.has_entry_point() || project_text_of(plan, buffers) == previous->project_text);
+  bool reusable =
+      !full_checks_only && previous && previous->compiled && previous->thread &&
+      previous->updates < MAX_UPDATES && previous->plan.project_file == plan.project_file &&
+      previous->plan.module_files == plan.module_files &&
+      (!plan.has_entry_point() || project_text_of(plan, buffers) == previous->project_text);
   if (reusable) {
     std::shared_ptr<const TEXT_DOCUMENT> text;
     bool unchanged = false;

@@ -58,7 +58,7 @@ struct CHECKED_PROJECT {
   std::vector<DIAGNOSTIC_RECORD> declaration_records;
   std::map<std::string, MODULE_BODY_CHECK> body_checks;
   std::vector<DIAGNOSTIC_RECORD> size_records;
-  std::vector<std::string> project_messages;   // the project file did not load: its lines
+  std::vector<std::string> project_messages;  // the project file did not load: its lines
   std::string output;  // everything else the compiler printed (module names, loader errors)
 
   const MODULE* module_named(const std::string& name) const;

@@ -95,24 +95,22 @@ TEST(Recheck, UpdatesInPlaceOnlyWhatABodyEditCanChange) {
        edited(shapes, "x + first()", "x * first()", with_note), true},
       {"lines move under a note of another module", with_note,
        edited(shapes, "{ return 1; }", "{\n  return 1;\n}", with_note), false},
-      {"a function added", BASE, edited(shapes, "int first()", "int second() { return 2; }\nint first()"),
-       false},
+      {"a function added", BASE,
+       edited(shapes, "int first()", "int second() { return 2; }\nint first()"), false},
       {"a function renamed", BASE, edited(shapes, "first() {", "third() {"), false},
       {"a parameter type changed", BASE, edited(util, "(Point p)", "(int p)"), false},
       {"a field added", BASE, edited(shapes, "int x;", "int x; int y;"), false},
       {"a syntax error", BASE, edited(shapes, "x + first()", "x + "), false},
       {"two modules edited", BASE,
        edited(util, "p.sum()", "p.x", edited(shapes, "x + first()", "x * first()")), false},
-      {"the project file edited", BASE,
-       edited(PROJECT_FILE, "name = p;", "name = q;"), false},
+      {"the project file edited", BASE, edited(PROJECT_FILE, "name = p;", "name = q;"), false},
       {"a value size in error", edited(shapes, "int x;", "int x; Point self;"),
        edited(shapes, "x + first()", "x * first()", edited(shapes, "int x;", "int x; Point self;")),
        false},
   };
   for (const RECHECK_CASE& c : cases) {
     SCOPED_TRACE(c.what);
-    std::shared_ptr<CHECKED_PROJECT> before =
-        check_project(plan_of(c.before), lookup_in(c.before));
+    std::shared_ptr<CHECKED_PROJECT> before = check_project(plan_of(c.before), lookup_in(c.before));
     ASSERT_TRUE(before->compiled);
     std::shared_ptr<CHECKED_PROJECT> after =
         recheck_project(before, plan_of(c.after), lookup_in(c.after));
@@ -126,8 +124,8 @@ TEST(Recheck, UpdatesInPlaceOnlyWhatABodyEditCanChange) {
 TEST(Recheck, EditAfterEditStaysInStep) {
   std::shared_ptr<CHECKED_PROJECT> model = check_project(plan_of(BASE), lookup_in(BASE));
   const std::shared_ptr<CHECKED_PROJECT> first = model;
-  const std::vector<std::string> bodies = {"x * first()", "x + missing", "x", "first() - x",
-                                           "\"text\"", "x + first()"};
+  const std::vector<std::string> bodies = {"x * first()", "x + missing", "x",
+                                           "first() - x", "\"text\"",    "x + first()"};
   for (size_t i = 0; i < bodies.size(); ++i) {
     SCOPED_TRACE(bodies[i]);
     auto texts = edited("/recheck/shapes.kesl", "x + first()", bodies[i]);
