@@ -3,10 +3,14 @@
 // is read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "frontend/tokens.h"
+#include "lsp/code_navigation.h"
 #include "lsp/project_check.h"
 
 namespace {
@@ -135,6 +139,87 @@ TEST(Recheck, EditAfterEditStaysInStep) {
     std::shared_ptr<CHECKED_PROJECT> fresh = check_project(plan_of(texts), lookup_in(texts));
     EXPECT_EQ(shown(model->diagnostics), shown(fresh->diagnostics));
   }
+}
+
+// What the editor is told about every identifier of every module: what it resolves to,
+// and the outline of each module.
+std::string answers(const CHECKED_PROJECT& project) {
+  std::string text;
+  for (const auto& [module, document] : project.texts) {
+    std::map<std::pair<int, std::string>, int> occurrences;
+    for (const SCANNED_TOKEN& token : scan_tokens(document->text())) {
+      if (token.kind != TOKEN_IDENTIFIER) continue;
+      int line = document->position_at(token.offset).line + 1;
+      int occurrence = occurrences[{line, token.text}]++;
+      std::optional<SYMBOL_TARGET> target =
+          resolve_name(project, module, line, token.text, occurrence);
+      text += module + ":" + std::to_string(line) + " " + token.text + " -> ";
+      if (target)
+        text += target->module + ":" + std::to_string(target->line) + " " + target->description;
+      text += "\n";
+    }
+    for (const OUTLINE_ENTRY& entry : module_outline(project, module))
+      text += "outline " + entry.name + " " + entry.detail + ":" + std::to_string(entry.line) +
+              " (" + std::to_string(entry.children.size()) + ")\n";
+  }
+  return text;
+}
+
+// Edits drawn from a fixed seed: mostly an operand of a body's return statement or an
+// operator swapped for another (the text keeps parsing; the types, names and errors
+// change), sometimes a line broken before a token (the lines below move) or any token
+// swapped for any word (a typo, or a declaration changed). After every edit the model the
+// re-check leaves must tell what a fresh check tells.
+TEST(Recheck, RandomTokenEditsMatchAFreshCheck) {
+  const std::vector<std::string> operands = {"x", "first()", "sum()", "total(p)", "p", "Point",
+                                             "1", "2",       "\"s\"", "true",     "q", "p.x"};
+  const std::vector<std::string> operators = {"+", "-", "*", "<", "=="};
+  const std::vector<std::string> anything = {"int", "return", "(", ";", "}", "x", "struct"};
+  const std::vector<std::string> paths = {"/recheck/shapes.kesl", "/recheck/util.kesl",
+                                          "/recheck/main.kesl"};
+  auto is_operator = [&operators](const std::string& text) {
+    return std::find(operators.begin(), operators.end(), text) != operators.end();
+  };
+  std::mt19937 random(2027);
+  auto pick = [&random](const std::vector<std::string>& from) {
+    return from[random() % from.size()];
+  };
+  auto texts = BASE;
+  std::shared_ptr<CHECKED_PROJECT> model = check_project(plan_of(texts), lookup_in(texts));
+  int in_place = 0;
+  for (int edit = 0; edit < 300; ++edit) {
+    std::string& text = texts.at(pick(paths));
+    std::vector<SCANNED_TOKEN> tokens = scan_tokens(text);
+    std::vector<SCANNED_TOKEN> in_returns;  // the tokens after a "return" on their line
+    for (const SCANNED_TOKEN& t : tokens) {
+      size_t line_start = text.rfind('\n', t.offset);
+      line_start = line_start == std::string::npos ? 0 : line_start;
+      if (text.substr(line_start, t.offset - line_start).find("return ") != std::string::npos &&
+          t.text != ";")
+        in_returns.push_back(t);
+    }
+    std::string before = text;
+    int kind = random() % 8;
+    const std::vector<SCANNED_TOKEN>& from = kind < 6 && !in_returns.empty() ? in_returns : tokens;
+    const SCANNED_TOKEN& token = from[random() % from.size()];
+    if (kind < 6)
+      text.replace(token.offset, token.text.size(),
+                   pick(is_operator(token.text) ? operators : operands));
+    else if (kind == 6)
+      text.insert(token.offset, "\n");
+    else
+      text.replace(token.offset, token.text.size(), pick(anything));
+    SCOPED_TRACE("edit " + std::to_string(edit) + " of\n" + before + "into\n" + text);
+    std::shared_ptr<CHECKED_PROJECT> previous = model;
+    model = recheck_project(model, plan_of(texts), lookup_in(texts));
+    in_place += model == previous;
+    std::shared_ptr<CHECKED_PROJECT> fresh = check_project(plan_of(texts), lookup_in(texts));
+    ASSERT_EQ(shown(model->diagnostics), shown(fresh->diagnostics));
+    ASSERT_EQ(answers(*model), answers(*fresh));
+    if (!fresh->diagnostics.empty() && random() % 4 == 0) texts = BASE;
+  }
+  // Enough of the draw are edits of bodies alone for the updates in place to be tested.
+  EXPECT_GT(in_place, 50);
 }
 
 }  // namespace
