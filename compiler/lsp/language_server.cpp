@@ -343,9 +343,13 @@ std::shared_ptr<CHECKED_PROJECT> LANGUAGE_SERVER::check_with_text(
   BUFFER_LOOKUP buffers = [&](const std::string& p) {
     return p == path ? &text->text() : buffer_of(p);
   };
-  return check_project(plan_of(path), buffers, [&](const std::string& p) {
-    return p == path ? text : shared_buffer_of(p);
-  });
+  PROJECT_PLAN plan = plan_of(path);
+  auto state = projects_.find(plan.project_file.empty() ? path : plan.project_file);
+  const CHECKED_PROJECT* trees_from =
+      state == projects_.end() ? nullptr : state->second.latest.get();
+  return check_project(
+      plan, buffers, [&](const std::string& p) { return p == path ? text : shared_buffer_of(p); },
+      trees_from);
 }
 
 void LANGUAGE_SERVER::recheck(const std::string& path, std::vector<JSON>& out) {
