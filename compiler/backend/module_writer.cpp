@@ -29,13 +29,60 @@ bool assigns_relax_state(const METHOD* m) {
 
 }  // namespace
 
-FUNCTION_STATE& MODULE_WRITER::state_of(const METHOD* method, const TYPE* owner) {
-  FUNCTION_STATE& state = prepared_.methods[method];
-  if (!state.code) {
-    setup_function_state(state, method->code, method, owner);
-    prepare_code(g, state);
+template <typename KEY>
+void MODULE_WRITER::prepare_first(KEY key, const CODE& code, const METHOD* method,
+                                  const TYPE* owner, std::map<KEY, FUNCTION_STATE>& held,
+                                  std::map<KEY, NUMBERING_START>& dropped) {
+  if (held.count(key) || dropped.count(key)) return;
+  NUMBERING_START start{g.emit.next_temporary, g.emit.next_label};
+  FUNCTION_STATE state;
+  setup_function_state(state, code, method, owner);
+  prepare_code(g, state);
+  if (prepared_.held_instructions + code.size() <= held_limit_) {
+    prepared_.held_instructions += code.size();
+    held.emplace(key, std::move(state));
+  } else {
+    dropped.emplace(key, start);
   }
+}
+
+template <typename KEY>
+FUNCTION_STATE& MODULE_WRITER::prepared_for_writing(KEY key, const CODE& code, const METHOD* method,
+                                                    const TYPE* owner,
+                                                    std::map<KEY, FUNCTION_STATE>& held,
+                                                    std::map<KEY, NUMBERING_START>& dropped) {
+  auto kept = held.find(key);
+  if (kept != held.end()) return kept->second;
+  auto start = dropped.find(key);
+  FUNCTION_STATE& state = held[key];
+  setup_function_state(state, code, method, owner);
+  // The writing pass numbers temporaries of its own from the counters' current values.
+  int next_temporary = g.emit.next_temporary;
+  int next_label = g.emit.next_label;
+  if (start != dropped.end()) {
+    g.emit.next_temporary = start->second.temporary;
+    g.emit.next_label = start->second.label;
+    dropped.erase(start);
+  }
+  prepare_code(g, state);
+  g.emit.next_temporary = next_temporary;
+  g.emit.next_label = next_label;
   return state;
+}
+
+FUNCTION_STATE& MODULE_WRITER::method_for_writing(const METHOD* method, const TYPE* owner) {
+  return prepared_for_writing(method, method->code, method, owner, prepared_.methods,
+                              prepared_.dropped_methods);
+}
+
+// The field initialisers and constructors of a type are written together, with the type.
+void MODULE_WRITER::restore_type_lists(const TYPE* type) {
+  for (const FIELD& f : type->fields)
+    if (prepared_.dropped_fields.count(&f))
+      prepared_for_writing(&f, f.code, nullptr, type, prepared_.fields, prepared_.dropped_fields);
+  for (const METHOD* m : type->methods)
+    if (m->kind == METHOD_CONSTRUCTOR && prepared_.dropped_methods.count(m))
+      method_for_writing(m, type);
 }
 
 void MODULE_WRITER::write(MODULE& module) {
@@ -50,8 +97,8 @@ void MODULE_WRITER::prepare_member(const MODULE_MEMBER& member) {
   if (member.kind == MEMBER_TYPE) prepare_type(member.type());
 }
 
-// A member's prepared code is dropped once written: a module's memory then peaks at its
-// prepared code, not at that and its C text together, whatever its size.
+// A member's prepared code is dropped once written: what the first pass held is given
+// back as the writing goes on.
 void MODULE_WRITER::write_member(const MODULE_MEMBER& member) {
   if (member.kind == MEMBER_METHOD) {
     const METHOD* m = member.method();
@@ -61,6 +108,7 @@ void MODULE_WRITER::write_member(const MODULE_MEMBER& member) {
   }
   if (member.kind == MEMBER_TYPE) {
     const TYPE* type = member.type();
+    restore_type_lists(type);
     write_type_members(g, prepared_, type);
     for (const METHOD* m : type->methods)
       if (m->kind == METHOD_CONSTRUCTOR) prepared_.methods.erase(m);
@@ -74,12 +122,13 @@ void MODULE_WRITER::prepare_method(const METHOD* m) {
   // Externs get their prototype even when nothing here calls them; automaton methods
   // are reached through pointers.
   if ((m->flags & MOD_EXTERN) || m->kind == METHOD_AUTO) g.declare_function(m);
-  if (has_code(m) && !(m->flags & MOD_EXTERN)) state_of(m, owner_of(m));
+  if (has_code(m) && !(m->flags & MOD_EXTERN))
+    prepare_first(m, m->code, m, owner_of(m), prepared_.methods, prepared_.dropped_methods);
 }
 
 void MODULE_WRITER::write_method(const METHOD* m) {
   if (m->kind == METHOD_CONSTRUCTOR || !has_code(m) || (m->flags & MOD_EXTERN)) return;
-  FUNCTION_STATE& state = prepared_.methods.at(m);
+  FUNCTION_STATE& state = method_for_writing(m, owner_of(m));
   // Prepared calls from this file declared the borrowing entries they use.
   state.borrowing_entry = g.emit.declared_borrowing_entries.count(m) > 0;
   SOURCE_LINE_SCOPE at_method(g.line_directives, m->line);
@@ -126,13 +175,12 @@ void MODULE_WRITER::prepare_type(const TYPE* type) {
   if ((type->flags & MOD_EXTERN) && type->kind != TYPE_STRUCT) return;
   for (const FIELD& f : type->fields) {
     if (f.code.empty()) continue;
-    FUNCTION_STATE& state = prepared_.fields[&f];
-    setup_function_state(state, f.code, nullptr, type);
-    prepare_code(g, state);
+    prepare_first(&f, f.code, nullptr, type, prepared_.fields, prepared_.dropped_fields);
   }
   for (auto m = type->methods.rbegin(); m != type->methods.rend(); ++m)
     if ((*m)->kind == METHOD_CONSTRUCTOR && (*m)->body && !((*m)->flags & MOD_EXTERN))
-      state_of(*m, type);
+      prepare_first<const METHOD*>(*m, (*m)->code, *m, type, prepared_.methods,
+                                   prepared_.dropped_methods);
   // A field whose own "=" takes its value by copy needs an argument temporary in the
   // compiler-made operator.
   if (type->assignment && !type->assignment->body) {

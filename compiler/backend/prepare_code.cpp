@@ -1,6 +1,8 @@
 // The preparation pass over one instruction list. It runs for every list of a file
 // before anything of the file's functions is written, so all structure declarations and
-// prototypes the code needs stand together after the include line.
+// prototypes the code needs stand together after the include line. A list may be
+// prepared again before it is written (module_writer.h): the pass depends only on the
+// list, the settings and the file's counters, never on what the file declared so far.
 #include "backend/prepare_code.h"
 
 #include "backend/backend_state.h"
@@ -320,11 +322,17 @@ void PREPARER::prepare(int index) {
       open.pop_back();
       // The block's temporaries leave the pool in one pass over it: a scan per temporary
       // would cost the pool's size for each (one call with N arguments holds N).
+      // The block's numbers lie between its first and its last (numbering is file-wide, so
+      // a table over every number would cost the file's size at each close).
       const std::vector<TEMPORARY>& closing = s.blocks[closed].temporaries;
       if (!closing.empty()) {
-        std::vector<bool> in_block(static_cast<size_t>(g.emit.next_temporary), false);
-        for (const TEMPORARY& t : closing) in_block[t.number] = true;
-        std::erase_if(s.free_pool, [&](const TEMPORARY& f) { return in_block[f.number]; });
+        int first = closing.front().number;
+        int last = closing.back().number;
+        std::vector<bool> in_block(static_cast<size_t>(last - first + 1), false);
+        for (const TEMPORARY& t : closing) in_block[t.number - first] = true;
+        std::erase_if(s.free_pool, [&](const TEMPORARY& f) {
+          return f.number >= first && f.number <= last && in_block[f.number - first];
+        });
       }
       relax_offset = saved_offsets.back();
       saved_offsets.pop_back();
