@@ -38,12 +38,14 @@ class MODULE_WRITER {
   // where its numbering started.
   template <typename KEY>
   void prepare_first(KEY key, const CODE& code, const METHOD* method, const TYPE* owner,
-                     std::map<KEY, FUNCTION_STATE>& held, std::map<KEY, NUMBERING_START>& dropped);
+                     std::map<KEY, FUNCTION_STATE>& held);
+  void drop(const void* list, int first_temporary, int first_label, FUNCTION_STATE& state);
   // The state of a list for writing, prepared again when the first pass dropped it.
   template <typename KEY>
   FUNCTION_STATE& prepared_for_writing(KEY key, const CODE& code, const METHOD* method,
-                                       const TYPE* owner, std::map<KEY, FUNCTION_STATE>& held,
-                                       std::map<KEY, NUMBERING_START>& dropped);
+                                       const TYPE* owner, std::map<KEY, FUNCTION_STATE>& held);
+  DROPPED_LIST* find_dropped(const void* list);
+  void prepare_again(DROPPED_LIST& dropped, FUNCTION_STATE& state);
   FUNCTION_STATE& method_for_writing(const METHOD* method, const TYPE* owner);
   void restore_type_lists(const TYPE* type);
 

@@ -506,7 +506,7 @@ bool is_null_literal(const INSTRUCTION& ins) {
          ins.descriptor.type()->kind == TYPE_NULL;
 }
 
-void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
+void analyse_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
   std::vector<bool> checked(state.code->size(), false);
   for (size_t i = 0; i < checked.size(); ++i) {
     OPCODE op = (*state.code)[i].opcode;
@@ -517,5 +517,13 @@ void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
   state.held = held_storage(*state.code, generator.releases);
   if (generator.target.fast_code && generator.releases)
     state.borrowed = borrowed_locals(*state.code, *generator.releases);
+}
+
+void prepare_analysed_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
   PREPARER(generator, state).run();
+}
+
+void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
+  analyse_code(generator, state);
+  prepare_analysed_code(generator, state);
 }
