@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """kesl's memory and speed per source line: one big module against the same lines split.
 
-    module_memory.py BUILD_DIR [LINES]
+    module_memory.py BUILD_DIR [LINES] [--against OTHER_BUILD_DIR]
 
 Writes the benchmarks' generated project of LINES lines (default 1,000,000) twice: as its
 modules of at most 2,000 lines, and as one module holding all of them in the same order.
@@ -9,8 +9,13 @@ Both are compiled by a child kesl through every stage and the C files (the proje
 `exec` is `true`, so no C compiler runs), interleaved, three rounds; it prints the peak
 memory (getrusage maxrss of the child) in bytes per source line and the lines per second
 of processor time, with the one module's figure against the split project's.
+
+--against compiles the same projects with OTHER_BUILD_DIR's kesl too, in the same rounds
+(each compile of a project by one kesl next to the other's), and prints this build's
+figures against that one's.
 """
 
+import argparse
 import os
 import shutil
 import subprocess
@@ -62,10 +67,24 @@ def run(kesl, project):
     return usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024
 
 
+def best(runs, lines):
+    """(bytes per line, lines per second) of the best of `runs`."""
+    seconds = min(s for s, _ in runs)
+    peak = min(p for _, p in runs)
+    return peak / lines, lines / seconds
+
+
 def main():
-    build = Path(sys.argv[1]).resolve()
-    lines = int(sys.argv[2]) if len(sys.argv) > 2 else 1000000
-    kesl = str(build / "bin" / "kesl")
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build")
+    parser.add_argument("lines", nargs="?", type=int, default=1000000)
+    parser.add_argument("--against", help="another build folder whose kesl runs beside")
+    options = parser.parse_args()
+    build = Path(options.build).resolve()
+    lines = options.lines
+    compilers = {"this": str(build / "bin" / "kesl")}
+    if options.against:
+        compilers["other"] = str(Path(options.against).resolve() / "bin" / "kesl")
     root = Path(tempfile.mkdtemp(prefix="kesl_module_memory_"))
     try:
         projects = {}
@@ -73,20 +92,25 @@ def main():
             work = root / shape.replace(" ", "_")
             work.mkdir()
             projects[shape] = write(build, lines, work, single)
-        results = {shape: [] for shape in projects}
+        results = {(name, shape): [] for name in compilers for shape in projects}
         for _ in range(ROUNDS):
             for shape, project in projects.items():
-                results[shape].append(run(kesl, project))
+                for name, kesl in compilers.items():
+                    results[(name, shape)].append(run(kesl, project))
+        figures = {key: best(runs, lines) for key, runs in results.items()}
         print(f"{lines} lines, best of {ROUNDS} interleaved rounds")
-        print(f"{'project':<12} {'B/line':>8} {'lines/s':>10}")
-        figures = {}
-        for shape, runs in results.items():
-            seconds = min(s for s, _ in runs)
-            peak = min(p for _, p in runs)
-            figures[shape] = (peak / lines, lines / seconds)
-            print(f"{shape:<12} {peak / lines:>8.0f} {lines / seconds:>10.0f}")
-        one, split = figures["one module"], figures["split"]
-        print(f"one module / split: memory {one[0] / split[0]:.2f}x, speed {one[1] / split[1]:.2f}x")
+        print(f"{'kesl':<6} {'project':<12} {'B/line':>8} {'lines/s':>10}")
+        for (name, shape), (memory, speed) in figures.items():
+            print(f"{name:<6} {shape:<12} {memory:>8.0f} {speed:>10.0f}")
+        for name in compilers:
+            one, split = figures[(name, "one module")], figures[(name, "split")]
+            print(f"{name}: one module / split: memory {one[0] / split[0]:.2f}x, "
+                  f"speed {one[1] / split[1]:.2f}x")
+        if options.against:
+            for shape in projects:
+                this, other = figures[("this", shape)], figures[("other", shape)]
+                print(f"{shape}: this / other: memory {this[0] / other[0]:.2f}x, "
+                      f"speed {this[1] / other[1]:.2f}x")
     finally:
         shutil.rmtree(root, ignore_errors=True)
     return 0

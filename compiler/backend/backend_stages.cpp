@@ -1,5 +1,6 @@
 #include "backend/backend_stages.h"
 
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -104,31 +105,41 @@ static void generate_module(COMPILER_CONTEXT& context, MODULE& module, const std
   declared->insert(emit.declared_types.begin(), emit.declared_types.end());
 }
 
-// A module's text goes to the run's spill as it is written, never held whole. Without a
+// A generated text goes to the run's spill as it is written, never held whole. Without a
 // spill, or once storing into it has failed (a full temporary folder, a file size
 // limit), texts are held in memory: the build then writes them or reports why not.
+// `generate` writes the text to the stream it is given, and may be called a second time
+// when the spill fails on the way.
+// A failed write of the file is reported under `module` (empty: the module last worked on).
+static void hold_generated(BACKEND_STATE& state, const std::string& path,
+                           const std::function<void(std::ostream&)>& generate,
+                           const std::string& module = "") {
+  TEXT_SPILL* spill = state.spill.get();
+  if (spill && spill->good()) {
+    unsigned long long start = spill->end();
+    generate(spill->stream());
+    if (spill->good()) {
+      state.pending_files.push_back({path, {}, module, spill, start, spill->end() - start});
+      return;
+    }
+  }
+  std::ostringstream held;
+  generate(held);
+  hold_output(state, path, held, module);
+}
+
 bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string*) {
   if (!target_ready(context)) return false;
   BACKEND_STATE& state = *context.backend;
   std::string path = module_file_path(context, module);
   TYPE_KEY_SET declared;
-  TEXT_SPILL* spill = state.spill.get();
-  bool spilled = false;
-  if (spill && spill->good()) {
-    unsigned long long start = spill->end();
-    generate_module(context, module, path, spill->stream(), &declared);
-    if (spill->good()) {
-      state.pending_files.push_back(
-          {path, {}, module.display_name, spill, start, spill->end() - start});
-      spilled = true;
-    }
-  }
-  if (!spilled) {
-    std::ostringstream held;
-    declared.clear();
-    generate_module(context, module, path, held, &declared);
-    hold_output(state, path, held, module.display_name);
-  }
+  hold_generated(
+      state, path,
+      [&](std::ostream& out) {
+        declared.clear();
+        generate_module(context, module, path, out, &declared);
+      },
+      module.display_name);
   state.type_info.insert(declared.begin(), declared.end());
   state.last_module_types = std::move(declared);
   state.generated_modules.push_back(module_file_stem(module.display_name));
@@ -138,10 +149,13 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string*) {
 bool write_type_info(COMPILER_CONTEXT& context, std::string*) {
   if (!target_ready(context)) return false;
   BACKEND_STATE& state = *context.backend;
-  std::ostringstream out;
-  EMIT_CONTEXT emit;
-  C_GENERATOR generator(context, out, emit, state.target, &state.releases, &state.effects);
-  write_type_info_text(generator, state.type_info);
-  hold_output(state, path_join(state.target.temp_dir, std::string(TYPE_INFO_STEM) + ".c"), out);
+  // A project's tables fill megabytes: they wait in the spill as the modules do.
+  hold_generated(state, path_join(state.target.temp_dir, std::string(TYPE_INFO_STEM) + ".c"),
+                 [&](std::ostream& out) {
+                   EMIT_CONTEXT emit;
+                   C_GENERATOR generator(context, out, emit, state.target, &state.releases,
+                                         &state.effects);
+                   write_type_info_text(generator, state.type_info);
+                 });
   return true;
 }

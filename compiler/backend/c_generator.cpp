@@ -34,7 +34,8 @@ void C_GENERATOR::declare_type(const TYPE_REF& type) {
   bool reference = is_reference(type);
   if (!reference && !is_struct_value(type)) return;
   TYPE_REF key = declaration_key(type);
-  if (!emit.declared_types.insert(key).second) return;
+  if (!emit.declared_type_keys.insert({key.type(), key.rank}).second) return;
+  emit.declared_types.insert(key);
 
   if (reference) declare_pair(key);
   if (key.rank == 0 && key.type()->kind != TYPE_NULL) write_data_structure(key);
@@ -47,7 +48,7 @@ void C_GENERATOR::declare_type(const TYPE_REF& type) {
 
 void C_GENERATOR::declare_pair(const TYPE_REF& key) {
   if (key.type()->kind == TYPE_NULL) return;  // the runtime's __kesl_ref_t
-  if (!emit.declared_pairs.insert(key).second) return;
+  if (!emit.declared_pairs.insert({key.type(), key.rank}).second) return;
   column0("struct " + pair_tag(key) + " {");
   column0("\t__kesl_int* ref;");
   if (key.rank == 0)

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "backend/backend_state.h"
@@ -15,11 +17,24 @@
 
 struct COMPILER_CONTEXT;
 
+// A declared type as a hash key: the type and its rank, which is what makes two
+// declaration keys the same (TYPE_KEY_LESS orders them, by name).
+using DECLARED_KEY = std::pair<const TYPE*, int>;
+struct DECLARED_KEY_HASH {
+  size_t operator()(const DECLARED_KEY& key) const {
+    return std::hash<const TYPE*>()(key.first) ^ (static_cast<size_t>(key.second) << 1);
+  }
+};
+using DECLARED_KEYS = std::unordered_set<DECLARED_KEY, DECLARED_KEY_HASH>;
+
 // The state of one generated file. The counters make temporary, label and dummy-member
 // numbers unique within the file, not per function.
 struct EMIT_CONTEXT {
-  TYPE_KEY_SET declared_types;
-  TYPE_KEY_SET declared_pairs;  // pair structures written, possibly ahead of their type
+  TYPE_KEY_SET declared_types;  // ordered for the type-information file
+  // The same keys, looked up at every use of a type: the ordered set compares names at
+  // each step, which in a module of many types cost more than the declarations.
+  DECLARED_KEYS declared_type_keys;
+  DECLARED_KEYS declared_pairs;  // pair structures written, possibly ahead of their type
   // Data structures being written, the outermost first held by value inside the next, and
   // the reference field types whose structures wait until the outermost one is complete.
   int open_structures = 0;

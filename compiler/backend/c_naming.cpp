@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
+#include <unordered_set>
 
 #include "backend/c_identifier_characters.h"
 #include "backend/c_macro_names.h"
@@ -21,7 +21,7 @@ void append_escaped_byte(std::string& out, unsigned char byte) {
 // C keywords and the names the generated code itself calls, which a local of the same
 // name would hide; the language's own keywords cannot be names and are not listed.
 bool c_keyword(std::string_view text) {
-  static const std::set<std::string, std::less<>> reserved = {
+  static const std::unordered_set<std::string_view> reserved = {
       "_Alignas",   "_Alignof",  "_Atomic",        "_Bool",         "_Complex", "_Generic",
       "_Imaginary", "_Noreturn", "_Static_assert", "_Thread_local", "asm",      "case",
       "const",      "default",   "enum",           "goto",          "inline",   "register",
@@ -37,9 +37,14 @@ bool reserved_identifier(std::string_view text) {
          (text[1] == '_' || (text[1] >= 'A' && text[1] <= 'Z'));
 }
 
+// Asked for every name written: a hash lookup, where a search of the sorted list compared
+// a dozen names.
 bool c_macro(std::string_view text) {
-  std::span<const std::string_view> macros = c_macro_names();
-  return std::binary_search(macros.begin(), macros.end(), text);
+  static const std::unordered_set<std::string_view> macros = [] {
+    std::span<const std::string_view> names = c_macro_names();
+    return std::unordered_set<std::string_view>(names.begin(), names.end());
+  }();
+  return macros.count(text) != 0;
 }
 
 // Whether gcc reads `text` as one identifier: allowed characters only, and a first one

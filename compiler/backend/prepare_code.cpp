@@ -1,6 +1,8 @@
 // The preparation pass over one instruction list. It runs for every list of a file
 // before anything of the file's functions is written, so all structure declarations and
-// prototypes the code needs stand together after the include line.
+// prototypes the code needs stand together after the include line. A list may be
+// prepared again before it is written (module_writer.h): the pass depends only on the
+// list, the settings and the file's counters, never on what the file declared so far.
 #include "backend/prepare_code.h"
 
 #include "backend/backend_state.h"
@@ -320,11 +322,17 @@ void PREPARER::prepare(int index) {
       open.pop_back();
       // The block's temporaries leave the pool in one pass over it: a scan per temporary
       // would cost the pool's size for each (one call with N arguments holds N).
+      // The block's numbers lie between its first and its last (numbering is file-wide, so
+      // a table over every number would cost the file's size at each close).
       const std::vector<TEMPORARY>& closing = s.blocks[closed].temporaries;
       if (!closing.empty()) {
-        std::vector<bool> in_block(static_cast<size_t>(g.emit.next_temporary), false);
-        for (const TEMPORARY& t : closing) in_block[t.number] = true;
-        std::erase_if(s.free_pool, [&](const TEMPORARY& f) { return in_block[f.number]; });
+        int first = closing.front().number;
+        int last = closing.back().number;
+        std::vector<bool> in_block(static_cast<size_t>(last - first + 1), false);
+        for (const TEMPORARY& t : closing) in_block[t.number - first] = true;
+        std::erase_if(s.free_pool, [&](const TEMPORARY& f) {
+          return f.number >= first && f.number <= last && in_block[f.number - first];
+        });
       }
       relax_offset = saved_offsets.back();
       saved_offsets.pop_back();
@@ -498,7 +506,7 @@ bool is_null_literal(const INSTRUCTION& ins) {
          ins.descriptor.type()->kind == TYPE_NULL;
 }
 
-void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
+void analyse_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
   std::vector<bool> checked(state.code->size(), false);
   for (size_t i = 0; i < checked.size(); ++i) {
     OPCODE op = (*state.code)[i].opcode;
@@ -509,5 +517,13 @@ void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
   state.held = held_storage(*state.code, generator.releases);
   if (generator.target.fast_code && generator.releases)
     state.borrowed = borrowed_locals(*state.code, *generator.releases);
+}
+
+void prepare_analysed_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
   PREPARER(generator, state).run();
+}
+
+void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state) {
+  analyse_code(generator, state);
+  prepare_analysed_code(generator, state);
 }

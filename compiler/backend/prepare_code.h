@@ -7,5 +7,10 @@
 
 void prepare_code(C_GENERATOR& generator, FUNCTION_STATE& state);
 
+// prepare_code in its two steps: the analyses of the list the preparation reads (what is
+// stored in order, held and borrowed: a few bits an instruction), then the preparation.
+void analyse_code(C_GENERATOR& generator, FUNCTION_STATE& state);
+void prepare_analysed_code(C_GENERATOR& generator, FUNCTION_STATE& state);
+
 // Whether an instruction is the literal null.
 bool is_null_literal(const INSTRUCTION& instruction);

@@ -117,10 +117,21 @@ std::vector<int> check_bodies_and_sizes(COMPILER_CONTEXT& context, const COMPILE
   return body_errors;
 }
 
+// Past the body pass and value sizes nothing reads a syntax tree: the writers read the
+// model, where a method's `body` is only the mark of having one. The trees take about a
+// third of a checked project's memory, so writing goes on without them.
+void release_trees(COMPILER_CONTEXT& context) {
+  for (auto& [name, module] : context.modules) {
+    module->root = nullptr;
+    module->node_arena.release();
+  }
+}
+
 // D3: one C file per module, written only when the whole run is still clean.
 void write_modules(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages,
                    const std::vector<int>& body_errors, RUN_COUNTS& counts) {
   if (counts.errors != 0 || !stages.write_module) return;
+  release_trees(context);
   size_t i = 0;
   for (auto& [name, module] : context.modules) {
     if (module->state == MODULE_CHECKED && body_errors[i] == 0) {
@@ -218,6 +229,7 @@ std::vector<MODULE_RUN> check_with_cache(COMPILER_CONTEXT& context, const COMPIL
 void write_with_cache(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages,
                       std::vector<MODULE_RUN>& runs, RUN_COUNTS& counts) {
   if (counts.errors != 0 || !stages.write_module) return;
+  release_trees(context);  // the cache read them in check_with_cache; the writers do not
   REGENERATION_CACHE& cache = *stages.cache;
   for (MODULE_RUN& run : runs) {
     MODULE& module = *run.module;
