@@ -57,6 +57,9 @@ def write(build, lines, work, single):
 
 def run(kesl, project):
     """(processor seconds, peak bytes) of one compile."""
+    # Every round compiles from nothing: a temp folder left by the round before would let
+    # kesl's regeneration cache reuse every module and skip the work being measured.
+    shutil.rmtree(project.parent / "tmp", ignore_errors=True)
     with open(project.parent / "kesl.log", "wb") as log:
         child = subprocess.Popen([kesl, project.name], cwd=project.parent, stdout=log,
                                  stderr=subprocess.STDOUT)
