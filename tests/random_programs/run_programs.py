@@ -12,7 +12,8 @@ then compared with each other: standard output byte for byte after address maski
 (leak reports listed in address order), the places of reports and leak lines too except
 under line directives, whose places are kesl lines; and the first line of standard
 error. A failing seed's folder is kept under WORK (and named in the summary) so it can be
-reproduced by hand.
+reproduced by hand. Every build links the generator's natives from natives.c, written
+beside main.kesl and compiled by the mode's own C compiler.
 
 The modes: release (the gcc preset), debug (`build = debug;`), fast (`codegen = fast;`),
 lines (`line_directives = yes;`), tcc (`compiler = tcc;`), asan (AddressSanitizer, with
@@ -58,6 +59,7 @@ def project_text(runtime_dir, runtime_lib, settings):
     return ("project {\n  name = program;\n  module = \"main.kesl\";\n"
             f"  module {{ name = \"kesl_runtime.kesl\"; source = \"{runtime_dir}/kesl_runtime.kesl\"; }}\n"
             f"  target_c {{\n    kesl_runtime = \"{runtime_dir}\";\n    compiler = {compiler};\n{body}"
+            "    lib = \"natives.c\";\n"
             f"    lib = \"{runtime_lib}\";\n  }}\n}}\n")
 
 
@@ -99,6 +101,7 @@ def build_and_run(work, mode, source, stdin_text, program_args, args, status):
     folder = work / mode
     folder.mkdir(parents=True)
     (folder / "main.kesl").write_text(source)
+    (folder / "natives.c").write_text(generate.NATIVE_C)
     library = args.runtime_asan_lib if asan else args.runtime_lib
     if mode == "web":
         library = args.runtime_wasm_lib
