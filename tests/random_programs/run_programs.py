@@ -151,7 +151,9 @@ def check(seed, args):
                                 program.status)
                for m in args.modes}
     reasons = []
-    expected = mask_places(program.expected)
+    # The model's text is masked as the builds' is: a printed "0x" and eight hex digits
+    # read as an address on both sides.
+    expected = mask_places(normalise(program.expected))
     for mode, r in results.items():
         if r.stage != "ran":
             reasons.append(f"{mode}: {r.stage} failed: {r.output}")
