@@ -548,10 +548,6 @@ BACKTRACE collect_backtrace() {
         std::string text = "delivering " + (event.empty() ? std::string("an event") : event) +
                            " (send) to " + automaton_of(f.c_name);
         result.lines.push_back(BACKTRACE_LINE{true, text, "", 0});
-        if (result.send_event.empty() && result.send_target.empty()) {
-          result.send_event = event;
-          result.send_target = automaton_of(f.c_name);
-        }
       }
       if (is_automaton_procedure(f.c_name)) innermost_procedure = false;
     }
@@ -640,7 +636,7 @@ void write_failure_details(int fd, const char* detail, bool at_innermost_place) 
     line += "\n";
     write_text(fd, line);
   }
-  write_failure_context(fd, backtrace.send_event.c_str(), backtrace.send_target.c_str());
+  write_failure_context(fd);
   const char* wanted = std::getenv("KESL_BACKTRACE");
   if (wanted == nullptr || std::strcmp(wanted, "0") != 0) write_backtrace(fd, backtrace);
 }

@@ -26,9 +26,6 @@ struct BACKTRACE {
   std::vector<BACKTRACE_LINE> lines;  // innermost first
   bool more_frames = false;           // the walk stopped before the outermost frame
   std::string why_none;               // set when there is no backtrace
-  // The innermost send found on the stack, for the failure context.
-  std::string send_event;
-  std::string send_target;
 };
 
 // Walks the stack of the running program and reads its names and places from

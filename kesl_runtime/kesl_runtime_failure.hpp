@@ -34,11 +34,9 @@ void note_output_result();
 void check_program_output();
 
 // Writes one line to `fd` naming the delivery that was running, as far as
-// the runtime knows it. A send made by generated code leaves no note; its
-// event and automaton, when the backtrace found them, are given (or null).
-// Async-signal-safe.
-void write_failure_context(int fd, const char* send_event = nullptr,
-                           const char* send_target = nullptr);
+// the runtime's own state tells it: the same line in every build of the
+// program. Async-signal-safe.
+void write_failure_context(int fd);
 
 // What follows a failure's report on `fd`: a line of detail about the
 // failure (unless null; with the place of the innermost kesl frame added

@@ -2,12 +2,17 @@
 // what was running when the program failed, and the raw flush of standard
 // output. Both run inside signal handlers: no stdio, no heap, no locks.
 //
-// What the runtime can know: the deliveries it makes itself (drained posts
-// and synchronous out calls) are noted with their event and target records.
-// A send is made by generated code without a runtime call; it shows only as a
-// post layer opened beyond the innermost noted delivery, with its event in
-// __kesl_cur_event until the handler takes the event over. A sub-automaton
-// run opens a layer the same way and reads as a send.
+// The line is built from the runtime's own state alone, never from debug
+// information, so that every build of a program (optimised or not, with or
+// without DWARF, any C compiler) prints the same line for the same failure.
+// What that state tells: the deliveries the runtime makes itself (drained
+// posts and synchronous out calls) are noted with their event and target
+// records. A send is made by generated code without a runtime call; it shows
+// only as a post layer opened beyond the innermost noted delivery, with its
+// event in __kesl_cur_event until the handler takes the event over (then the
+// line says "an event"); its target is not known here, and is named by the
+// backtrace where the program carries debug information. A sub-automaton run
+// opens a layer the same way and reads as a send.
 #include <cstdio>
 #include <unistd.h>
 
@@ -62,21 +67,17 @@ void FIXED_TEXT::write_to(int fd) const {
   }
 }
 
-void write_failure_context(int fd, const char* send_event, const char* send_target) {
+void write_failure_context(int fd) {
   const DELIVERY_NOTE* note = DELIVERY_NOTE::innermost();
   __kesl_int base = note == nullptr ? -1 : note->depth();
   FIXED_TEXT line;
   line.add("kesl: while ");
   if (__kesl_post_layers.depth > base) {
     line.add("delivering ");
-    if (__kesl_cur_event.ref == nullptr && send_event != nullptr && *send_event != '\0')
-      line.add("event ").add(send_event);
-    else
-      add_event(line, __kesl_cur_event.ref == nullptr
-                          ? nullptr
-                          : reinterpret_cast<void**>(__kesl_cur_event.ref[kTypeInfoWord]));
+    add_event(line, __kesl_cur_event.ref == nullptr
+                        ? nullptr
+                        : reinterpret_cast<void**>(__kesl_cur_event.ref[kTypeInfoWord]));
     line.add(" (send)");
-    if (send_target != nullptr && *send_target != '\0') line.add(" to automaton ").add(send_target);
     if (note != nullptr)
       add_delivery(line.add(", inside "), *note);
     else

@@ -402,8 +402,6 @@ SUBSCRIPTION_PLACES = re.compile(rb"(?m)^kesl: leaked subscription nodes by the 
 def without_debug_names(text):
     """Standard error without what only the debug information tells."""
     text = SUBSCRIPTION_PLACES.sub(b"", text)
-    text = re.sub(rb"delivering (?:event \S+|an event) \(send\)(?: to automaton \S+)?",
-                  b"delivering an event (send)", text)
     return re.sub(rb"(?m), at \S+ in .*$", b"", text)
 
 

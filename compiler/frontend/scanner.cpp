@@ -239,6 +239,7 @@ bool SCANNER::skip_block_comment() {
 }
 
 int SCANNER::next_token() {
+  previous_token_line_ = line_;
   for (;;) {
     skip_blanks();
     if (!scan_longest_match()) return kind_;

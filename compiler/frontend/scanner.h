@@ -59,6 +59,9 @@ class SCANNER {
   const std::string& text() const { return text_; }
   // Line feeds consumed so far, starting at 0; a pushed-back line feed is not counted.
   int line() const { return line_; }
+  // line() as it was where the token before the current one ended. A parser that reads
+  // its lookahead as soon as it shifts sees here the line of the last token it shifted.
+  int previous_token_line() const { return previous_token_line_; }
   // Byte offset in the input of the first byte of the current token (the end of the
   // input for TOKEN_END_OF_INPUT). Derived from the read position when asked, so the scan
   // itself pays nothing for it; an editor turns it into a line and column with the text.
@@ -96,4 +99,5 @@ class SCANNER {
   int kind_ = END_OF_INPUT;
   std::string text_;
   int line_ = 0;
+  int previous_token_line_ = 0;
 };

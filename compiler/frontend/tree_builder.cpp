@@ -35,6 +35,12 @@ NODE* TREE_BUILDER::make(NODE_KIND kind, NAME_ID name, int line, NODE* child) {
   return node;
 }
 
+NODE* TREE_BUILDER::make_statement(NODE_KIND kind, NODE* child) {
+  NODE* node = make_here(kind, child);
+  if (node) node->code_line = scanner_.previous_token_line() + 1;
+  return node;
+}
+
 NODE* TREE_BUILDER::chain(std::initializer_list<NODE*> parts) {
   if (!building()) return nullptr;
   NODE* previous = nullptr;
@@ -270,9 +276,9 @@ void TREE_BUILDER::local_declaration() {
 }
 
 // statement -> "return" ";"
-void TREE_BUILDER::return_nothing() { push(make_here(NODE_RETURN)); }
+void TREE_BUILDER::return_nothing() { push(make_statement(NODE_RETURN)); }
 // statement -> "return" expression ";"
-void TREE_BUILDER::return_value() { push(make_here(NODE_RETURN, pop_node())); }
+void TREE_BUILDER::return_value() { push(make_statement(NODE_RETURN, pop_node())); }
 
 // statement -> "return" error
 void TREE_BUILDER::return_missing_semicolon() {
@@ -335,7 +341,7 @@ void TREE_BUILDER::do_statement() {
 void TREE_BUILDER::send_or_post(NODE_KIND kind) {
   NODE* destination = pop_node();
   NODE* event = pop_node();
-  push(make_here(kind, chain({item(event), item(destination)})));
+  push(make_statement(kind, chain({item(event), item(destination)})));
 }
 // statement -> "send" event-spec destination ";"
 void TREE_BUILDER::send_statement() { send_or_post(NODE_SEND); }

@@ -50,6 +50,8 @@ class TREE_BUILDER {
   NODE* make_here(NODE_KIND kind, NODE* child = nullptr) {
     return make(kind, EMPTY_NAME, current_line(), child);
   }
+  // A statement reduced after its ";": its code goes at the ";"'s line.
+  NODE* make_statement(NODE_KIND kind, NODE* child = nullptr);
   NODE* make_named(NODE_KIND kind, PARSE_VALUE token, NODE* child = nullptr) {
     return make(kind, token.name, token.number, child);
   }

@@ -12,6 +12,7 @@ NODE* copy_tree(const NODE* node, const NAME_POOL& names, BUFFER_ALLOCATOR& aren
     copy->kind = node->kind;
     copy->name = node->name < 0 ? node->name : intern(names.text(node->name));
     copy->line = node->line;
+    copy->code_line = node->code_line;
     copy->child = copy_tree(node->child, names, arena);
     *link = copy;
     link = &copy->next;

@@ -200,8 +200,8 @@ int check_send_or_post(CHECK_CONTEXT& context, NODE* node) {
   errors += destination ? check_destination(context, destination, post, &delivery)
                         : check_self_delivery(context, post, event_line, &delivery);
   if (errors) return errors;
-  emit(context, instruction(post ? OP_POST : OP_SEND, node->line, {}, {event, delivery.object},
-                            EMPTY_NAME, delivery.handler));
+  emit(context, instruction(post ? OP_POST : OP_SEND, code_line_of(node), {},
+                            {event, delivery.object}, EMPTY_NAME, delivery.handler));
   return 0;
 }
 

@@ -18,9 +18,18 @@ struct NODE {
   NODE_KIND kind{};
   NAME_ID name = EMPTY_NAME;  // "<empty>" when the node has no name
   int line = -1;              // 1-based; -1 for wrapper items and blocks
-  NODE* next = nullptr;       // next sibling in a chain
-  NODE* child = nullptr;      // first child
+  // A statement's code is placed here (line directives, debug information): for one
+  // ended by ";", the line of the ";", as `line` is the next token's, which diagnostics
+  // name. -1: at `line`.
+  int code_line = -1;
+  NODE* next = nullptr;   // next sibling in a chain
+  NODE* child = nullptr;  // first child
 };
+
+// The line a construct's code is placed at.
+inline int code_line_of(const NODE* node) {
+  return node->code_line > 0 ? node->code_line : node->line;
+}
 
 // The part held by a wrapper item (null for a missing item or an empty one).
 inline NODE* item_part(NODE* item) { return item ? item->child : nullptr; }

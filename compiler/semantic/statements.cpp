@@ -248,7 +248,7 @@ int check_return(CHECK_CONTEXT& context, NODE* node) {
   if (!method) return report_error(context, DIAG_KSL1033, node->line, {{"name", "return"}});
   if (method->name == compiler_of(context).names.auto_)
     return report_error(context, DIAG_KSL1054, node->line, {{"name", ""}});
-  INSTRUCTION returned = instruction(OP_RETURN, node->line, method->result);
+  INSTRUCTION returned = instruction(OP_RETURN, code_line_of(node), method->result);
   if (NODE* value = node->child) {
     if (int errors = evaluate(context, value)) return errors;
     int index = last_value(context);

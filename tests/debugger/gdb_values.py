@@ -24,7 +24,7 @@ SEPARATOR = "@@@ "
 
 def session(m):
     """(command, expected output, whether the text needs the extension), in order."""
-    tick, move, values = m["tick"], m["move"], m["values"]
+    tick, move, values, send = m["tick"], m["move"], m["values"], m["send"]
     return [
         (f"break main.kesl:{tick}", f"Breakpoint 1 at ADDR: file main.kesl, line {tick}.\n", False),
         (f"break main.kesl:{values}", f"Breakpoint 2 at ADDR: file main.kesl, line {values}.\n", False),
@@ -35,7 +35,7 @@ def session(m):
         ("print $this", '$2 = Elevator in step waiting (running) = {floor = 3, time = 0, name = "north"}\n', True),
         ("print $time", "$3 = 0\n", True),
         ("backtrace 2", f"#0  Elevator.auto() () at main.kesl:{tick}\n"
-                        f"#1  ADDR in main(string[]) (args=string[0]) at main.kesl:{values - 1}\n", True),
+                        f"#1  ADDR in main(string[]) (args=string[0]) at main.kesl:{send}\n", True),
         # Every kind of local in main.
         ("continue", None, False),
         ("print count", "$4 = 7\n", False),

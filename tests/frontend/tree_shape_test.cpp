@@ -184,8 +184,18 @@ TEST(TreeShape, Declarations) {
 }
 
 // Name nodes carry their token's line; keyword names, operators and statements the line of
-// the token after them; items and blocks none.
+// the token after them; items and blocks none. A return, send or post also carries the line
+// of its ";" (after "~"), where its code is placed, whatever blank lines and comments
+// come before the next token.
 const SHAPE_CASE LINE_CASES[] = {
+    {"int f() {\nreturn\n1;\n\n// done\n}",
+     "FUNCTION_DECL@6(ITEM ITEM(SIGNATURE:f@1(NAME:int@1)) ITEM(BLOCK(RETURN@6~3(INT:1@3))))"},
+    {"void f() {\nreturn; /* a\nb */\n}",
+     "FUNCTION_DECL@4(ITEM ITEM(SIGNATURE:f@1(NAME:void@1)) ITEM(BLOCK(RETURN@4~2)))"},
+    {"void f() {\nsend E(1)\nto a;\npost E()\nto a\n;\nsend;\n\n}",
+     "FUNCTION_DECL@9(ITEM ITEM(SIGNATURE:f@1(NAME:void@1)) ITEM(BLOCK(SEND@9~7(ITEM ITEM) "
+     "POST@7~6(ITEM(ITEM@5(ITEM(NAME:E@4) ITEM)) ITEM(NAME:a@5)) "
+     "SEND@4~3(ITEM(ITEM@3(ITEM(NAME:E@2) ITEM(INT:1@2))) ITEM(NAME:a@3)))))"},
     {"void f()\n{\nx\n=\n1;\n}\n",
      "FUNCTION_DECL@7(ITEM ITEM(SIGNATURE:f@1(NAME:void@1)) ITEM(BLOCK(ASSIGN@5(NAME:x@3 "
      "INT:1@5))))"},

@@ -8,6 +8,10 @@ The model follows the language's delivery rules:
 - calling an out list delivers its event to each subscription in the order the
   subscriptions were first made: at once for `+=` and `+= send`, as a post for `+= post`;
   subscribing a target twice keeps the first subscription, `-=` removes it;
+- a call delivers to the subscriptions the list holds when it starts: one removed before
+  its turn (by an earlier subscriber's handler, or its own earlier in a nested call) gets
+  nothing, one made during the call (a new one, even for a target just removed) waits for
+  the next call;
 - the first `on E` (or `otherwise`, which takes any event) that runs while the event is
   current takes it: its block sees it as `event`, and no later block does;
 - a body resumes where it relaxed: `relax;` at the start of its step, `relax step;` right
@@ -16,7 +20,11 @@ The model follows the language's delivery rules:
   makes the next run start at the first step again.
 
 Generated automata only send and post to automata of later types, so no delivery can
-re-enter a running body and every run ends. Every segment of a step ends in an `on`
+re-enter a running body and every run ends. An automaton may also hold one earlier
+automaton that has an out list (field `u<i>`, set by main and cleared before main
+returns, so that no cycle outlives it): its handlers subscribe and unsubscribe
+themselves and their peers on that list, also while the list's call is delivering to
+them. Every segment of a step ends in an `on`
 chain closed by `otherwise`, so each delivered event is taken by the first segment
 that runs.
 """
@@ -69,7 +77,10 @@ class World:
         self.layers[-1].append((event, target))
 
     def out_call(self, publisher, event):
-        for target, synchronous in list(publisher.subscribers):
+        for node in list(publisher.subscribers):
+            if all(held is not node for held in publisher.subscribers):
+                continue  # removed before its turn
+            target, synchronous = node
             if synchronous:
                 self.deliver(event, target)
             else:
@@ -88,6 +99,7 @@ class Auto:
         self.gen, self.index, self.events = gen, index, events
         self.name = f"A{index}"
         self.peers = later  # list of Auto
+        self.up = None  # an earlier Auto with an out list, whose list the handlers change
         self.steps = []  # (name, segments [(stmt run, chain run)], ending)
         self.source = []
         self.n0 = gen.rng.randint(-5, 5)
@@ -98,6 +110,8 @@ class Auto:
         g, r = self.gen, self.gen.rng
         lines = [f"auto {self.name} {{", f"  int n = {self.n0};"]
         lines += [f"  {p.name} q{p.index};" for p in self.peers]
+        if self.up:
+            lines.append(f"  {self.up.name} u{self.up.index};")
         if self.out_event:
             lines.append(f"  out {self.out_event} outs;")
         count = r.randint(1, 3)
@@ -140,9 +154,14 @@ class Auto:
             lines += [f"on {e} {{"] + ["  " + l for l in body_lines] + ["}"]
             parts.append((e, body_run))
         tag = f"{self.name}?"
-        lines += [f'otherwise {{ print("{tag}"); }}']
+        changes = []
+        if self.up and r.random() < 0.5:
+            texts = [self.list_change(changes) for _ in range(r.randint(1, 2))]
+            lines += [f'otherwise {{ print("{tag}"); {" ".join(texts)} }}']
+        else:
+            lines += [f'otherwise {{ print("{tag}"); }}']
 
-        def run(env, world, parts=parts, tag=tag):
+        def run(env, world, parts=parts, tag=tag, changes=changes):
             for e, body_run in parts:
                 if world.current is not None and world.current.type == e:
                     event, world.current = world.current, None
@@ -152,6 +171,8 @@ class Auto:
             if world.current is not None:
                 world.current = None
                 g.out.append(tag)
+                for _, _, change, _ in changes:
+                    change(env)
         return lines, run
 
     def handler(self, scope, Scope, event_type):
@@ -163,11 +184,18 @@ class Auto:
         stmts = g.block(inner, 1, r.randint(0, 2), pure=False)
         lines = list(printed) + stmts[0]
         deliveries = []
-        for _ in range(r.randint(0, 2) if self.peers else 0):
+        if self.up:
+            for _ in range(r.randint(0, 3)):
+                lines.append(self.list_change(deliveries))
+        # An owner of an out list calls it from most handlers, so that calls during which
+        # the subscribers change the list are common.
+        forced_out = self.out_event is not None and r.random() < 0.6
+        for k in range(max(r.randint(0, 2) if self.peers else 0, 1 if forced_out else 0)):
             peer = r.choice(self.peers)
             e = r.choice(self.events)
             v = g.expr_int(inner, 1, True)
-            how = r.choice(["send", "post"] + (["out"] * 2 if self.out_event else []))
+            how = "out" if forced_out and k == 0 else \
+                r.choice(["send", "post"] + (["out"] * 2 if self.out_event else []))
             if how == "out":
                 e = self.out_event
                 lines.append(f"outs({v[0]});")
@@ -179,6 +207,9 @@ class Auto:
             g.out.append(f"{tag}{env.box('event')[0].v} ")
             stmts[1](env)
             for how, e, v, peer in deliveries:
+                if how == "change":
+                    v(env)
+                    continue
                 target = env.box(f"q{peer.index}")[0]
                 event = Event(e, v[1](env))
                 if how == "out":
@@ -188,6 +219,25 @@ class Auto:
                 else:
                     world.post(event, target)
         return lines, run
+
+    def list_change(self, deliveries):
+        """A statement that subscribes or unsubscribes this automaton or one of its peers on
+        the earlier automaton's out list; its run is added to `deliveries`, in order."""
+        r = self.gen.rng
+        who = r.choice(["this"] + [f"q{p.index}" for p in self.peers])
+        owner = f"u{self.up.index}"
+        if r.random() < 0.5:
+            mode = r.choice(["", "send ", "post "])
+
+            def run(env, owner=owner, who=who, sync=mode != "post "):
+                env.box(owner)[0].subscribe(env.box(who)[0], sync)
+            text = f"{owner}.outs += {mode}{who};"
+        else:
+            def run(env, owner=owner, who=who):
+                env.box(owner)[0].unsubscribe(env.box(who)[0])
+            text = f"{owner}.outs -= {who};"
+        deliveries.append(("change", None, run, None))
+        return text
 
     def run(self, inst, world):
         k, seg, env = inst.step, inst.segment, inst.step_env

@@ -18,8 +18,10 @@ last to the first, and calls that print their argument show that order; small in
 char arithmetic wraps to its type; some programs read standard input and their arguments,
 store into an array that the right side of the assignment replaces, call a struct method
 whose callee lets go of the object holding the struct, copy structs through a copy
-constructor and assign them through `operator =`, and leave reference cycles, which the
-leak report lists when main returns.
+constructor and assign them through `operator =`, call natives (extern functions whose C
+is NATIVE_C), have subscribers subscribe and unsubscribe themselves and each other on an
+out list while its call delivers to them, and leave reference cycles, which the leak
+report lists when main returns.
 """
 import random
 import sys
@@ -28,6 +30,39 @@ from pathlib import Path
 import automata
 
 INT_MIN, INT_MAX = -(1 << 31), (1 << 31) - 1
+
+# Natives: extern functions whose bodies are C, built into every program from natives.c
+# (NATIVE_C, which run_programs.py writes beside main.kesl and lists as a `lib`). The C
+# computes in unsigned arithmetic, as wrapping needs, and releases the count a string
+# argument brings.
+NATIVE_DECLARATIONS = ["extern int mix(int a, int b);", "extern int weigh(string s);",
+                       "extern void twice(inout int x);", "extern char upper(char c);"]
+NATIVE_C = """#include <kesl_runtime.h>
+
+__kesl_int __kesl__mix___int___int(__kesl_int a, __kesl_int b) {
+  return (__kesl_int)((__kesl_uint)a * 31u + (__kesl_uint)b);
+}
+
+/* The units start after the length word; the argument's count is the callee's. */
+__kesl_int __kesl__weigh___string(__kesl_ref_t s) {
+  __kesl_int length = *(const __kesl_int*)s.ptr;
+  const __kesl_char* units = (const __kesl_char*)((const char*)s.ptr + 4);
+  __kesl_uint sum = 0;
+  for (__kesl_int k = 0; k < length; k++) sum += (__kesl_uint)(k + 1) * units[k];
+  __KESL_DEC_REF(s);
+  return (__kesl_int)sum;
+}
+
+void __kesl__twice___int_r(__kesl_int* x) { *x = (__kesl_int)((__kesl_uint)*x * 2u); }
+
+__kesl_char __kesl__upper___char(__kesl_char c) {
+  return c >= 'a' && c <= 'z' ? (__kesl_char)(c - 32) : c;
+}
+"""
+
+
+def weigh(text):
+    return wrap(sum((k + 1) * ord(c) for k, c in enumerate(text)))
 
 
 def wrap(v):
@@ -152,6 +187,7 @@ class Program:
         self.args = []  # the program's arguments
         self.risky = False  # whether divisors may be 0 or -1
         self.leaked = 0  # blocks kept alive by reference cycles
+        self.unlinks = []  # main's last statements, which break the automata's back references
 
     def fresh(self, prefix):
         self.names += 1
@@ -176,7 +212,7 @@ class Program:
             choices += ["var"] * 3
         if depth > 0:
             choices += ["bin"] * 4 + ["neg", "cond", "div", "rem", "len", "index", "field", "char"]
-            choices += ["small", "trace"]
+            choices += ["small", "trace", "native"]
             if pure_calls and any(f[4] and f[2] == "int" for f in self.functions):
                 choices += ["call"] * 2
         kind = r.choice(choices)
@@ -234,6 +270,16 @@ class Program:
             return self.call(scope, depth, "int")
         if kind == "small":
             return self.small_arithmetic(scope, depth, pure_calls)
+        if kind == "native":
+            if r.random() < 0.5:
+                args = [self.expr_int(scope, depth - 1, pure_calls) for _ in range(2)]
+
+                def mix(env, args=args):
+                    a, b = last_first(args, env)
+                    return wrap(a * 31 + b)
+                return (f"mix({args[0][0]}, {args[1][0]})", mix)
+            s = self.expr_string(scope, depth - 1, pure_calls)
+            return (f"weigh({s[0]})", lambda env, s=s: weigh(s[1](env).text))
         if kind == "trace":
             # A call that prints its argument: where it prints shows the order.
             name = r.choice(["trace", "trace2"])
@@ -345,7 +391,16 @@ class Program:
             choices += ["var"] * 2
         if depth > 0 and self.var_of(scope, "string"):
             choices += ["index"] * 2
+        if depth > 0:
+            choices += ["native"]
         kind = r.choice(choices)
+        if kind == "native":
+            c = self.expr_char(scope, depth - 1, pure_calls)
+
+            def upper(env, c=c):
+                v = c[1](env)
+                return chr(ord(v) - 32) if "a" <= v <= "z" else v
+            return (f"upper({c[0]})", upper)
         if kind == "lit":
             c = r.choice("abcxyzAZ09_")
             return (f"'{c}'", lambda env, c=c: c)
@@ -425,7 +480,7 @@ class Program:
         if [n for n, t in scope.all().items() if t == "int[]"] or self.var_of(scope, "S"):
             kinds += ["store"]
         if self.var_of(scope, "int"):
-            kinds += ["incr"]
+            kinds += ["incr", "twice"]
         if not pure:
             kinds += ["read", "replace", "counter"]
             if r.random() < 0.1:
@@ -567,6 +622,12 @@ class Program:
             op = r.choice(["++", "--"])
             return ([f"{n}{op};"],
                     lambda env, n=n, op=op: env.box(n).__setitem__(0, wrap(env.box(n)[0] + (1 if op == "++" else -1))))
+        if kind == "twice":
+            n = self.var_of(scope, "int", writable=True)
+            if not n or n.startswith("p"):
+                return ([], lambda env: None)
+            return ([f"twice({n});"],
+                    lambda env, n=n: env.box(n).__setitem__(0, wrap(env.box(n)[0] * 2)))
         if kind == "call":
             fs = [f for f in self.functions if not f[4]]
             name, params, _, body, _ = r.choice(fs)
@@ -687,20 +748,29 @@ class Program:
         return [(p, t) for p, pa in self.instances if pa.out_event
                 for t, ta in self.instances if ta.index > pa.index]
 
-    def make_automata(self):
-        """Event types and automaton types; returns their source lines."""
+    def make_automata(self, crowded):
+        """Event types and automaton types; returns their source lines. A crowded set is
+        three automata, the first owning an out list that the other two subscribe to and
+        change from their handlers."""
         r = self.rng
         self.events = [f"E{k}" for k in range(1, r.randint(1, 2) + 1)]
         lines = []
         for e in self.events:
             lines += [f"event {e} {{", "  int v;", "}", ""]
-        count = r.randint(1, 3)
+        count = 3 if crowded else r.randint(1, 3)
         autos = []
         for index in range(count, 0, -1):
-            later = [a for a in autos if r.random() < 0.7]
-            auto = automata.Auto(self, index, self.events, later)
+            later = [a for a in autos if crowded or r.random() < 0.7]
+            autos.insert(0, automata.Auto(self, index, self.events, later))
+        if crowded and autos[0].out_event is None:
+            autos[0].out_event = r.choice(self.events)
+        # Some automata change the out list of an earlier one from their handlers.
+        for k, auto in enumerate(autos):
+            publishers = [a for a in autos[:k] if a.out_event]
+            if publishers and (crowded or r.random() < 0.9):
+                auto.up = r.choice(publishers)
+        for auto in autos:
             auto.build(Scope, Env)
-            autos.insert(0, auto)
         for auto in autos:
             lines += auto.source + [""]
         return lines, autos
@@ -719,15 +789,21 @@ class Program:
                 fields.declare("this", instance)
                 for p in auto.peers:
                     fields.declare(f"q{p.index}", None)
+                if auto.up:
+                    fields.declare(f"u{auto.up.index}", None)
                 env.declare(name, instance)
             runs.append(create)
         for auto in autos:
-            for p in auto.peers:
-                lines.append(f"x{auto.index}.q{p.index} = x{p.index};")
+            links = [f"q{p.index}" for p in auto.peers] + ([f"u{auto.up.index}"] if auto.up else [])
+            for field in links:
+                lines.append(f"x{auto.index}.{field} = x{field[1:]};")
 
-                def link(env, a=auto.index, b=p.index):
-                    env.box(f"x{a}")[0].fields.box(f"q{b}")[0] = env.box(f"x{b}")[0]
+                def link(env, a=auto.index, field=field):
+                    env.box(f"x{a}")[0].fields.box(field)[0] = env.box(f"x{field[1:]}")[0]
                 runs.append(link)
+        # Before main returns: the back references go, so that the lists' holds on the
+        # later automata form no cycle.
+        self.unlinks = [f"x{a.index}.u{a.up.index} = null;" for a in autos if a.up]
         self.instances = [(f"x{a.index}", a) for a in autos]
         # Out lists start with subscribers, so that out calls reach someone from the start.
         for publisher, target in self.subscriptions():
@@ -810,12 +886,13 @@ def generate_program(seed):
               "  int bump(Box b) { b.inner = null; x = x + 1; return x; }", "}",
               "auto Inner { Counter c; }", "auto Box { Inner inner; }",
               "int take_counter(Counter c) { return c.x; }", "",
-              "auto Ring { Ring next; }", ""]
+              "auto Ring { Ring next; }", ""] + NATIVE_DECLARATIONS + [""]
     for _ in range(rng.randint(1, 4)):
         source += p.make_function(pure=rng.random() < 0.6) + [""]
     setup_lines, setup_runs = [], []
-    if rng.random() < 0.7:
-        auto_lines, autos = p.make_automata()
+    crowded = rng.random() < 0.25
+    if crowded or rng.random() < 0.6:
+        auto_lines, autos = p.make_automata(crowded)
         source += auto_lines
         setup_lines, setup_runs = p.create_instances(autos)
     main_scope = Scope()
@@ -827,8 +904,19 @@ def generate_program(seed):
     if p.args:
         arg_lines.append("println(args[args.length - 1]);")
     main = p.block(main_scope, 3, rng.randint(6, 16), pure=False)
-    source += ["int main(string[] args) {"] + ["  " + l for l in arg_lines + setup_lines + main[0]] + \
-              ["  return 0;", "}", ""]
+    if crowded:
+        # Events for the list's owner, whose handlers call the list.
+        sends = [(rng.choice(p.events), rng.randint(-9, 9)) for _ in range(rng.randint(2, 4))]
+        block_run = main[1]
+
+        def main_run(env, block_run=block_run, sends=sends):
+            result = block_run(env)
+            for e, v in sends:
+                p.world.send(automata.Event(e, v), env.box("x1")[0])
+            return result
+        main = (main[0] + [f"send {e}({v}) to x1;" for e, v in sends], main_run)
+    source += ["int main(string[] args) {"] + \
+        ["  " + l for l in arg_lines + setup_lines + main[0] + p.unlinks] + ["  return 0;", "}", ""]
     env = Env()
     p.out.append(f"{len(p.args)}\n")
     if p.args:

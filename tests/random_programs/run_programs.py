@@ -10,9 +10,11 @@ must print exactly what generate.py's model computed (a failed run-time check: i
 report, whose place the model leaves open) with the model's exit status. The builds are
 then compared with each other: standard output byte for byte after address masking
 (leak reports listed in address order), the places of reports and leak lines too except
-under line directives, whose places are kesl lines; and the first line of standard
-error. A failing seed's folder is kept under WORK (and named in the summary) so it can be
-reproduced by hand.
+under line directives, whose places are kesl lines; and standard error, less what only
+debug information tells (the kesl backtrace, the place a failed check's detail line adds,
+the C places of leaked subscriptions). A failing seed's folder is kept under WORK (and named in the summary) so it can be
+reproduced by hand. Every build links the generator's natives from natives.c, written
+beside main.kesl and compiled by the mode's own C compiler.
 
 The modes: release (the gcc preset), debug (`build = debug;`), fast (`codegen = fast;`),
 lines (`line_directives = yes;`), tcc (`compiler = tcc;`), asan (AddressSanitizer, with
@@ -58,6 +60,7 @@ def project_text(runtime_dir, runtime_lib, settings):
     return ("project {\n  name = program;\n  module = \"main.kesl\";\n"
             f"  module {{ name = \"kesl_runtime.kesl\"; source = \"{runtime_dir}/kesl_runtime.kesl\"; }}\n"
             f"  target_c {{\n    kesl_runtime = \"{runtime_dir}\";\n    compiler = {compiler};\n{body}"
+            "    lib = \"natives.c\";\n"
             f"    lib = \"{runtime_lib}\";\n  }}\n}}\n")
 
 
@@ -86,6 +89,19 @@ def mask_places(text):
     return re.sub(r"(?m)^(0xADDR size=[0-9]+ refs=\S+\t).*\([0-9N]+\)$", r"\1PLACE", text)
 
 
+BACKTRACE_BLOCK = re.compile(r"(?m)^kesl: (?:no )?backtrace.*\n(?:kesl:   .*\n)*")
+SUBSCRIPTION_PLACES = re.compile(r"(?m)^kesl: leaked subscription nodes by the \+= .*\n")
+
+
+def comparable_errors(text):
+    """Standard error as every mode must print it: without the backtrace (read from debug
+    information, which tcc and web builds lack), the kesl place a detail line names and
+    the C places of leaked subscriptions."""
+    text = BACKTRACE_BLOCK.sub("", mask_addresses(text))
+    text = SUBSCRIPTION_PLACES.sub("", text)
+    return re.sub(r"(?m), at \S+ in .*$", "", text)
+
+
 class RESULT:
     """What one build of one program did."""
 
@@ -99,6 +115,7 @@ def build_and_run(work, mode, source, stdin_text, program_args, args, status):
     folder = work / mode
     folder.mkdir(parents=True)
     (folder / "main.kesl").write_text(source)
+    (folder / "natives.c").write_text(generate.NATIVE_C)
     library = args.runtime_asan_lib if asan else args.runtime_lib
     if mode == "web":
         library = args.runtime_wasm_lib
@@ -134,7 +151,9 @@ def check(seed, args):
                                 program.status)
                for m in args.modes}
     reasons = []
-    expected = mask_places(program.expected)
+    # The model's text is masked as the builds' is: a printed "0x" and eight hex digits
+    # read as an address on both sides.
+    expected = mask_places(normalise(program.expected))
     for mode, r in results.items():
         if r.stage != "ran":
             reasons.append(f"{mode}: {r.stage} failed: {r.output}")
@@ -158,7 +177,7 @@ def check(seed, args):
             b = first.output if exact else mask_places(first.output)
             if a != b:
                 reasons.append(f"{mode} and {first_mode} print differently")
-            if r.errors.split("\n")[0] != first.errors.split("\n")[0]:
+            if comparable_errors(r.errors) != comparable_errors(first.errors):
                 reasons.append(f"{mode} and {first_mode} differ on standard error")
     if not reasons and not args.keep:
         shutil.rmtree(work)

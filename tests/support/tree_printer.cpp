@@ -9,6 +9,7 @@ void print_node(const NODE* node, bool with_lines, std::string& out) {
   out += kind.empty() ? "?" + std::to_string(node->kind) : kind.substr(5);
   if (node->name != EMPTY_NAME) out += ":" + name_text(node->name);
   if (with_lines && node->line != -1) out += "@" + std::to_string(node->line);
+  if (with_lines && node->code_line != -1) out += "~" + std::to_string(node->code_line);
   if (node->child) {
     out += "(";
     out += print_tree(node->child, with_lines);

@@ -114,23 +114,22 @@ __kesl_int __kesl__main___string_a(struct __kesl_array_string args)
 	a.ptr = 0;
 #line 25 "main.kesl"
 	a.ref = 0;
-#line 27 "main.kesl"
 	__kesl_tmp_4 = 0;
-#line 27 "main.kesl"
+#line 26 "main.kesl"
 	__KESL_DEC_REF(values);
-#line 27 "main.kesl"
+#line 26 "main.kesl"
 	__KESL_DEC_REF(a);
-#line 27 "main.kesl"
+#line 26 "main.kesl"
 	__KESL_DEC_REF(args);
-#line 27 "main.kesl"
+#line 26 "main.kesl"
 	return __kesl_tmp_4;
-#line 27 "main.kesl"
+#line 26 "main.kesl"
 	__KESL_DEC_REF(values);
-#line 27 "main.kesl"
+#line 26 "main.kesl"
 	__KESL_DEC_REF(a);
-#line 27 "main.kesl"
+#line 26 "main.kesl"
 	__KESL_DEC_REF(args);
-#line 27 "main.kesl"
+#line 26 "main.kesl"
 }
 #line 10 "main.kesl"
 __kesl_int __kesl__count___Node(struct __kesl_ref_Node first)
@@ -183,18 +182,19 @@ __kesl_label_0: ;
 	{
 #line 17 "main.kesl"
 	}
+#line 17 "main.kesl"
 	__kesl_tmp_9 = n;
-#line 18 "main.kesl"
+#line 17 "main.kesl"
 	__KESL_DEC_REF(at);
-#line 18 "main.kesl"
+#line 17 "main.kesl"
 	__KESL_DEC_REF(first);
-#line 18 "main.kesl"
+#line 17 "main.kesl"
 	return __kesl_tmp_9;
-#line 18 "main.kesl"
+#line 17 "main.kesl"
 	__KESL_DEC_REF(at);
-#line 18 "main.kesl"
+#line 17 "main.kesl"
 	__KESL_DEC_REF(first);
-#line 18 "main.kesl"
+#line 17 "main.kesl"
 }
 #line 5 "main.kesl"
 void __kesl__Node___auto(struct __kesl_ref_Node* __kesl_this)
