@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -44,6 +45,25 @@ long long content_length(const std::string& line) {
   if (error != std::errc() || value < 0) return -1;
   while (rest < end && *rest == ' ') ++rest;
   return rest == end ? value : -1;
+}
+
+// The end of the string that starts at body[start] ('"'), past its closing quote; npos when
+// it does not end. A file's text is most of a message: memchr finds each quote, and a quote
+// is escaped when an odd run of backslashes stands before it (each quote looks back only
+// over its own run, so the scan stays linear).
+size_t string_end(const std::string& body, size_t start) {
+  const char* const data = body.data();
+  const size_t first = start + 1;
+  for (size_t at = first; at < body.size();) {
+    const void* found = std::memchr(data + at, '"', body.size() - at);
+    if (!found) break;
+    const size_t quote = static_cast<size_t>(static_cast<const char*>(found) - data);
+    size_t backslashes = 0;
+    while (quote - backslashes > first && data[quote - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return quote + 1;
+    at = quote + 1;
+  }
+  return std::string::npos;
 }
 
 }  // namespace
@@ -88,24 +108,18 @@ void write_message(std::ostream& out, const nlohmann::json& message) {
 
 size_t json_nesting_depth(const std::string& body) {
   size_t depth = 0, deepest = 0;
-  bool in_string = false, escaped = false;
-  for (char c : body) {
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
+  for (size_t at = 0; at < body.size();) {
+    char c = body[at];
+    if (c == '"') {
+      at = string_end(body, at);
+      if (at == std::string::npos) break;
       continue;
     }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
+    if (c == '[' || c == '{')
       deepest = std::max(deepest, ++depth);
-    } else if ((c == ']' || c == '}') && depth > 0) {
+    else if ((c == ']' || c == '}') && depth > 0)
       --depth;
-    }
+    ++at;
   }
   return deepest;
 }
@@ -119,16 +133,6 @@ struct SKIM_LEVEL {
   std::string key;          // in an object: the key of the value being read
   long index = 0;           // in an array: the element being read
 };
-
-// The end of the string that starts at body[start] ('"'), past its closing quote; npos when
-// it does not end.
-size_t string_end(const std::string& body, size_t start) {
-  for (size_t at = start + 1; at < body.size(); ++at) {
-    if (body[at] == '"') return at + 1;
-    if (body[at] == '\\') ++at;  // an escape: the character it escapes is skipped too
-  }
-  return std::string::npos;
-}
 
 }  // namespace
 

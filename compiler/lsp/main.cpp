@@ -1,21 +1,33 @@
 // kesl-lsp: the kesl language server, speaking the editor protocol on standard input and
 // output. Logs go to standard error.
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <iostream>
-#include <optional>
 
 #include "lsp/json_rpc.h"
 #include "lsp/language_server.h"
 
 namespace {
 
+// A reading buffer larger than this is freed when input pauses: a burst reuses its
+// buffers, an idle server holds no copy of a text it has handed on.
+constexpr size_t IDLE_BUFFER_BYTES = 1 << 16;
+
 // Whether another message has arrived: bytes in the stream's buffer or in the pipe.
 bool input_waiting(std::istream& in) {
   if (in.rdbuf()->in_avail() > 0) return true;
   pollfd input{STDIN_FILENO, POLLIN, 0};
   return ::poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
+}
+
+// A pipe holds 64 KB by default: a client writing a burst of whole texts would wait for
+// the server to drain every 64 KB. A wider pipe lets it write ahead in larger blocks; a
+// file, a terminal or a refused size leaves standard input as it is.
+void widen_input_pipe() {
+  constexpr int PIPE_BYTES = 1 << 20;  // the size Linux grants without privileges
+  ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, PIPE_BYTES);
 }
 
 void send_all(const std::vector<nlohmann::json>& replies) {
@@ -25,32 +37,37 @@ void send_all(const std::vector<nlohmann::json>& replies) {
 // Messages are handled as they come, except that a didChange is held back while more
 // input waits: when the next message replaces the same document's whole text, the held
 // one is dropped unparsed, so a burst of full-text edits costs the reading of one message
-// and one check.
+// and one check. A dropped text's buffer is the one the next message is read into, so
+// that a burst allocates and clears no memory per edit; it is given back once input
+// pauses.
 int serve() {
   LANGUAGE_SERVER server;
   std::string body;
-  std::optional<std::string> held;  // a didChange not handled yet
+  std::string held;  // a didChange not handled yet, while `holding`
+  bool holding = false;
   DID_CHANGE_FRAME held_frame;
   for (;;) {
-    if (held && !input_waiting(std::cin)) {
-      send_all(server.handle(std::move(*held), false));
-      held.reset();
+    if ((holding || body.capacity() > IDLE_BUFFER_BYTES) && !input_waiting(std::cin)) {
+      if (holding) send_all(server.handle(std::move(held), false));
+      holding = false;
+      std::string().swap(body);
+      std::string().swap(held);
     }
     FRAME_STATUS status = read_message(std::cin, body);
     if (status == FRAME_END) break;
     bool more = input_waiting(std::cin);
     DID_CHANGE_FRAME frame =
-        status == FRAME_OK && (held || more) ? read_did_change(body) : DID_CHANGE_FRAME{};
-    if (held && frame.replaces_text && frame.uri == held_frame.uri) held.reset();
-    if (held) {
-      send_all(server.handle(std::move(*held), true));
-      held.reset();
-    }
+        status == FRAME_OK && (holding || more) ? read_did_change(body) : DID_CHANGE_FRAME{};
+    const bool dropped = holding && frame.replaces_text && frame.uri == held_frame.uri;
+    if (holding && !dropped) send_all(server.handle(std::move(held), true));
+    holding = false;
     if (status == FRAME_OK && frame.did_change && more) {
-      held = std::move(body);
+      held.swap(body);  // the next message is read over the dropped text, if any
+      holding = true;
       held_frame = frame;
       continue;
     }
+    if (dropped) std::string().swap(held);
     if (status == FRAME_OK)
       send_all(server.handle(std::move(body), more));
     else if (status == FRAME_TOO_LARGE)
@@ -67,5 +84,6 @@ int serve() {
 // Each check runs on a thread of its own with the compiler's large stack (check_project).
 int main() {
   std::ios::sync_with_stdio(false);
+  widen_input_pipe();
   return serve();
 }
