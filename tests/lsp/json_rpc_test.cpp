@@ -24,25 +24,39 @@ TEST(ReadMessage, HeadersAndBodies) {
       {"crlf", small, {FRAME_OK, FRAME_END}, {"{}"}},
       {"lf only", "Content-Length: 2\n\n[]", {FRAME_OK, FRAME_END}, {"[]"}},
       {"any case, no space", "content-LENGTH:2\r\n\r\n{}", {FRAME_OK, FRAME_END}, {"{}"}},
-      {"other headers", "Content-Type: x\r\nContent-Length: 3\r\n\r\n123",
-       {FRAME_OK, FRAME_END}, {"123"}},
-      {"blank lines between", "\r\n\r\n" + small + "\r\n" + small,
-       {FRAME_OK, FRAME_OK, FRAME_END}, {"{}", "{}"}},
-      {"no length", "Content-Type: x\r\n\r\n" + small, {FRAME_BAD_HEADER, FRAME_OK, FRAME_END},
+      {"other headers",
+       "Content-Type: x\r\nContent-Length: 3\r\n\r\n123",
+       {FRAME_OK, FRAME_END},
+       {"123"}},
+      {"blank lines between",
+       "\r\n\r\n" + small + "\r\n" + small,
+       {FRAME_OK, FRAME_OK, FRAME_END},
+       {"{}", "{}"}},
+      {"no length",
+       "Content-Type: x\r\n\r\n" + small,
+       {FRAME_BAD_HEADER, FRAME_OK, FRAME_END},
        {"{}"}},
-      {"bad lengths", "Content-Length: 2x\r\n\r\nContent-Length: -1\r\n\r\n" + small,
-       {FRAME_BAD_HEADER, FRAME_BAD_HEADER, FRAME_OK, FRAME_END}, {"{}"}},
-      {"length overflows", "Content-Length: 99999999999999999999999\r\n\r\n" + small,
-       {FRAME_BAD_HEADER, FRAME_OK, FRAME_END}, {"{}"}},
+      {"bad lengths",
+       "Content-Length: 2x\r\n\r\nContent-Length: -1\r\n\r\n" + small,
+       {FRAME_BAD_HEADER, FRAME_BAD_HEADER, FRAME_OK, FRAME_END},
+       {"{}"}},
+      {"length overflows",
+       "Content-Length: 99999999999999999999999\r\n\r\n" + small,
+       {FRAME_BAD_HEADER, FRAME_OK, FRAME_END},
+       {"{}"}},
       // Above the limit (8 here) the body is skipped, and the next message is read.
-      {"too large", "Content-Length: 9\r\n\r\n123456789" + small,
-       {FRAME_TOO_LARGE, FRAME_OK, FRAME_END}, {"{}"}},
+      {"too large",
+       "Content-Length: 9\r\n\r\n123456789" + small,
+       {FRAME_TOO_LARGE, FRAME_OK, FRAME_END},
+       {"{}"}},
       {"body cut short", "Content-Length: 5\r\n\r\n{}", {FRAME_END}, {}},
       {"large body cut short", "Content-Length: 9\r\n\r\n1234", {FRAME_END}, {}},
       {"header cut short", "Content-Length: 2", {FRAME_END}, {}},
       // An unknown header longer than any is skipped whole; its message is read.
-      {"a header line longer than any", std::string(10000, 'x') + "\r\n" + small,
-       {FRAME_OK, FRAME_END}, {"{}"}},
+      {"a header line longer than any",
+       std::string(10000, 'x') + "\r\n" + small,
+       {FRAME_OK, FRAME_END},
+       {"{}"}},
   };
   for (const FRAME_CASE& c : cases) {
     std::istringstream in(c.stream);
@@ -79,17 +93,16 @@ TEST(JsonNestingDepth, BracketsInsideStringsDoNotCount) {
       {"1", 0},
       {R"({"a": [{}, []]})", 3},
       {R"(["[[[[", "]]]]"])", 1},
-      {R"(["\"[[[["])", 1},            // an escaped quote does not end the string
-      {R"(["\\", [[]]])", 3},          // an escaped backslash does not escape the quote
-      {R"(["\\\"[[[["])", 1},          // three backslashes: the quote is escaped
-      {R"(["\\\\"], [[[]]])", 3},      // four: it is not
-      {R"(["a\\"[[[]]]])", 4},         // after the string ends, brackets count again
+      {R"(["\"[[[["])", 1},        // an escaped quote does not end the string
+      {R"(["\\", [[]]])", 3},      // an escaped backslash does not escape the quote
+      {R"(["\\\"[[[["])", 1},      // three backslashes: the quote is escaped
+      {R"(["\\\\"], [[[]]])", 3},  // four: it is not
+      {R"(["a\\"[[[]]]])", 4},     // after the string ends, brackets count again
       {"[\"unterminated [[[[", 1},
       {"]]][[", 2},  // closers without openers are ignored
       {std::string(600, '[') + std::string(600, ']'), 600},
   };
-  for (const DEPTH_CASE& c : cases)
-    EXPECT_EQ(json_nesting_depth(c.body), c.depth) << c.body;
+  for (const DEPTH_CASE& c : cases) EXPECT_EQ(json_nesting_depth(c.body), c.depth) << c.body;
 }
 
 std::string did_change(const std::string& changes, const std::string& uri = "file:///a.kesl") {
@@ -106,7 +119,8 @@ struct SKIM_CASE {
 };
 
 TEST(ReadDidChange, TellsWholeTextChangesWithoutParsing) {
-  const std::string range = R"("range":{"start":{"line":0,"character":0},"end":{"line":0,"character":1}})";
+  const std::string range =
+      R"("range":{"start":{"line":0,"character":0},"end":{"line":0,"character":1}})";
   const std::string uri = "file:///a.kesl";
   const std::string whole = did_change(R"([{"text":"x"}])");
   const std::vector<SKIM_CASE> cases = {
@@ -117,14 +131,14 @@ TEST(ReadDidChange, TellsWholeTextChangesWithoutParsing) {
        true, true, uri},
       {"no changes", did_change("[]"), true, false, uri},
       // Text that looks like structure or keys stays text.
-      {"brackets and keys in the text", did_change(R"([{"text":"}]}, {\"range\": [{"}])"),
+      {"brackets and keys in the text", did_change(R"([{"text":"}]}, {\"range\": [{"}])"), true,
+       true, uri},
+      {"escaped quote then a range key in the text", did_change(R"([{"text":"a\",\"range\":{}"}])"),
        true, true, uri},
-      {"escaped quote then a range key in the text",
-       did_change(R"([{"text":"a\",\"range\":{}"}])"), true, true, uri},
-      {"text ending in a backslash, then a range",
-       did_change(R"([{"text":"a\\",)" + range + "}]"), true, false, uri},
-      {"escaped backslash before an escaped quote",
-       did_change(R"([{"text":"\\\",\"range\":1"}])"), true, true, uri},
+      {"text ending in a backslash, then a range", did_change(R"([{"text":"a\\",)" + range + "}]"),
+       true, false, uri},
+      {"escaped backslash before an escaped quote", did_change(R"([{"text":"\\\",\"range\":1"}])"),
+       true, true, uri},
       {"escaped uri", did_change(R"([{"text":""}])", "file:///a\\\"b.kesl"), true, true,
        "file:///a\\\"b.kesl"},
       {"keys in another order",
@@ -135,8 +149,9 @@ TEST(ReadDidChange, TellsWholeTextChangesWithoutParsing) {
       {"another method",
        R"({"method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///a.kesl","text":"x"}}})",
        false, false, ""},
-      {"no uri", R"({"method":"textDocument/didChange","params":{"contentChanges":[{"text":"x"}]}})",
-       false, false, ""},
+      {"no uri",
+       R"({"method":"textDocument/didChange","params":{"contentChanges":[{"text":"x"}]}})", false,
+       false, ""},
       {"unterminated string", did_change(R"([{"text":"abc\"}])"), false, false, ""},
       {"text after the value", did_change(R"([{"text":"x"}])") + "{}", false, false, ""},
       {"unclosed", whole.substr(0, whole.size() - 1), false, false, ""},
