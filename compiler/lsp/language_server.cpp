@@ -136,7 +136,7 @@ bool is_name_byte(unsigned char c) {
 
 }  // namespace
 
-LANGUAGE_SERVER::LANGUAGE_SERVER() = default;
+LANGUAGE_SERVER::LANGUAGE_SERVER(size_t max_source_bytes) : max_source_bytes_(max_source_bytes) {}
 LANGUAGE_SERVER::~LANGUAGE_SERVER() = default;
 
 std::vector<JSON> LANGUAGE_SERVER::handle(std::string body, bool more_input) {
@@ -325,6 +325,12 @@ void LANGUAGE_SERVER::note_check(const std::string& path) {
 }
 
 PROJECT_PLAN LANGUAGE_SERVER::plan_of(const std::string& path) const {
+  PROJECT_PLAN plan = discover_plan(path);
+  plan.max_text_bytes = max_source_bytes_;
+  return plan;
+}
+
+PROJECT_PLAN LANGUAGE_SERVER::discover_plan(const std::string& path) const {
   PROJECT_PLAN plan;
   if (path.size() > 8 && path.compare(path.size() - 8, 8, ".kslproj") == 0) {
     const std::string* text = buffer_of(path);

@@ -23,7 +23,8 @@
 
 class LANGUAGE_SERVER {
  public:
-  LANGUAGE_SERVER();
+  // `max_source_bytes`: the most source text one check of a project holds.
+  explicit LANGUAGE_SERVER(size_t max_source_bytes = MAX_CHECKED_TEXT_BYTES);
   ~LANGUAGE_SERVER();
 
   // Handles one message body and returns what to send, in order. An open, change or close
@@ -69,8 +70,10 @@ class LANGUAGE_SERVER {
   JSON document_symbols(const JSON& params);
   JSON completion(const JSON& params);
 
-  // The project a check of the file at `path` covers, found as the compiler would.
+  // The project a check of the file at `path` covers, found as the compiler would, with
+  // the server's limits.
   PROJECT_PLAN plan_of(const std::string& path) const;
+  PROJECT_PLAN discover_plan(const std::string& path) const;
   // A check of the file's project with `text` in place of the file's buffer; nothing is
   // published and no state kept.
   std::shared_ptr<CHECKED_PROJECT> check_with_text(const std::string& path,
@@ -99,6 +102,7 @@ class LANGUAGE_SERVER {
   const std::string* buffer_of(const std::string& path) const;
   std::shared_ptr<const TEXT_DOCUMENT> shared_buffer_of(const std::string& path) const;
 
+  size_t max_source_bytes_;
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_requested_ = false;

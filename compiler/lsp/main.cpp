@@ -1,9 +1,16 @@
 // kesl-lsp: the kesl language server, speaking the editor protocol on standard input and
 // output. Logs go to standard error.
+//
+//   kesl-lsp [--stdio] [--max-source-megabytes N]
+//
+// --stdio is the only transport, accepted because clients pass it; --max-source-megabytes
+// sets the most source text one check of a project holds (512 by default).
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstring>
 #include <iostream>
 
 #include "lsp/json_rpc.h"
@@ -40,8 +47,8 @@ void send_all(const std::vector<nlohmann::json>& replies) {
 // and one check. A dropped text's buffer is the one the next message is read into, so
 // that a burst allocates and clears no memory per edit; it is given back once input
 // pauses.
-int serve() {
-  LANGUAGE_SERVER server;
+int serve(size_t max_source_bytes) {
+  LANGUAGE_SERVER server(max_source_bytes);
   std::string body;
   std::string held;  // a didChange not handled yet, while `holding`
   bool holding = false;
@@ -79,11 +86,47 @@ int serve() {
   return 1;  // the client went away without "exit"
 }
 
+constexpr const char* USAGE = "usage: kesl-lsp [--stdio] [--max-source-megabytes N]\n";
+// Keeps the limit's bytes far from overflowing a size_t; no host holds that much text.
+constexpr unsigned long MAX_SOURCE_MEGABYTES = 1ul << 24;
+
+// The megabytes of a --max-source-megabytes value, or 0 when it is no whole number in
+// 1..MAX_SOURCE_MEGABYTES.
+unsigned long source_megabytes(const char* text) {
+  unsigned long value = 0;
+  const char* end = text + std::strlen(text);
+  auto [rest, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || rest != end || value > MAX_SOURCE_MEGABYTES) return 0;
+  return value;
+}
+
 }  // namespace
 
 // Each check runs on a thread of its own with the compiler's large stack (check_project).
-int main() {
+int main(int argc, char** argv) {
+  size_t max_source_bytes = MAX_CHECKED_TEXT_BYTES;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view option = argv[i];
+    if (option == "--stdio") continue;
+    if (option == "--help") {
+      std::cout << USAGE;
+      return 0;
+    }
+    if (option == "--max-source-megabytes") {
+      const char* value = i + 1 < argc ? argv[++i] : "";
+      unsigned long megabytes = source_megabytes(value);
+      if (megabytes == 0) {
+        std::cerr << "kesl-lsp: --max-source-megabytes takes a whole number from 1 to "
+                  << MAX_SOURCE_MEGABYTES << ", not '" << value << "'\n";
+        return 2;
+      }
+      max_source_bytes = size_t{megabytes} << 20;
+      continue;
+    }
+    std::cerr << "kesl-lsp: unknown option '" << argv[i] << "'\n" << USAGE;
+    return 2;
+  }
   std::ios::sync_with_stdio(false);
   widen_input_pipe();
-  return serve();
+  return serve(max_source_bytes);
 }

@@ -12,9 +12,9 @@ def path_uri(path):
 
 
 class LspClient:
-    def __init__(self, server, cwd=None):
-        self.process = subprocess.Popen([server], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, cwd=cwd)
+    def __init__(self, server, cwd=None, args=()):
+        self.process = subprocess.Popen([server, *args], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=cwd)
         self.next_id = 1
         self.pending = b""
         self.notifications = []

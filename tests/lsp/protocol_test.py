@@ -6,6 +6,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -495,6 +496,111 @@ class HoverEverywhere(ServerCase):
                 checked += 1
                 self.assert_hover_everywhere(path)
         self.assertGreater(checked, 50)
+
+
+class SourceLimit(unittest.TestCase):
+    """A server started with a limit of 1 MB of source text per check (512 MB unless told)."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+        self.client = LspClient(SERVER, args=["--max-source-megabytes", "1"])
+        self.addCleanup(self.client.close)
+        self.assertIn("result", self.client.initialize(self.folder))
+
+    def write(self, name, text):
+        path = os.path.join(self.folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def project(self, folder, modules):
+        """A project of main.kesl (one error) and `modules`, (name, file) pairs."""
+        entries = "".join('  module { name = %s; source = "%s"; }\n' % m for m in modules)
+        self.write(folder + "/main.kesl", "int main(string[] args) { return missing; }\n")
+        return self.write(folder + "/p.kslproj",
+                          'project {\n  name = p;\n  module = "main.kesl";\n' + entries + "}\n")
+
+    def comments(self, kilobytes):
+        line = "// a line of comment that fills the file to its size, and no more.\n"
+        return line * (kilobytes * 1024 // len(line))
+
+    def messages(self, path):
+        return [d["message"] for d in self.client.diagnostics_for(path_uri(path), timeout=60)]
+
+    def test_a_file_named_by_many_entries_counts_once(self):
+        # Ten entries of one 300 KB file: 3 MB if each entry held a copy, 300 KB held once.
+        self.write("shared/big.kesl", self.comments(300))
+        self.project("shared", [("m%d" % k, "big.kesl") for k in range(10)])
+        main = os.path.join(self.folder, "shared", "main.kesl")
+        self.client.open(main)
+        self.assertEqual(self.messages(main), ["'missing': undeclared identifier"])
+
+    def test_past_the_limit_a_diagnostic_and_no_more_reading(self):
+        # Three files of 400 KB pass the limit at the third, by name order. After them come
+        # forty sparse files of 4 MB each, which a server that read on would hold (160 MB).
+        for name in "abc":
+            self.write("over/%s.kesl" % name, self.comments(400))
+        for k in range(40):
+            with open(os.path.join(self.folder, "over", "z%02d.kesl" % k), "wb") as f:
+                f.truncate(4 << 20)
+        modules = [(name, name + ".kesl") for name in "abc"]
+        modules += [("z%02d" % k, "z%02d.kesl" % k) for k in range(40)]
+        project = self.project("over", modules)
+        main = os.path.join(self.folder, "over", "main.kesl")
+        third = os.path.join(self.folder, "over", "c.kesl")
+        self.client.open(main)
+        self.assertEqual(self.messages(third), [
+            "the project's source files hold more than 1 MB, more than the language server "
+            "holds: the project is not checked"])
+        self.assertEqual(self.messages(main), [])
+        with open("/proc/%d/status" % self.client.process.pid) as f:
+            peak_kib = int(re.search(r"VmHWM:\s*(\d+)", f.read()).group(1))
+        self.assertLess(peak_kib, 80 << 10)
+        # Another project is checked as ever, and requests are answered.
+        self.write("other/lib.kesl", "int twice(int x) { return x + x; }\n")
+        self.project("other", [("lib", "lib.kesl")])
+        other = os.path.join(self.folder, "other", "main.kesl")
+        self.client.open(other)
+        self.assertEqual(self.messages(other), ["'missing': undeclared identifier"])
+        self.assertIn("result", self.client.request("textDocument/hover", position(other, 0, 5)))
+        # The over-large project brought under the limit in the editor's buffer is checked,
+        # and the limit's diagnostic cleared.
+        with open(project) as f:
+            text = f.read()
+        self.client.notify("textDocument/didOpen", {"textDocument": {
+            "uri": path_uri(project), "languageId": "kslproj", "version": 1,
+            "text": re.sub(r"  module \{ name = [bz]\d*;.*\n", "", text)}})
+        self.assertEqual(self.messages(main), ["'missing': undeclared identifier"])
+        self.assertEqual(self.messages(third), [])
+
+
+class CommandLine(unittest.TestCase):
+    def test_options(self):
+        # (arguments, exit status, text standard error must hold); stdin is empty, so a
+        # server that starts ends at once with status 1 (no exit message).
+        cases = [
+            (["--stdio"], 1, ""),
+            (["--max-source-megabytes", "7", "--stdio"], 1, ""),
+            (["--max-source-megabytes", "16777216"], 1, ""),
+            (["--help"], 0, ""),
+            (["--max-source-megabytes"], 2, "takes a whole number from 1 to 16777216, not ''"),
+            (["--max-source-megabytes", "0"], 2, "not '0'"),
+            (["--max-source-megabytes", "-1"], 2, "not '-1'"),
+            (["--max-source-megabytes", "16777217"], 2, "not '16777217'"),
+            (["--max-source-megabytes", "2MB"], 2, "not '2MB'"),
+            (["--max-source-megabytes", "99999999999999999999999"], 2, "not '9999"),
+            (["--port", "80"], 2, "unknown option '--port'"),
+        ]
+        for args, status, error in cases:
+            with self.subTest(args=args):
+                ran = subprocess.run([SERVER, *args], stdin=subprocess.DEVNULL,
+                                     capture_output=True, text=True, timeout=10)
+                self.assertEqual(ran.returncode, status, ran.stderr)
+                self.assertIn(error, ran.stderr)
+                if status == 0:
+                    self.assertIn("usage: kesl-lsp", ran.stdout)
 
 
 class Robustness(ServerCase):
