@@ -4,12 +4,16 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 namespace {
 
-// One header line without its line end; false when the stream ended first.
+// No header is longer; a longer line keeps only its last bytes.
+constexpr size_t MAX_HEADER_LINE = 4096;
+
+// One header line without its line end; false when the stream ended first. Of a longer
+// line the end is kept: after a wrong Content-Length the rest of a body runs into the next
+// message's header, which ends the line.
 bool read_header_line(std::istream& in, std::string& line) {
   line.clear();
   for (;;) {
@@ -17,27 +21,33 @@ bool read_header_line(std::istream& in, std::string& line) {
     if (c == std::char_traits<char>::eof()) return false;
     if (c == '\n') break;
     line.push_back(static_cast<char>(c));
-    if (line.size() > 4096) {  // no header is that long: drop the rest of the line
-      in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-      break;
-    }
+    if (line.size() == 2 * MAX_HEADER_LINE) line.erase(0, MAX_HEADER_LINE);
   }
+  if (line.size() > MAX_HEADER_LINE) line.erase(0, line.size() - MAX_HEADER_LINE);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
 
-bool starts_with_ignoring_case(const std::string& text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
+// Where the last "Content-Length:" of the line starts, in any case; npos when it has none.
+size_t last_content_length_name(const std::string& line, std::string_view name) {
+  for (size_t at = line.size() >= name.size() ? line.size() - name.size() + 1 : 0; at-- > 0;) {
+    size_t i = 0;
+    while (i < name.size() && std::tolower(static_cast<unsigned char>(line[at + i])) == name[i])
+      ++i;
+    if (i == name.size()) return at;
+  }
+  return std::string::npos;
 }
 
-// The Content-Length value, or -1 when the line is no such header or its value is bad.
+// The Content-Length value, or -1 when the line is no such header or its value is bad. The
+// header is taken where it is last named in the line, not only at its start, so that the
+// stream comes back in step at the next message after a body was cut short by a wrong
+// length (its rest and the next header make one line).
 long long content_length(const std::string& line) {
   constexpr std::string_view NAME = "content-length:";
-  if (!starts_with_ignoring_case(line, NAME)) return -1;
-  size_t at = NAME.size();
+  size_t at = last_content_length_name(line, NAME);
+  if (at == std::string::npos) return -1;
+  at += NAME.size();
   while (at < line.size() && line[at] == ' ') ++at;
   long long value = -1;
   const char* end = line.data() + line.size();

@@ -665,6 +665,29 @@ class Robustness(ServerCase):
         self.assertIn("result", self.client.request("textDocument/documentSymbol",
                                                     {"textDocument": {"uri": path_uri(PLAY)}}))
 
+    def test_a_wrong_content_length_costs_only_the_messages_it_cuts(self):
+        self.start()
+
+        def frame(message, wrong_by=0):
+            body = json.dumps(message).encode()
+            return b"Content-Length: %d\r\n\r\n" % (len(body) + wrong_by) + body
+
+        def symbols(request_id):
+            return {"jsonrpc": "2.0", "id": request_id, "method": "textDocument/documentSymbol",
+                    "params": {"textDocument": {"uri": path_uri(PLAY)}}}
+
+        long_text = {"jsonrpc": "2.0", "method": "$/note", "params": {"text": "a" * 20000}}
+        cases = [
+            # (frames sent at once, the request after them that must be answered)
+            ("too short", frame(long_text, -5) + frame(symbols(31)), 31),
+            ("too long", frame(long_text, 10) + frame(symbols(32)) + frame(symbols(33)), 33),
+        ]
+        for name, frames, answered in cases:
+            with self.subTest(name=name):
+                self.client.send_raw(frames)
+                self.assertIn("result", self.client.response_to(answered))
+                self.assertIn("result", self.client.request("textDocument/hover", position(PLAY, 3, 17)))
+
     def test_syntax_errors_and_odd_sources_never_break_requests(self):
         self.start()
         texts = ["", "struct {", "int f( { ..", "\xff\xfe", "auto A { step s { goto nowhere; } }",
