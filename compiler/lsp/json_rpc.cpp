@@ -116,22 +116,32 @@ void write_message(std::ostream& out, const nlohmann::json& message) {
   out.flush();
 }
 
-size_t json_nesting_depth(const std::string& body) {
-  size_t depth = 0, deepest = 0;
+JSON_SHAPE json_shape(const std::string& body) {
+  JSON_SHAPE shape;
+  size_t depth = 0;
+  bool in_token = false;  // inside a number or literal
   for (size_t at = 0; at < body.size();) {
     char c = body[at];
     if (c == '"') {
+      ++shape.values;
+      in_token = false;
       at = string_end(body, at);
       if (at == std::string::npos) break;
       continue;
     }
-    if (c == '[' || c == '{')
-      deepest = std::max(deepest, ++depth);
-    else if ((c == ']' || c == '}') && depth > 0)
+    if (c == '[' || c == '{') {
+      ++shape.values;
+      shape.depth = std::max(shape.depth, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
+    }
+    bool token_byte = c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ',' && c != ':' &&
+                      c != '[' && c != ']' && c != '{' && c != '}';
+    if (token_byte && !in_token) ++shape.values;
+    in_token = token_byte;
     ++at;
   }
-  return deepest;
+  return shape;
 }
 
 namespace {

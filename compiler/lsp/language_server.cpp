@@ -153,10 +153,17 @@ void LANGUAGE_SERVER::run_pending_checks(std::vector<JSON>& out) {
 
 std::vector<JSON> LANGUAGE_SERVER::handle_message(std::string& body) {
   std::vector<JSON> out;
-  if (json_nesting_depth(body) > MAX_JSON_DEPTH) {
+  const JSON_SHAPE shape = json_shape(body);
+  if (shape.depth > MAX_JSON_DEPTH) {
     out.push_back(error_response(
         nullptr, INVALID_REQUEST,
         "the message is nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels"));
+    return out;
+  }
+  if (shape.values > MAX_JSON_VALUES) {
+    out.push_back(error_response(
+        nullptr, INVALID_REQUEST,
+        "the message holds more than " + std::to_string(MAX_JSON_VALUES) + " values"));
     return out;
   }
   JSON message = JSON::parse(body, nullptr, false);
@@ -167,6 +174,12 @@ std::vector<JSON> LANGUAGE_SERVER::handle_message(std::string& body) {
   }
   if (message.is_array()) {  // a batch: each element on its own
     if (message.empty()) out.push_back(error_response(nullptr, INVALID_REQUEST, "empty batch"));
+    if (message.size() > MAX_BATCH_MESSAGES) {
+      out.push_back(error_response(
+          nullptr, INVALID_REQUEST,
+          "a batch of more than " + std::to_string(MAX_BATCH_MESSAGES) + " messages"));
+      return out;
+    }
     for (const JSON& element : message) dispatch(element, out);
     return out;
   }

@@ -100,27 +100,36 @@ TEST(ReadMessage, ReadsIntoABufferThatHeldALongerBody) {
   EXPECT_EQ(body, "xy");
 }
 
-struct DEPTH_CASE {
+struct SHAPE_CASE {
   std::string body;
-  size_t depth;
+  size_t depth, values;
 };
 
-TEST(JsonNestingDepth, BracketsInsideStringsDoNotCount) {
-  const std::vector<DEPTH_CASE> cases = {
-      {"", 0},
-      {"1", 0},
-      {R"({"a": [{}, []]})", 3},
-      {R"(["[[[[", "]]]]"])", 1},
-      {R"(["\"[[[["])", 1},        // an escaped quote does not end the string
-      {R"(["\\", [[]]])", 3},      // an escaped backslash does not escape the quote
-      {R"(["\\\"[[[["])", 1},      // three backslashes: the quote is escaped
-      {R"(["\\\\"], [[[]]])", 3},  // four: it is not
-      {R"(["a\\"[[[]]]])", 4},     // after the string ends, brackets count again
-      {"[\"unterminated [[[[", 1},
-      {"]]][[", 2},  // closers without openers are ignored
-      {std::string(600, '[') + std::string(600, ']'), 600},
+TEST(JsonShape, DepthAndValuesWithoutParsing) {
+  const std::vector<SHAPE_CASE> cases = {
+      {"", 0, 0},
+      {"1", 0, 1},
+      {"[1, -2.5e3, true,null ,false]", 1, 6},
+      {"[12]", 1, 2},
+      {"1 2", 0, 2},
+      {R"([1"a"])", 1, 3},
+      {R"({"k":1,"l":"v"})", 1, 5},  // keys count
+      {R"({"a": [{}, []]})", 3, 5},
+      {R"(["[[[[", "]]]]"])", 1, 3},  // brackets inside strings do not count
+      {R"(["\"[[[["])", 1, 2},        // an escaped quote does not end the string
+      {R"(["\\", [[]]])", 3, 4},      // an escaped backslash does not escape the quote
+      {R"(["\\\"[[[["])", 1, 2},      // three backslashes: the quote is escaped
+      {R"(["\\\\"], [[[]]])", 3, 5},  // four: it is not
+      {R"(["a\\"[[[]]]])", 4, 5},     // after the string ends, brackets count again
+      {"[\"unterminated [[[[", 1, 2},
+      {"]]][[", 2, 2},  // closers without openers are ignored
+      {std::string(600, '[') + std::string(600, ']'), 600, 600},
   };
-  for (const DEPTH_CASE& c : cases) EXPECT_EQ(json_nesting_depth(c.body), c.depth) << c.body;
+  for (const SHAPE_CASE& c : cases) {
+    const JSON_SHAPE shape = json_shape(c.body);
+    EXPECT_EQ(shape.depth, c.depth) << c.body;
+    EXPECT_EQ(shape.values, c.values) << c.body;
+  }
 }
 
 std::string did_change(const std::string& changes, const std::string& uri = "file:///a.kesl") {

@@ -652,6 +652,41 @@ class Robustness(ServerCase):
                    "extra": [[[[[[[[[[1]]]]]]]]]]}
         self.assertNotIn("error", self.client.request("textDocument/hover", shallow))
 
+    def test_messages_of_too_many_values_or_a_batch_too_long_get_an_error(self):
+        # Far below the size limit, values that would take many times their text once
+        # parsed (a million empty objects, 3 MB, took 835 MB) are refused unparsed.
+        self.start()
+        hover = {"jsonrpc": "2.0", "id": 13, "method": "textDocument/hover",
+                 "params": {"textDocument": {"uri": path_uri(PLAY)},
+                            "position": {"line": 0, "character": 0}}}
+        many_numbers = dict(hover, params=dict(hover["params"], extra=[1] * 1000001))
+        cases = [
+            ("a million and one numbers", json.dumps(many_numbers).encode(),
+             "holds more than 1000000 values"),
+            ("a million empty objects", b"[" + b"{}," * 1000000 + b"{}]",
+             "holds more than 1000000 values"),
+            ("a batch of 1001", json.dumps([{"jsonrpc": "2.0", "method": "$/x"}] * 1001).encode(),
+             "a batch of more than 1000 messages"),
+        ]
+        for name, body, message in cases:
+            with self.subTest(name=name):
+                self.client.send_raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+                reply = self.client.read_message(timeout=30)
+                self.assertEqual(reply["error"]["code"], -32600)
+                self.assertIn(message, reply["error"]["message"])
+        with open("/proc/%d/status" % self.client.process.pid) as f:
+            peak_kib = int(re.search(r"VmHWM:\s*(\d+)", f.read()).group(1))
+        self.assertLess(peak_kib, 100 << 10)
+        # Within the limits: a batch of 1000 requests is answered request by request, and
+        # many values are read as ever.
+        batch = [{"jsonrpc": "2.0", "id": 100 + k, "method": "no/such"} for k in range(1000)]
+        body = json.dumps(batch).encode()
+        self.client.send_raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+        ids = [self.client.read_message()["id"] for _ in batch]
+        self.assertEqual(ids, [m["id"] for m in batch])
+        within = dict(hover, params=dict(hover["params"], extra=[1] * 900000))
+        self.assertNotIn("error", self.client.request("textDocument/hover", within["params"]))
+
     def test_frames_without_length_or_too_large(self):
         self.start()
         self.client.send_raw(b"Content-Type: x\r\n\r\n")
