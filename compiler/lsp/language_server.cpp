@@ -187,8 +187,11 @@ std::vector<JSON> LANGUAGE_SERVER::handle_message(std::string& body) {
   return out;
 }
 
-std::vector<JSON> LANGUAGE_SERVER::handle_unreadable_frame(const std::string& why) {
-  return {error_response(nullptr, INVALID_REQUEST, why)};
+std::vector<JSON> LANGUAGE_SERVER::handle_unreadable_frame(const std::string& why,
+                                                           bool more_input) {
+  std::vector<JSON> out = {error_response(nullptr, INVALID_REQUEST, why)};
+  if (!more_input) run_pending_checks(out);
+  return out;
 }
 
 void LANGUAGE_SERVER::dispatch(const JSON& message, std::vector<JSON>& out) {

@@ -32,8 +32,10 @@ class LANGUAGE_SERVER {
   // request is answered, and at the end of this call unless `more_input` says that further
   // messages are waiting: a burst of edits then costs one check of the newest texts.
   std::vector<nlohmann::json> handle(std::string body, bool more_input = false);
-  // Called when a frame could not be read (bad header, too large): an error response.
-  std::vector<nlohmann::json> handle_unreadable_frame(const std::string& why);
+  // Called when a frame could not be read (bad header, too large): an error response, and
+  // the checks noted unless `more_input`, as for handle().
+  std::vector<nlohmann::json> handle_unreadable_frame(const std::string& why,
+                                                      bool more_input = false);
 
   bool exit_requested() const { return exit_requested_; }
   // The exit status the protocol asks for: 0 after shutdown, 1 otherwise.

@@ -78,9 +78,9 @@ int serve(size_t max_source_bytes) {
     if (status == FRAME_OK)
       send_all(server.handle(std::move(body), more));
     else if (status == FRAME_TOO_LARGE)
-      send_all(server.handle_unreadable_frame("message too large"));
+      send_all(server.handle_unreadable_frame("message too large", more));
     else
-      send_all(server.handle_unreadable_frame("no Content-Length header"));
+      send_all(server.handle_unreadable_frame("no Content-Length header", more));
     if (server.exit_requested()) return server.exit_status();
   }
   return 1;  // the client went away without "exit"

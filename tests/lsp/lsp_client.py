@@ -83,7 +83,7 @@ class LspClient:
         deadline = time.monotonic() + timeout
         while True:
             for i, n in enumerate(self.notifications):
-                if n["method"] == "textDocument/publishDiagnostics" and n["params"]["uri"] == uri:
+                if n.get("method") == "textDocument/publishDiagnostics" and n["params"]["uri"] == uri:
                     del self.notifications[i]
                     return n["params"]["diagnostics"]
             self.notifications.append(self.read_message(max(0.01, deadline - time.monotonic())))

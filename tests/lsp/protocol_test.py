@@ -652,6 +652,30 @@ class Robustness(ServerCase):
                    "extra": [[[[[[[[[[1]]]]]]]]]]}
         self.assertNotIn("error", self.client.request("textDocument/hover", shallow))
 
+    def test_a_change_before_an_unreadable_frame_is_checked(self):
+        # The change is held back while the frame waits; the frame must not leave its check
+        # pending until some later message comes.
+        self.start()
+        self.client.open(PLAY)
+        self.assertEqual(self.client.diagnostics_for(path_uri(PLAY)), [])
+        with open(PLAY) as f:
+            broken = f.read().replace("int total", "int total int")
+        change = json.dumps({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+            "textDocument": {"uri": path_uri(PLAY), "version": 2},
+            "contentChanges": [{"text": broken}]}}).encode()
+        cases = [("no length", b"Content-Type: x\r\n\r\n"),
+                 ("too large", b"Content-Length: %d\r\n\r\n" % (65 << 20) + b" " * (65 << 20))]
+        for version, (name, frame) in enumerate(cases):
+            with self.subTest(name=name):
+                self.client.send_raw(b"Content-Length: %d\r\n\r\n" % len(change) + change + frame)
+                self.assertNotEqual(self.client.diagnostics_for(path_uri(PLAY), timeout=30), [])
+                errors = [m for m in self.client.notifications if "error" in m]
+                self.assertEqual([e["error"]["code"] for e in errors], [-32600])
+                self.client.notifications.clear()
+                self.client.change(PLAY, broken.replace("int total int", "int total"),
+                                   version=10 + version)
+                self.assertEqual(self.client.diagnostics_for(path_uri(PLAY)), [])
+
     def test_messages_of_too_many_values_or_a_batch_too_long_get_an_error(self):
         # Far below the size limit, values that would take many times their text once
         # parsed (a million empty objects, 3 MB, took 835 MB) are refused unparsed.
