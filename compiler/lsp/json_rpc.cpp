@@ -57,25 +57,6 @@ long long content_length(const std::string& line) {
   return rest == end ? value : -1;
 }
 
-// The end of the string that starts at body[start] ('"'), past its closing quote; npos when
-// it does not end. A file's text is most of a message: memchr finds each quote, and a quote
-// is escaped when an odd run of backslashes stands before it (each quote looks back only
-// over its own run, so the scan stays linear).
-size_t string_end(const std::string& body, size_t start) {
-  const char* const data = body.data();
-  const size_t first = start + 1;
-  for (size_t at = first; at < body.size();) {
-    const void* found = std::memchr(data + at, '"', body.size() - at);
-    if (!found) break;
-    const size_t quote = static_cast<size_t>(static_cast<const char*>(found) - data);
-    size_t backslashes = 0;
-    while (quote - backslashes > first && data[quote - backslashes - 1] == '\\') ++backslashes;
-    if (backslashes % 2 == 0) return quote + 1;
-    at = quote + 1;
-  }
-  return std::string::npos;
-}
-
 }  // namespace
 
 FRAME_STATUS read_message(std::istream& in, std::string& body, size_t max_bytes) {
@@ -116,6 +97,24 @@ void write_message(std::ostream& out, const nlohmann::json& message) {
   out.flush();
 }
 
+// A file's text is most of a message: memchr finds each quote, and a quote is escaped when
+// an odd run of backslashes stands before it (each quote looks back only over its own run,
+// so the scan stays linear).
+size_t json_string_end(const std::string& body, size_t start) {
+  const char* const data = body.data();
+  const size_t first = start + 1;
+  for (size_t at = first; at < body.size();) {
+    const void* found = std::memchr(data + at, '"', body.size() - at);
+    if (!found) break;
+    const size_t quote = static_cast<size_t>(static_cast<const char*>(found) - data);
+    size_t backslashes = 0;
+    while (quote - backslashes > first && data[quote - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return quote + 1;
+    at = quote + 1;
+  }
+  return std::string::npos;
+}
+
 JSON_SHAPE json_shape(const std::string& body) {
   JSON_SHAPE shape;
   size_t depth = 0;
@@ -125,7 +124,7 @@ JSON_SHAPE json_shape(const std::string& body) {
     if (c == '"') {
       ++shape.values;
       in_token = false;
-      at = string_end(body, at);
+      at = json_string_end(body, at);
       if (at == std::string::npos) break;
       continue;
     }
@@ -192,7 +191,7 @@ DID_CHANGE_FRAME read_did_change(const std::string& body) {
         ++level.index;
       ++at;
     } else if (c == '"') {
-      size_t end = string_end(body, at);
+      size_t end = json_string_end(body, at);
       if (end == std::string::npos || levels.empty()) return {};
       // Only keys, the method and the URI are kept: a text is skipped, not copied.
       std::string_view raw(body.data() + at + 1, end - at - 2);

@@ -35,6 +35,10 @@ inline constexpr size_t MAX_JSON_VALUES = 1000000;
 // answer, held until the batch ends, and clients send a few messages at once, if any.
 inline constexpr size_t MAX_BATCH_MESSAGES = 1000;
 
+// The end of the JSON string that starts at body[start] (a quote), past its closing quote;
+// npos when it does not end.
+size_t json_string_end(const std::string& body, size_t start);
+
 // What a JSON text holds, found in one pass without parsing it (no recursion, whatever the
 // text): the deepest nesting of arrays and objects, and the values (strings, keys,
 // numbers, literals, arrays and objects). Brackets inside strings do not count.

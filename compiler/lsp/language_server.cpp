@@ -7,6 +7,7 @@
 #include "semantic/compiler_context.h"
 #include "lsp/code_navigation.h"
 #include "lsp/json_rpc.h"
+#include "lsp/message_reader.h"
 #include "lsp/uri.h"
 
 namespace {
@@ -166,8 +167,7 @@ std::vector<JSON> LANGUAGE_SERVER::handle_message(std::string& body) {
         "the message holds more than " + std::to_string(MAX_JSON_VALUES) + " values"));
     return out;
   }
-  JSON message = JSON::parse(body, nullptr, false);
-  std::string().swap(body);  // parsed: a large text is held once, in the message
+  JSON message = parse_message(body);  // a large text is held once, in the message
   if (message.is_discarded()) {
     out.push_back(error_response(nullptr, PARSE_ERROR, "the message is no JSON"));
     return out;

@@ -172,6 +172,28 @@ class Requests(ServerCase):
         self.client.change(PLAY, original, version=4)
         self.assertEqual(self.client.diagnostics_for(path_uri(PLAY)), [])
 
+    def test_large_texts_with_escapes_and_wide_characters(self):
+        # Texts this large are decoded apart from the JSON reader: the lines and the
+        # columns (in UTF-16 units) must come out as for a small text.
+        with open(PLAY) as f:
+            original = f.read()
+        filler = "// \u00e9\U0001F600 \"quoted\" back\\slash\ttab\n" * 400
+        wide = "int w() { string s = \"\U0001F600\U0001F600\"; return nothing; }\n"
+        for version, text in enumerate([original + filler + wide, filler + original + wide]):
+            with self.subTest(version=version):
+                self.client.change(PLAY, text, version=version + 2)
+                diagnostics = self.client.diagnostics_for(path_uri(PLAY))
+                self.assertEqual([d["message"] for d in diagnostics],
+                                 ["'nothing': undeclared identifier"])
+                # The diagnostic runs to the end of its line, counted in UTF-16 units.
+                end = {"line": text.count("\n") - 1,
+                       "character": len(wide.rstrip("\n").encode("utf-16-le")) // 2}
+                self.assertEqual(diagnostics[0]["range"]["end"], end)
+        self.client.change(PLAY, filler + original, version=9)
+        self.assertEqual(self.client.diagnostics_for(path_uri(PLAY)), [])
+        found = self.client.request("textDocument/definition", position(PLAY, 400 + 3, 21))["result"]
+        self.assertEqual(found["uri"], path_uri(PLAYER))
+
     def test_incremental_change(self):
         self.client.notify("textDocument/didChange", {
             "textDocument": {"uri": path_uri(PLAY), "version": 2},
