@@ -793,9 +793,16 @@ class Robustness(ServerCase):
     def test_exit_without_shutdown_and_end_of_input(self):
         self.client.notify("exit", None)
         self.assertEqual(self.client.process.wait(timeout=10), 1)
-        other = LspClient(SERVER)
-        other.process.stdin.close()
-        self.assertEqual(other.process.wait(timeout=10), 1)
+        # Input ending anywhere, inside a header or a body too, ends the server with 1.
+        for cut in [b"", b"Content-Len", b"Content-Length: 100\r\n", b"Content-Length: 100\r\n\r\n",
+                    b'Content-Length: 100\r\n\r\n{"jsonrpc": "2.0", "id": 1, "method": ']:
+            with self.subTest(cut=cut):
+                other = LspClient(SERVER)
+                other.send_raw(cut)
+                other.process.stdin.close()
+                self.assertEqual(other.process.wait(timeout=10), 1)
+                other.process.stdout.close()
+                other.process.stderr.close()
 
 
 if __name__ == "__main__":
