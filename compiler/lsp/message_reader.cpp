@@ -1,7 +1,10 @@
 #include "lsp/message_reader.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -15,6 +18,28 @@ constexpr std::array<bool, 256> PLAIN_BYTES = [] {
   for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
   return plain;
 }();
+
+// Where the run of plain bytes from text[at] ends: eight bytes at a time, each word tested
+// at once for a control byte, a quote, a backslash or a byte above ASCII; the last few
+// bytes one by one.
+size_t plain_run_end(std::string_view text, size_t at) {
+  constexpr std::uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+  auto any_zero_byte = [](std::uint64_t word) { return (word - ONES) & ~word & HIGH; };
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    std::uint64_t special = (word & HIGH) | ((word - ONES * 0x20) & ~word & HIGH) |
+                            any_zero_byte(word ^ (ONES * '"')) |
+                            any_zero_byte(word ^ (ONES * '\\'));
+    // The lowest byte flagged is the first special one: a flag that is no special byte
+    // only follows a special byte, from its borrow.
+    if (special && std::endian::native == std::endian::little)
+      return at + static_cast<size_t>(std::countr_zero(special)) / 8;
+    if (special) break;
+  }
+  while (at < text.size() && PLAIN_BYTES[static_cast<unsigned char>(text[at])]) ++at;
+  return at;
+}
 
 // The length of the well-formed UTF-8 sequence (RFC 3629) of two to four bytes at
 // text[at], or 0.
@@ -59,37 +84,38 @@ int hex4(std::string_view text, size_t at) {
   return value;
 }
 
-void append_utf8(std::string& out, unsigned code_point) {
+// Writes the code point's UTF-8 bytes at `out` and moves it past them.
+void append_utf8(char*& out, unsigned code_point) {
   if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
+    *out++ = static_cast<char>(code_point);
   } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
+    *out++ = static_cast<char>(0xC0 | (code_point >> 6));
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
   } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
+    *out++ = static_cast<char>(0xE0 | (code_point >> 12));
+    *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
+    *out++ = static_cast<char>(0xF0 | (code_point >> 18));
+    *out++ = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
   }
 }
 
-// Decodes the escape at text[at] ('\\') onto `out`; the offset after it, or 0 when it is
-// none the reader takes.
-size_t decode_escape(std::string_view text, size_t at, std::string& out) {
+// Decodes the escape at text[at] ('\\') at `out`, moving it on; the offset after the
+// escape, or 0 when it is none the reader takes. No escape is shorter than its value.
+size_t decode_escape(std::string_view text, size_t at, char*& out) {
   if (at + 1 >= text.size()) return 0;
   switch (text[at + 1]) {
-    case '"': out += '"'; return at + 2;
-    case '\\': out += '\\'; return at + 2;
-    case '/': out += '/'; return at + 2;
-    case 'b': out += '\b'; return at + 2;
-    case 'f': out += '\f'; return at + 2;
-    case 'n': out += '\n'; return at + 2;
-    case 'r': out += '\r'; return at + 2;
-    case 't': out += '\t'; return at + 2;
+    case '"': *out++ = '"'; return at + 2;
+    case '\\': *out++ = '\\'; return at + 2;
+    case '/': *out++ = '/'; return at + 2;
+    case 'b': *out++ = '\b'; return at + 2;
+    case 'f': *out++ = '\f'; return at + 2;
+    case 'n': *out++ = '\n'; return at + 2;
+    case 'r': *out++ = '\r'; return at + 2;
+    case 't': *out++ = '\t'; return at + 2;
     case 'u': break;
     default: return 0;
   }
@@ -162,23 +188,26 @@ void put_back(nlohmann::json& message, std::vector<TAKEN_STRING>& taken) {
 }  // namespace
 
 std::optional<std::string> decode_json_string(std::string_view contents) {
-  std::string out;
-  out.reserve(contents.size());
+  // The value is never longer than its contents: it is written in place, then cut.
+  std::string out(contents.size(), '\0');
+  char* written = out.data();
   for (size_t at = 0; at < contents.size();) {
-    size_t run = at;
-    while (run < contents.size() && PLAIN_BYTES[static_cast<unsigned char>(contents[run])]) ++run;
-    out.append(contents, at, run - at);
+    size_t run = plain_run_end(contents, at);
+    std::memcpy(written, contents.data() + at, run - at);
+    written += run - at;
     at = run;
     if (at == contents.size()) break;
     if (contents[at] == '\\') {
-      at = decode_escape(contents, at, out);
+      at = decode_escape(contents, at, written);
     } else {
       size_t length = utf8_sequence(contents, at);  // 0 for a control byte or a quote too
-      out.append(contents, at, length);
+      std::memcpy(written, contents.data() + at, length);
+      written += length;
       at = length ? at + length : 0;
     }
     if (at == 0) return std::nullopt;
   }
+  out.resize(static_cast<size_t>(written - out.data()));
   return out;
 }
 

@@ -60,16 +60,17 @@ TEST(DecodeJsonString, AsTheJsonReader) {
     EXPECT_EQ(decode_json_string(contents), reader_value(contents)) << contents;
 }
 
-// Random contents of the bytes that matter, many of them refused.
+// Random contents of the bytes that matter, many of them refused, long enough to be read
+// a word at a time.
 TEST(DecodeJsonString, RandomContentsAsTheJsonReader) {
-  const std::vector<std::string> pieces = {"a",    " ",    "\\",      "\"",      "\\\"",     "\\\\",
-                                           "\\n",  "\\u",  "\\u00e9", "\\ud83d", "\\ude00",  "d83d",
-                                           "\x7f", "\x80", "\xBF",    "\xC3",    "\xE2\x82", "\xED",
-                                           "\xF0", "\x9F", "\x01"};
+  const std::vector<std::string> pieces = {
+      "a",    "plain text", " ",       "\\",      "\"",   "\\\"", "\\\\", "\\n",
+      "\\u",  "\\u00e9",    "\\ud83d", "\\ude00", "d83d", "\x7f", "\x80", "\xBF",
+      "\xC3", "\xE2\x82",   "\xED",    "\xF0",    "\x9F", "\x01"};
   std::mt19937 random(7);
   for (int round = 0; round < 20000; ++round) {
     std::string contents;
-    for (int n = static_cast<int>(random() % 6); n >= 0; --n)
+    for (int n = static_cast<int>(random() % 40); n >= 0; --n)
       contents += pieces[random() % pieces.size()];
     ASSERT_EQ(decode_json_string(contents), reader_value(contents)) << contents;
   }
