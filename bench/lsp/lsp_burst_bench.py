@@ -3,7 +3,8 @@
 On a generated project of 10,000 lines: the time from one didChange of the last module (its
 whole text) to the answer of a request sent right after it, which the server gives on the
 newest text; then the same for EDITS didChanges of the whole text sent back to back before
-the request, and for EDITS incremental changes (a character typed each) on that text; each
+the request, for EDITS whole texts of two of its files in turn, and for EDITS incremental
+changes (a character typed each) on the first text; each
 the best of several runs. A server that checks only the newest pending text answers a burst
 in about the time of one edit; one that checks every version takes EDITS times as long.
 What a burst of whole texts cannot go below is printed beside it: the time to move its
@@ -48,17 +49,17 @@ def frames_of(messages):
 
 
 def answered(client, last, change_lists, version):
-    """Sends each list of content changes as a didChange, then a request; seconds until its
+    """Sends each (file, content changes) as a didChange, then a request; seconds until its
     answer, the version reached, the checks made and the bytes sent. The messages are
     encoded before the clock starts and written at once by a thread, so that the server's
     publishes are read meanwhile and never block it."""
     request_id = client.next_id
     client.next_id += 1
     changes = []
-    for content_changes in change_lists:
+    for path, content_changes in change_lists:
         version += 1
         changes.append({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
-            "textDocument": {"uri": path_uri(last), "version": version},
+            "textDocument": {"uri": path_uri(path), "version": version},
             "contentChanges": content_changes}})
     request = {"jsonrpc": "2.0", "id": request_id, "method": "textDocument/documentSymbol",
                "params": {"textDocument": {"uri": path_uri(last)}}}
@@ -111,11 +112,18 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         last = os.path.join(folder, subprocess.run([writer, str(options.lines), folder], check=True,
                                                    capture_output=True, text=True).stdout.strip())
+        modules = sorted(f for f in os.listdir(folder) if f.endswith(".kesl"))
+        if len(modules) < 2:
+            sys.exit("the project of %d lines has one module: give at least 4000" % options.lines)
+        other = os.path.join(folder, modules[-2])
         with open(last) as f:
             text = f.read()
+        with open(other) as f:
+            other_text = f.read()
         client = LspClient(server)
         client.initialize(folder)
         client.open(last, text)
+        client.open(other, other_text)
         state = {"version": 1, "run": 0}
 
         def measure(change_lists):
@@ -127,21 +135,29 @@ def main():
             return best_of(RUNS, run)
 
         # Each run's texts differ from the run before, so that every run has a check to do.
-        one, _, _ = measure(lambda run: [whole_text(edited(text, run))])
+        one, _, _ = measure(lambda run: [(last, whole_text(edited(text, run)))])
         whole, whole_checks, whole_frames = measure(
-            lambda run: [whole_text(edited(text, run + n)) for n in range(options.edits)])
+            lambda run: [(last, whole_text(edited(text, run + n))) for n in range(options.edits)])
+        # Two files of the project in turn, each its whole text.
+        in_turn, in_turn_checks, _ = measure(
+            lambda run: [(other, whole_text(other_text + "int other_%d() { return 0; }\n" % (run + n)))
+                         if n % 2 else (last, whole_text(edited(text, run + n)))
+                         for n in range(options.edits)])
         # Typing on a comment line added at the end: the first change adds it, each of the
         # others types one character.
         line = text.count("\n")
         typing, typing_checks, _ = measure(
-            lambda run: [whole_text(text + "//\n")] +
-            [typed(line, 2 + n, "abcdefghij"[(run + n) % 10]) for n in range(options.edits - 1)])
+            lambda run: [(last, whole_text(text + "//\n"))] +
+            [(last, typed(line, 2 + n, "abcdefghij"[(run + n) % 10]))
+             for n in range(options.edits - 1)])
         client.close()
     floor = pipe_seconds(whole_frames)
     print("kesl-lsp, %d lines, best of %d: one edit %.3f s" % (options.lines, RUNS, one))
     print("  %d whole texts (%.1f MB): %.3f s, %d check(s), ratio %.2f; the same bytes through "
           "a pipe to cat: %.3f s" % (options.edits, len(whole_frames) / 1e6, whole, whole_checks,
                                      whole / one, floor))
+    print("  %d whole texts of two files in turn: %.3f s, %d check(s), ratio %.2f"
+          % (options.edits, in_turn, in_turn_checks, in_turn / one))
     print("  %d characters typed: %.3f s, %d check(s), ratio %.2f"
           % (options.edits, typing, typing_checks, typing / one))
 

@@ -149,7 +149,14 @@ std::vector<JSON> LANGUAGE_SERVER::handle(std::string body, bool more_input) {
 void LANGUAGE_SERVER::run_pending_checks(std::vector<JSON>& out) {
   std::vector<std::string> paths;
   paths.swap(pending_checks_);
-  for (const std::string& path : paths) recheck(path, out);
+  // A project checked in this round was checked on every file's newest text: edits of
+  // several of its files cost one check. (A file checked alone is its own project.)
+  std::set<std::string> checked_projects;
+  for (const std::string& path : paths) {
+    const std::string project = plan_of(path).project_file;
+    if (!project.empty() && !checked_projects.insert(project).second) continue;
+    recheck(path, out);
+  }
 }
 
 std::vector<JSON> LANGUAGE_SERVER::handle_message(std::string& body) {

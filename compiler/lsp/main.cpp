@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "lsp/held_changes.h"
 #include "lsp/json_rpc.h"
 #include "lsp/language_server.h"
 
@@ -42,39 +43,40 @@ void send_all(const std::vector<nlohmann::json>& replies) {
 }
 
 // Messages are handled as they come, except that a didChange is held back while more
-// input waits: when the next message replaces the same document's whole text, the held
-// one is dropped unparsed, so a burst of full-text edits costs the reading of one message
-// and one check. A dropped text's buffer is the one the next message is read into, so
-// that a burst allocates and clears no memory per edit; it is given back once input
-// pauses.
+// input waits (HELD_CHANGES): a later change that replaces the same document's whole text
+// drops it unparsed, so a burst of full-text edits costs the reading of its messages and
+// one check. The next message is read into a dropped text's buffer, so that a burst
+// allocates and clears no memory per edit; buffers are given back once input pauses.
 int serve(size_t max_source_bytes) {
   LANGUAGE_SERVER server(max_source_bytes);
+  HELD_CHANGES held;
   std::string body;
-  std::string held;  // a didChange not handled yet, while `holding`
-  bool holding = false;
-  DID_CHANGE_FRAME held_frame;
+  // Hands the held changes to the server in order; the checks they note wait for the
+  // message after them, or run now unless `more_input`.
+  auto handle_held = [&](bool more_input) {
+    while (!held.empty()) {
+      std::string oldest = held.take_oldest();
+      send_all(server.handle(std::move(oldest), more_input || !held.empty()));
+    }
+  };
   for (;;) {
-    if ((holding || body.capacity() > IDLE_BUFFER_BYTES) && !input_waiting(std::cin)) {
-      if (holding) send_all(server.handle(std::move(held), false));
-      holding = false;
+    if ((!held.empty() || body.capacity() > IDLE_BUFFER_BYTES) && !input_waiting(std::cin)) {
+      handle_held(false);
       std::string().swap(body);
-      std::string().swap(held);
+      held.release_spare();
     }
     FRAME_STATUS status = read_message(std::cin, body);
     if (status == FRAME_END) break;
     bool more = input_waiting(std::cin);
     DID_CHANGE_FRAME frame =
-        status == FRAME_OK && (holding || more) ? read_did_change(body) : DID_CHANGE_FRAME{};
-    const bool dropped = holding && frame.replaces_text && frame.uri == held_frame.uri;
-    if (holding && !dropped) send_all(server.handle(std::move(held), true));
-    holding = false;
-    if (status == FRAME_OK && frame.did_change && more) {
-      held.swap(body);  // the next message is read over the dropped text, if any
-      holding = true;
-      held_frame = frame;
+        status == FRAME_OK && (!held.empty() || more) ? read_did_change(body) : DID_CHANGE_FRAME{};
+    if (frame.replaces_text) held.drop_document(frame.uri);
+    if (frame.did_change && more) {
+      while (held.full_for(body.size())) send_all(server.handle(held.take_oldest(), true));
+      held.hold(body, frame.uri);
       continue;
     }
-    if (dropped) std::string().swap(held);
+    handle_held(true);
     if (status == FRAME_OK)
       send_all(server.handle(std::move(body), more));
     else if (status == FRAME_TOO_LARGE)

@@ -246,6 +246,56 @@ class Requests(ServerCase):
         self.assertEqual(latest[0]["message"], "'void twice(string)': function not found")
 
 
+    def test_a_burst_across_two_documents_ends_on_their_newest_texts(self):
+        # Whole texts of both files in turn, in one write, then a request: the diagnostics
+        # last published for each file are those a fresh server gives for the final texts.
+        with open(PLAY) as f:
+            play = f.read()
+        with open(PLAYER) as f:
+            player = f.read()
+        self.client.open(PLAYER)
+        self.client.diagnostics_for(path_uri(PLAYER))
+        variants = {
+            PLAY: [play.replace("int total", "int total int"), play + "int main(string[] b) { return 1; }\n",
+                   play.replace("twice", "thrice")],
+            PLAYER: [player + "int thrice(int x) { return 3 * x; }\n", player.replace("int twice", "int twice int"),
+                     player],
+        }
+        messages, final = [], {}
+        for version in range(2, 60):
+            path = PLAY if version % 2 else PLAYER
+            final[path] = variants[path][version % 3]
+            messages.append({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+                "textDocument": {"uri": path_uri(path), "version": version},
+                "contentChanges": [{"text": final[path]}]}})
+        messages.append({"jsonrpc": "2.0", "id": 901, "method": "textDocument/documentSymbol",
+                         "params": {"textDocument": {"uri": path_uri(PLAY)}}})
+        frames = b""
+        for message in messages:
+            body = json.dumps(message).encode()
+            frames += b"Content-Length: %d\r\n\r\n" % len(body) + body
+        self.client.send_raw(frames)
+        self.assertIn("result", self.client.response_to(901))
+        latest = {}
+        for n in self.client.notifications:
+            if n["method"] == "textDocument/publishDiagnostics":
+                latest[n["params"]["uri"]] = n["params"]["diagnostics"]
+        fresh = LspClient(SERVER)
+        self.addCleanup(fresh.close)
+        fresh.initialize(PROJECT)
+        fresh.open(PLAY, final[PLAY])
+        fresh.open(PLAYER, final[PLAYER])
+        self.assertIn("result", fresh.request("textDocument/documentSymbol",
+                                              {"textDocument": {"uri": path_uri(PLAY)}}))
+        expected = {}
+        for n in fresh.notifications:
+            if n["method"] == "textDocument/publishDiagnostics":
+                expected[n["params"]["uri"]] = n["params"]["diagnostics"]
+        self.assertEqual(latest[path_uri(PLAY)], expected[path_uri(PLAY)])
+        self.assertEqual(latest[path_uri(PLAYER)], expected[path_uri(PLAYER)])
+        self.assertNotEqual(expected[path_uri(PLAY)], [])
+
+
 class Discovery(ServerCase):
     def test_project_found_above_the_file_and_paths_from_its_folder(self):
         # Started in another working directory: paths resolve from the project's folder.
