@@ -552,12 +552,14 @@ using PENDING_EVENT = __kesl_pending_event_t;
 using POST_QUEUE = __kesl_post_queue_t;
 
 // __kesl_post_layers.queues[d] is the layer at depth d, from d = -1: the
-// table's storage starts one queue before `queues`, with the empty queue of
-// capacity 0 that depth -1 designates. Before the first layer, `queues`
-// points just past a static empty queue. Plain data that is never freed,
-// for the reasons given for the record set.
+// table's storage starts one queue before `queues`, with the queue that
+// depth -1 designates, kNoLayer, which the inline post finds full and the
+// inline close finds not empty. Before the first layer, `queues` points just
+// past a static kNoLayer. Plain data that is never freed, for the reasons
+// given for the record set.
+constexpr POST_QUEUE kNoLayer{nullptr, 0, 1, 1};
 __kesl_int g_layer_capacity;
-POST_QUEUE g_no_layer_yet[1];
+POST_QUEUE g_no_layer_yet[1] = {kNoLayer};
 
 constexpr uint32_t kFirstRingCapacity = 16;
 
@@ -569,7 +571,7 @@ __attribute__((noinline)) void append_layer() {
     POST_QUEUE* storage = count == 0 ? nullptr : __kesl_post_layers.queues - 1;
     storage = static_cast<POST_QUEUE*>(std::realloc(storage, sizeof(POST_QUEUE) * (capacity + 1)));
     if (storage == nullptr) out_of_memory(KESL_HERE);
-    storage[0] = POST_QUEUE{nullptr, 0, 0, 0};
+    storage[0] = kNoLayer;
     __kesl_post_layers.queues = storage + 1;
     g_layer_capacity = capacity;
   }

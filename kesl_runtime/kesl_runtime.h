@@ -73,8 +73,10 @@ extern __kesl_ref_t __kesl_cur_event;
 
 #if defined(__GNUC__)
 #define __KESL_NORETURN __attribute__((noreturn))
+#define __KESL_UNLIKELY(condition) __builtin_expect((condition), 0)
 #else
 #define __KESL_NORETURN
+#define __KESL_UNLIKELY(condition) (condition)
 #endif
 
 /*
@@ -145,7 +147,6 @@ extern __kesl_pool_class_t __kesl_pool_classes[__KESL_POOL_LARGEST / __KESL_POOL
 /* By 64 KB unit of the address space: the size class + 1 of the pool chunk
  * there, 0 for memory that is no pool chunk. */
 extern uint8_t __kesl_pool_chunk_class[1u << (32 - __KESL_POOL_CHUNK_BITS)];
-extern __kesl_uint __kesl_pool_live; /* live pooled blocks, for the leak report */
 
 /* Nested destructions running, and blocks waiting for the outermost one
  * to destroy them (see __kesl_destroy in kesl_runtime.cpp). */
@@ -196,9 +197,10 @@ typedef struct __kesl_post_queue_t {
   __kesl_uint length;
 } __kesl_post_queue_t;
 
-/* queues[d] is the layer at depth d. queues[-1] exists as well: an empty
- * queue of capacity 0, so that queues[depth] designates a queue even when no
- * layer is open, where a post finds it full and goes to the function. */
+/* queues[d] is the layer at depth d. queues[-1] exists as well, so that
+ * queues[depth] designates a queue even when no layer is open: a ring of
+ * capacity 1 that counts one entry and holds none, where a post finds it
+ * full and a close finds it not empty, and both go to the function. */
 typedef struct __kesl_post_layers_t {
   __kesl_int depth; /* the current layer; -1 when none is open */
   __kesl_int count; /* layers that exist */
@@ -210,10 +212,9 @@ extern __kesl_post_layers_t __kesl_post_layers;
   ((void)(__kesl_post_layers.depth + 1 < __kesl_post_layers.count \
               ? ++__kesl_post_layers.depth                        \
               : ((__kesl_add_post_layer)(), 0)))
-#define __kesl_remove_post_layer()                                                \
-  ((void)(__kesl_post_layers.depth >= 0 &&                                        \
-                  __kesl_post_layers.queues[__kesl_post_layers.depth].length == 0 \
-              ? --__kesl_post_layers.depth                                        \
+#define __kesl_remove_post_layer()                                        \
+  ((void)(__kesl_post_layers.queues[__kesl_post_layers.depth].length == 0 \
+              ? --__kesl_post_layers.depth                                \
               : ((__kesl_remove_post_layer)(), 0)))
 
 /* Appends the entry to the current layer's ring; a full ring and a post
@@ -237,13 +238,13 @@ static inline void __kesl_post_event_inline(__kesl_ref_t event, __kesl_ref_t tar
 /*
  * Inline bodies of the allocations and of the destruction for optimised
  * gcc and clang C: a pooled block whose site knows its place and whose class
- * has a free slot is made without a call, and a block that reaches 0 is
- * given back to its class's free list without one; strings, which hold
- * nothing, without their destructor either. A string literal's length is
- * the size of its array, known to the compiler, so its copy has a fixed
- * length. Every other case calls the library's function, which does the
- * whole job, and C++, -O0 and tcc call the functions alone. Either way the
- * block, its header and the pool's counts end the same.
+ * has a free slot is made without a call, and a block with nothing to
+ * release (a string, an event without reference fields) that reaches 0 is
+ * given back to its class's free list without one. A string literal's
+ * length is the size of its array, known to the compiler, so its copy has a
+ * fixed length. Every other case calls the library's function, which does
+ * the whole job, and C++, -O0 and tcc call the functions alone. Either way
+ * the block, its header and the pool end the same.
  */
 #if defined(__GNUC__) && defined(__OPTIMIZE__) && !defined(__cplusplus) && !defined(__TINYC__)
 #define __KESL_INLINE_POOL 1
@@ -251,18 +252,17 @@ extern void* __kesl_ti_string[];
 
 /* The free slot for a block of `bytes` made at the site; null to call the
  * library. `bytes` is a constant at every allocation of a fixed size, so
- * the class is found at compile time. */
+ * the class is found at compile time. The library sets a site's place and
+ * size together, so a site whose size is `bytes` (never 0) knows its place. */
 static __inline__ __attribute__((always_inline)) __kesl_int* __kesl_pool_take(
     __kesl_int bytes, __kesl_alloc_site_t* site) {
-  if ((__kesl_uint)(bytes - 1) >= __KESL_POOL_LARGEST || site->place == 0 || site->size != bytes)
-    return 0;
+  if ((__kesl_uint)(bytes - 1) >= __KESL_POOL_LARGEST || site->size != bytes) return 0;
   __kesl_pool_class_t* cls =
       &__kesl_pool_classes[(__kesl_uint)(bytes - 1) / __KESL_POOL_CLASS_STEP];
   __kesl_pool_slot_t* slot = cls->free_slots;
   if (__builtin_expect(slot == 0, 0)) return 0;
   cls->free_slots = slot->next;
   slot->place = site->place;
-  ++__kesl_pool_live;
   return (__kesl_int*)(slot + 1);
 }
 
@@ -289,12 +289,35 @@ static __inline__ __attribute__((always_inline)) __kesl_int* __kesl_alloc_string
   return block;
 }
 
-/* The destruction of a pooled block that is live: its destructor (none for
- * a string), then its slot back onto the free list. The rest - a block of
- * the record set, a release that finds the slot free, a destruction nested
- * too deep - goes to __kesl_destroy. A function of each file rather than
- * inline: every release of a reference may call it, and its body inline in
- * every one made the loops around those releases keep fewer values in
+/* Whether the destructor of a record does nothing: a string's, or one whose
+ * code starts with a return. Optimised C compiles the destructor of a type
+ * with nothing to release - an event or value type without reference
+ * fields - to a lone `ret` (0xC3), whatever the type's name; any other
+ * first byte, be it a destructor that releases, a profiling hook or a jump,
+ * means the call is made. Read from the code itself, so the record needs no
+ * mark of its own. Elsewhere than on x86, where a function's address need
+ * not be that of its code, only strings skip the call. */
+static __inline__ __attribute__((always_inline)) int __kesl_destructor_is_empty(void** record) {
+#if defined(__i386__) || defined(__x86_64__)
+  if (*(const unsigned char*)record[1] == 0xC3) return 1;
+#endif
+  return record == __kesl_ti_string;
+}
+
+/* A slot back onto its class's free list. */
+static __inline__ __attribute__((always_inline)) void __kesl_pool_give_back(
+    __kesl_pool_slot_t* slot, __kesl_uint chunk_class) {
+  __kesl_pool_class_t* cls = &__kesl_pool_classes[chunk_class - 1];
+  slot->place = 0;
+  slot->next = cls->free_slots;
+  cls->free_slots = slot;
+}
+
+/* The rest of a release that reaches 0: a block with a destructor that
+ * releases runs it and goes back to its free list; past the deepest nesting,
+ * or for a block of the record set or a slot found free, the library's
+ * function does the whole job. A function of each file: its body inline in
+ * every release made the loops around those releases keep fewer values in
  * registers (a quarter more instructions in the codegen benchmark's
  * `structs`, whose loop releases and frees nothing). */
 static __attribute__((noinline, unused)) void __kesl_destroy_pooled(__kesl_int* block, void* ptr) {
@@ -306,22 +329,31 @@ static __attribute__((noinline, unused)) void __kesl_destroy_pooled(__kesl_int* 
     __kesl_destroy(block, ptr);
     return;
   }
-  void** record = (void**)(uintptr_t)block[1];
-  if (record != __kesl_ti_string) {
-    __kesl_ref_t pair = {block, ptr};
-    ++__kesl_release_state.depth;
-    ((__kesl_destructor_t)record[1])(&pair);
-    --__kesl_release_state.depth;
-  }
-  __kesl_pool_class_t* cls = &__kesl_pool_classes[chunk_class - 1];
-  slot->place = 0;
-  --__kesl_pool_live;
-  slot->next = cls->free_slots;
-  cls->free_slots = slot;
+  __kesl_ref_t pair = {block, ptr};
+  ++__kesl_release_state.depth;
+  ((__kesl_destructor_t)((void**)(uintptr_t)block[1])[1])(&pair);
+  --__kesl_release_state.depth;
+  __kesl_pool_give_back(slot, chunk_class);
   if (__builtin_expect(__kesl_release_state.waiting != 0 && __kesl_release_state.depth == 0, 0))
     __kesl_drain_releases();
 }
-#define __KESL_DESTROY(block, ptr) __kesl_destroy_pooled((block), (ptr))
+
+/* A release that reaches 0. A live pooled block with nothing to release
+ * goes straight back to its free list, inline: no destructor runs, so
+ * neither the nesting depth nor the waiting blocks change. Everything else
+ * calls the function above. */
+static __inline__ __attribute__((always_inline)) void __kesl_destroy_inline(__kesl_int* block,
+                                                                            void* ptr) {
+  __kesl_uint chunk_class = __kesl_pool_chunk_class[(uintptr_t)block >> __KESL_POOL_CHUNK_BITS];
+  __kesl_pool_slot_t* slot = (__kesl_pool_slot_t*)block - 1;
+  if (__builtin_expect(chunk_class != 0 && slot->place != 0 &&
+                           __kesl_destructor_is_empty((void**)(uintptr_t)block[1]),
+                       1))
+    __kesl_pool_give_back(slot, chunk_class);
+  else
+    __kesl_destroy_pooled(block, ptr);
+}
+#define __KESL_DESTROY(block, ptr) __kesl_destroy_inline((block), (ptr))
 
 /* The length of a literal's array, when the argument is an array; the units
  * before the first zero otherwise. Generated code gives this form only
@@ -388,11 +420,11 @@ static __inline__ __kesl_int __kesl_units_before_zero(const __kesl_char* text) {
     if ((x).ref != 0) ++*(x).ref; \
   } while (0)
 
-#define __KESL_DEC_REF(x)                                  \
-  do {                                                     \
-    __kesl_int* __kesl_dec_block = (x).ref;                \
-    if (__kesl_dec_block != 0 && --*__kesl_dec_block == 0) \
-      __KESL_DESTROY(__kesl_dec_block, (void*)(x).ptr);    \
+#define __KESL_DEC_REF(x)                                                   \
+  do {                                                                      \
+    __kesl_int* __kesl_dec_block = (x).ref;                                 \
+    if (__kesl_dec_block != 0 && __KESL_UNLIKELY(--*__kesl_dec_block == 0)) \
+      __KESL_DESTROY(__kesl_dec_block, (void*)(x).ptr);                     \
   } while (0)
 
 /* Run-time checks; each reports the line of generated C that uses it. */

@@ -27,13 +27,15 @@
 #include "kesl_runtime_pool.hpp"
 #pragma pack(pop)
 
-// The classes, the chunk map and the live count: plain zero-initialised data,
-// like the record set, so they outlive every static destructor. Defined under
+// The classes and the chunk map: plain zero-initialised data, like the
+// record set, so they outlive every static destructor. Defined under
 // AddressSanitizer too, where they stay empty, for the header's inline paths.
+// No count of live slots is kept: an allocation and a release touch only the
+// slot and its class, and the leak report, which wants the number, walks the
+// chunks anyway.
 extern "C" {
 __kesl_pool_class_t __kesl_pool_classes[__KESL_POOL_LARGEST / __KESL_POOL_CLASS_STEP];
 uint8_t __kesl_pool_chunk_class[1u << (32 - __KESL_POOL_CHUNK_BITS)];
-__kesl_uint __kesl_pool_live;
 }
 
 namespace kesl {
@@ -78,9 +80,11 @@ SLOT_HEADER* fresh_slot(SIZE_CLASS& cls, uint32_t size_class) {
   return slot;
 }
 
-uint32_t pool_live() { return __kesl_pool_live; }
+namespace {
 
-void pool_records(std::vector<POOL_RECORD>& records) {
+// Calls `live(slot)` for every live slot, chunk by chunk.
+template <typename LIVE>
+void for_each_live_slot(LIVE live) {
   for (uint32_t c = 0; c < g_chunk_count; ++c) {
     char* chunk = g_chunks[c];
     uint32_t size_class =
@@ -91,9 +95,23 @@ void pool_records(std::vector<POOL_RECORD>& records) {
     if (cls.fresh_end == end) end = cls.fresh;
     for (char* at = chunk; at < end; at += slot_bytes(size_class)) {
       auto* slot = reinterpret_cast<SLOT_HEADER*>(at);
-      if (slot->place != 0) records.push_back(POOL_RECORD{at + kHeaderBytes, slot->place - 1});
+      if (slot->place != 0) live(*slot);
     }
   }
+}
+
+}  // namespace
+
+uint32_t pool_live() {
+  uint32_t count = 0;
+  for_each_live_slot([&count](const SLOT_HEADER&) { ++count; });
+  return count;
+}
+
+void pool_records(std::vector<POOL_RECORD>& records) {
+  for_each_live_slot([&records](SLOT_HEADER& slot) {
+    records.push_back(POOL_RECORD{reinterpret_cast<char*>(&slot) + kHeaderBytes, slot.place - 1});
+  });
 }
 
 #endif

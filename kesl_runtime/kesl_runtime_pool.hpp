@@ -65,7 +65,6 @@ inline void* pool_alloc(__kesl_int size, uint32_t place) {
   else
     slot = fresh_slot(cls, size_class);
   slot->place = place + 1;
-  ++__kesl_pool_live;
   return reinterpret_cast<char*>(slot) + kHeaderBytes;
 }
 
@@ -86,7 +85,6 @@ inline POOL_RELEASE pool_free(void* block) {
   if (slot->place == 0)  // released already, or never handed out
     return POOL_RELEASE::kRefused;
   slot->place = 0;
-  --__kesl_pool_live;
   SIZE_CLASS& cls = __kesl_pool_classes[size_class];
   slot->next = cls.free_slots;
   cls.free_slots = slot;

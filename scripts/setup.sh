@@ -4,7 +4,7 @@
 set -e
 need_root() { [ "$(id -u)" = 0 ] || { echo "setup.sh: run as root (installs Debian packages)"; exit 1; }; }
 
-packages="cmake ninja-build g++ gcc-multilib g++-multilib clang clang-format libgtest-dev ccache distcc tcc"
+packages="cmake ninja-build g++ gcc-multilib g++-multilib clang clang-format libgtest-dev ccache distcc tcc libxxhash-dev"
 # The debugger session test of programs built with line directives; the runtime's
 # backtrace of a failing program reads the program's debug information with libdw
 # (loaded when a program fails; the headers build the runtime).

@@ -62,8 +62,9 @@ std::string module_file_path(const COMPILER_CONTEXT& context, const MODULE& modu
 
 // Holds a generated file's text for the build to write once the whole compile has
 // succeeded (run_build).
-static void hold_output(BACKEND_STATE& state, std::string path, const std::ostringstream& text) {
-  state.pending_files.push_back({std::move(path), text.str()});
+static void hold_output(BACKEND_STATE& state, std::string path, const std::ostringstream& text,
+                        std::string module = "") {
+  state.pending_files.push_back({std::move(path), text.str(), std::move(module)});
 }
 
 bool load_target_settings(COMPILER_CONTEXT& context) {
@@ -117,7 +118,8 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string*) {
     unsigned long long start = spill->end();
     generate_module(context, module, path, spill->stream(), &declared);
     if (spill->good()) {
-      state.pending_files.push_back({path, {}, spill, start, spill->end() - start});
+      state.pending_files.push_back(
+          {path, {}, module.display_name, spill, start, spill->end() - start});
       spilled = true;
     }
   }
@@ -125,9 +127,10 @@ bool write_module(COMPILER_CONTEXT& context, MODULE& module, std::string*) {
     std::ostringstream held;
     declared.clear();
     generate_module(context, module, path, held, &declared);
-    hold_output(state, path, held);
+    hold_output(state, path, held, module.display_name);
   }
   state.type_info.insert(declared.begin(), declared.end());
+  state.last_module_types = std::move(declared);
   state.generated_modules.push_back(module_file_stem(module.display_name));
   return true;
 }

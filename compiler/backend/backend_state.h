@@ -31,6 +31,8 @@ struct BACKEND_STATE {
   // Where the module files' texts wait (null: they are held in pending_files).
   std::unique_ptr<TEXT_SPILL> spill;
   TYPE_KEY_SET type_info;
+  // The reference types the last module file declared (its share of type_info).
+  TYPE_KEY_SET last_module_types;
   // Which methods can release a count: asked by counted receivers and the fast code.
   RELEASE_ANALYSIS releases;
   // What calls of each method can do: asked for the order of evaluation.

@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 
+#include "backend/build_checks.h"
 #include "backend/build_lock.h"
+#include "backend/build_process.h"
 #include "backend/generated_file.h"
 #include "backend/ninja_file.h"
 #include "backend/target_settings.h"
@@ -27,16 +27,32 @@ struct PRESET_TEXTS {
   std::vector<std::string> link_files;    // read by the link: it runs again when one changes
 };
 
+// A batch line expands `%NAME%` and `%1` even inside double quotes; `%%` is one `%`.
+std::string batch_text(const std::string& path) {
+  std::string text;
+  for (char c : path) text += c == '%' ? std::string("%%") : std::string(1, c);
+  return text;
+}
+
 struct SCRIPT_SYNTAX {
   SCRIPT_FORM form;
   char separator;
   // Quotes a path for the command line: double quotes in the batch, single quotes for
-  // the shell so that no character of a path can run anything.
+  // the shell so that no character of a path can run anything. A batch path never holds
+  // a quote or a line break (batch_problem refuses them), which double quotes cannot hold.
   std::string quote(const std::string& path) const {
-    if (form == SCRIPT_WINDOWS_BATCH) return "\"" + path + "\"";
+    if (form == SCRIPT_WINDOWS_BATCH) return "\"" + batch_text(path) + "\"";
     std::string quoted = "'";
     for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+  }
+  // A path written as a word of its own: the batch's C files stay unquoted, as the
+  // Windows tools have always been given them, unless a character would split the word
+  // or start another command there.
+  std::string word(const std::string& path) const {
+    if (form == SCRIPT_WINDOWS_BATCH && path.find_first_of(" \t&|<>^(),;=") == std::string::npos)
+      return batch_text(path);
+    return quote(path);
   }
   std::string join(const std::string& directory, const std::string& name) const {
     return directory + separator + name;
@@ -115,10 +131,12 @@ PRESET_TEXTS tcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax, b
   return p;
 }
 
-// A path kesl composes for a command: a relative one that starts with '-' is made
-// absolute so that it cannot be taken for an option (Ninja drops a "./" prefix).
+// A path kesl composes for a command: a relative one that starts with '-' or '@' is made
+// absolute so that it cannot be taken for an option, nor for a response file whose text
+// the compiler would read as more arguments (gcc, tcc and emcc read `@FILE` so; Ninja
+// drops a "./" prefix).
 std::string argument_path(const std::string& path) {
-  if (path.empty() || path[0] != '-') return path;
+  if (path.empty() || (path[0] != '-' && path[0] != '@')) return path;
   char here[4096];
   if (!::getcwd(here, sizeof here)) return "./" + path;
   return std::string(here) + "/" + path;
@@ -145,7 +163,8 @@ bool is_current_folder_for_ninja(const std::string& path) {
 }
 
 // The temp folder as the Ninja build names it: made absolute when it starts with '-' or
-// Ninja would drop it (see above), so that no object or C file reads as an option.
+// '@' or Ninja would drop it (see above), so that no object or C file reads as an option
+// or a response file.
 std::string ninja_folder(const std::string& path) {
   if (!is_current_folder_for_ninja(path)) return argument_path(path);
   char here[4096];
@@ -162,6 +181,14 @@ bool file_exists(const std::string& path) {
 // -lGL: only an entry that names an existing file is a path, kept from reading as an option.
 std::string library_argument(const std::string& lib) {
   return file_exists(lib) ? argument_path(lib) : lib;
+}
+
+// Emscripten reads an --embed-file argument as SRC@DST where it holds an `@`, and `@@` as
+// one `@` of a path: a file is packed at its own path, whatever its name holds.
+std::string embedded_file_argument(const std::string& path) {
+  std::string argument;
+  for (char c : path) argument += c == '@' ? std::string("@@") : std::string(1, c);
+  return argument;
 }
 
 // Emscripten for the web (wasm32, whose pointers are 32 bits wide like the native
@@ -210,7 +237,7 @@ PRESET_TEXTS emcc_preset(const TARGET_SETTINGS& t, const SCRIPT_SYNTAX& syntax) 
   }
   for (const std::string& file : build.embedded_files) {
     p.link_files.push_back(file);
-    p.link_options += " --embed-file " + syntax.quote(argument_path(file));
+    p.link_options += " --embed-file " + syntax.quote(embedded_file_argument(argument_path(file)));
   }
   if (build.single_file) p.link_options += " -sSINGLE_FILE=1";
   for (const std::string& dir : build.library_paths) p.link_options += " -L" + syntax.quote(dir);
@@ -230,6 +257,13 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
                       const SCRIPT_SYNTAX& syntax, BUILD_SCRIPT* script, std::ostream& errors) {
   NINJA_BUILD build;
   std::string temp = ninja_folder(t.temp_dir);
+  // tcc defines __BASE_FILE__ as the C file's path in double quotes, unescaped: with a
+  // quote in the path every compile fails on tcc's own definition.
+  if (t.build.compiler == "tcc" && temp.find('"') != std::string::npos) {
+    errors << "ERROR: tcc cannot compile the C files in '" << temp
+           << "', whose path holds a double quote" << std::endl;
+    return false;
+  }
   build.object_dir = temp;
   build.source_dir = temp;
   build.units = modules;
@@ -238,7 +272,9 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
   build.compiler = exec;
   build.options = options;
   build.include = preset.include;
-  build.program = syntax.join(t.output_dir, t.program_name) + preset.program_suffix;
+  // The link's -o value is an argument too: gcc would read `-o @out/prog` as the
+  // arguments of the file out/prog.
+  build.program = argument_path(syntax.join(t.output_dir, t.program_name)) + preset.program_suffix;
   script->program = build.program;
   for (const std::string& suffix : preset.side_outputs)
     build.side_outputs.push_back(syntax.join(t.output_dir, t.program_name) + suffix);
@@ -270,6 +306,19 @@ bool make_ninja_build(const TARGET_SETTINGS& t, const std::vector<std::string>& 
       "case $report in ''|'ninja: no work to do.') ;; *) printf '%s\\n' \"$report\" >&2 ;; esac\n"
       "exit $status\n";
   return true;
+}
+
+// The first path or name the batch would have to hold that holds a double quote (no
+// Windows file name does, and none can be quoted in a batch line) or a line break (which
+// would end the command and start another); empty when there is none.
+std::string batch_problem(const TARGET_SETTINGS& t, const std::vector<std::string>& modules) {
+  std::vector<std::string> names = {t.temp_dir, t.output_dir, t.program_name, t.runtime_dir};
+  names.insert(names.end(), t.build.library_paths.begin(), t.build.library_paths.end());
+  names.insert(names.end(), t.build.libraries.begin(), t.build.libraries.end());
+  names.insert(names.end(), modules.begin(), modules.end());
+  for (const std::string& name : names)
+    if (name.find_first_of("\"\r\n") != std::string::npos) return name;
+  return "";
 }
 
 }  // namespace
@@ -304,11 +353,24 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
   script->ninja_path.clear();
   script->ninja_text.clear();
   script->program.clear();
+  script->links_every_run = false;
+  if (!ninja && !compiler.empty()) {
+    script->program = syntax.join(t.output_dir, t.program_name) + ".exe";
+    script->links_every_run = true;
+  }
   if (ninja && form == SCRIPT_POSIX_SH)
     return make_ninja_build(t, modules, preset, exec, options, pre_exec, syntax, script, errors);
 
+  if (form == SCRIPT_WINDOWS_BATCH) {
+    std::string bad = batch_problem(t, modules);
+    if (!bad.empty()) {
+      errors << "ERROR: Quote or line break in the path or name '" << bad
+             << "', which a batch file cannot hold" << std::endl;
+      return false;
+    }
+  }
   auto file = [&](const std::string& name) {
-    if (form == SCRIPT_WINDOWS_BATCH) return syntax.join(t.temp_dir, name);
+    if (form == SCRIPT_WINDOWS_BATCH) return syntax.word(syntax.join(t.temp_dir, name));
     return syntax.quote(syntax.join(argument_path(t.temp_dir), name));
   };
   std::string command = exec + " " + options + " " + preset.include;
@@ -332,44 +394,6 @@ bool make_build_script(const TARGET_SETTINGS& t, const std::vector<std::string>&
 
 namespace {
 
-// The module whose source file the program would replace (a program named after its
-// source, built into the source's folder), or null. Both must exist to be one file, and
-// the source was read, so a program not yet built cannot clash.
-const MODULE* source_under_program(const COMPILER_CONTEXT& context, const std::string& program) {
-  std::error_code ignored;
-  for (const auto& [name, module] : context.modules)
-    if (std::filesystem::equivalent(program, module->source_path, ignored)) return module.get();
-  return nullptr;
-}
-
-// A file's modification time in nanoseconds; -1 when it does not exist.
-long long modified_at(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return -1;
-  return static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
-}
-
-// The build's commands are shell text the project may change (`options_add` can end a
-// command early), so a zero status alone does not show that the program was made: it
-// must exist and be no older than anything the build reads that kesl wrote or was given
-// (the C files, the build file, the library files). An unchanged program is current
-// when nothing was rewritten since it was linked. Empty when it is current, else why not.
-std::string program_problem(const BACKEND_STATE& state, const BUILD_SCRIPT& script,
-                            const std::string& program) {
-  long long built = modified_at(program);
-  if (built < 0) return "the build did not make '" + program + "'";
-  std::vector<std::string> inputs = {script.ninja_path,
-                                     path_join(state.target.temp_dir, "_typeinfo.c")};
-  for (const std::string& stem : state.generated_modules)
-    inputs.push_back(path_join(state.target.temp_dir, stem + ".c"));
-  for (const std::string& lib : state.target.build.libraries)
-    if (file_exists(lib)) inputs.push_back(lib);
-  for (const std::string& input : inputs)
-    if (modified_at(input) > built)
-      return "the build left '" + program + "' older than '" + input + "'";
-  return "";
-}
-
 // Writes the run's C files, each into its folder under the temporary directory (a module
 // named "m/m0.kesl" writes temp/m/m0.kesl.c). False after naming the first file that
 // could not be written.
@@ -378,6 +402,7 @@ bool write_pending_files(COMPILER_CONTEXT& context, const std::vector<GENERATED_
     size_t folder_end = file.path.find_last_of('/');
     if (folder_end != std::string::npos) create_directories(file.path.substr(0, folder_end));
     if (!write_generated_file(file)) {
+      if (!file.module.empty()) context.set_info(file.module);
       context.diagnostics.set("name", file.path);
       context.diagnostics.report(DIAG_KSL1010, -1);
       return false;
@@ -402,6 +427,11 @@ bool run_build(COMPILER_CONTEXT& context) {
   if (!make_build_script(state.target, state.generated_modules, SCRIPT_POSIX_SH, &script,
                          context.out()))
     return false;
+  std::string clash = build_file_clash(state, script);
+  if (!clash.empty()) {
+    context.out() << clash << std::endl;
+    return false;
+  }
   // Every check has passed: only now do the folders and files appear, while this run
   // holds the temp folder's lock.
   create_directories(state.target.temp_dir);
@@ -420,14 +450,12 @@ bool run_build(COMPILER_CONTEXT& context) {
   context.out().flush();
   SCRIPT_SYNTAX shell{SCRIPT_POSIX_SH, '/'};
   std::string command = "sh " + shell.quote(argument_path(script.path));
-  if (std::system(command.c_str()) != 0) {
+  FILE_STAMP before = stamp_of(script.program);
+  if (run_build_process(command) != 0) {
     context.out() << "ERROR: Compilation failed" << std::endl;
     return false;
   }
-  // The Ninja build names the program it makes; a build without a preset may make
-  // anything.
-  std::string problem =
-      script.ninja_path.empty() ? "" : program_problem(state, script, script.program);
+  std::string problem = program_problem(state, script, before);
   if (!problem.empty()) {
     std::cerr << "kesl: " << problem << " although its commands succeeded" << std::endl;
     context.out() << "ERROR: Compilation failed" << std::endl;

@@ -20,7 +20,14 @@ struct BUILD_SCRIPT {
   std::string text;        // every line with its line end
   std::string ninja_path;  // the gcc preset's build file; empty for the other forms
   std::string ninja_text;
-  std::string program;  // the file the Ninja build links (the emcc preset's page); empty without
+  // The file the build makes: the Ninja build's link output (the emcc preset's page), or
+  // the program the Visual Studio presets' link switches name. Empty without a preset,
+  // whose command is the project's own text: it may make a program anywhere, or none.
+  std::string program;
+  // The script compiles and links everything on every run (the Visual Studio presets'
+  // one command), so the run must write its program; a Ninja build links only when
+  // something changed.
+  bool links_every_run = false;
 };
 
 // Forms the script from the target settings and the generated modules. On a settings

@@ -29,14 +29,6 @@ bool is_scalar(const TYPE_REF& type) {
          t->kind != TYPE_NULL;
 }
 
-// A value whose end gives back a count or runs a destructor.
-bool gives_back(const TYPE_REF& type) {
-  const TYPE* t = type.type();
-  if (!t) return false;
-  if (is_reference(type)) return t->kind != TYPE_NULL || type.rank > 0;
-  return is_struct_value(type) && t->destructor;
-}
-
 bool is_increment(OPCODE opcode) {
   return opcode == OP_PRE_INCREMENT || opcode == OP_PRE_DECREMENT || opcode == OP_POST_INCREMENT ||
          opcode == OP_POST_DECREMENT;
@@ -405,11 +397,19 @@ CALL_EFFECT runtime_effect(const METHOD* method) {
 
 CALL_EFFECT EFFECT_ANALYSIS::effect_of(const METHOD* method) {
   if (!method) return CALL_EFFECT::kAnything;
+  // Only the questions of the caller are recorded, not those this answer asks in turn.
+  std::set<const METHOD*>* recording = asked;
+  if (recording) recording->insert(method);
   if (auto it = known_.find(method); it != known_.end()) return it->second;
+  if (CALL_EFFECT effect{}; known_elsewhere && known_elsewhere(method, &effect)) {
+    known_[method] = effect;
+    return effect;
+  }
   if (running_.count(method)) {  // recursion: what the rest of the body does
     assumed_.insert(method);
     return CALL_EFFECT::kComputes;
   }
+  asked = nullptr;
   running_.insert(method);
   std::set<const METHOD*> outer_assumed;
   outer_assumed.swap(assumed_);
@@ -438,6 +438,7 @@ CALL_EFFECT EFFECT_ANALYSIS::effect_of(const METHOD* method) {
   assumed_.erase(method);
   if (assumed_.empty()) known_[method] = effect;  // else it rests on a caller's assumption
   assumed_.insert(outer_assumed.begin(), outer_assumed.end());
+  asked = recording;
   return effect;
 }
 
@@ -506,7 +507,7 @@ CALL_EFFECT EFFECT_ANALYSIS::effect_of_code(const CODE& code, bool constructing)
         if (!is_operator(ins.opcode)) return CALL_EFFECT::kAnything;
     }
     // A value that needs a count or a destructor gives it back at its statement's end.
-    if (ins.used && gives_back(ins.descriptor) && ins.opcode != OP_VARIABLE &&
+    if (ins.used && needs_release(ins.descriptor) && ins.opcode != OP_VARIABLE &&
         ins.opcode != OP_THIS && ins.opcode != OP_MEMBER && ins.opcode != OP_ARRAY_INDEX &&
         ins.opcode != OP_COND_BEGIN && ins.opcode != OP_COND_ELSE && ins.opcode != OP_COND_END)
       return CALL_EFFECT::kAnything;

@@ -9,6 +9,7 @@
 // methods that only compute, stay in one expression.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -39,6 +40,10 @@ inline bool has(CALL_EFFECT effect, CALL_EFFECT part) {
 class EFFECT_ANALYSIS {
  public:
   CALL_EFFECT effect_of(const METHOD* method);
+  // Effects known without a method's code (see RELEASE_ANALYSIS::known_elsewhere).
+  std::function<bool(const METHOD*, CALL_EFFECT*)> known_elsewhere;
+  // When set, every method asked about goes into it.
+  std::set<const METHOD*>* asked = nullptr;
 
  private:
   // `constructing`: the code of a constructor, which may store into its own object.

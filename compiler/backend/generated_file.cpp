@@ -27,9 +27,18 @@ bool holds_text(const std::string& path, const std::string& text) {
   return in.gcount() == static_cast<std::streamsize>(text.size()) && existing == text;
 }
 
+// Creates the file at `path` afresh for writing: whatever is there is removed first (a
+// file left by a run that was killed), and the new one is made exclusively, so that a link
+// planted there (in a temp folder others can write) is never followed into a file kesl
+// would then overwrite. A descriptor, or -1 with errno set.
+int create_new_file(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
 // Writes all of `text` to a new file at `path`; the errno of the first failure, or 0.
 int write_new_file(const std::string& path, const std::string& text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = create_new_file(path);
   if (fd < 0) return errno;
   const char* next = text.data();
   size_t left = text.size();
@@ -125,7 +134,7 @@ void CHANGED_FILE_BUFFER::fail(int error) {
 
 // Opens the new file and gives it the first `common` bytes of the existing one.
 bool CHANGED_FILE_BUFFER::start_new_file(unsigned long long common) {
-  new_fd_ = ::open((path_ + ".kesl-new").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  new_fd_ = create_new_file(path_ + ".kesl-new");
   if (new_fd_ < 0) {
     fail(errno);
     return false;

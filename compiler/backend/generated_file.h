@@ -17,6 +17,9 @@ class TEXT_SPILL;
 struct GENERATED_FILE {
   std::string path;
   std::string text;
+  // The module whose C file this is, which a failed write names ({info}); empty for the
+  // type-information file, whose failure keeps the module last worked on.
+  std::string module;
   // A text too large to be worth holding lies in the run's spill instead (TEXT_SPILL):
   // `length` bytes from `offset`. Null for a text held in `text`.
   const TEXT_SPILL* spill = nullptr;

@@ -4,14 +4,13 @@
 
 #include "backend/c_naming.h"
 
-namespace {
-
-// A value whose copy or end gives back a count or runs a destructor.
 bool needs_release(const TYPE_REF& type) {
   if (!type.type()) return false;
   if (is_reference(type)) return type.type()->kind != TYPE_NULL || type.rank > 0;
   return is_struct_value(type) && type.type()->destructor;
 }
+
+namespace {
 
 // Copied and dropped as plain bytes: no count, no constructor, no destructor.
 bool plain_value(const TYPE_REF& type) {
@@ -320,8 +319,16 @@ bool operands_release_nothing(const CODE& code, int call, RELEASE_ANALYSIS& anal
 
 bool RELEASE_ANALYSIS::releases_nothing(const METHOD* method) {
   if (!method) return false;
+  // Only the questions of the caller are recorded, not those this answer asks in turn.
+  std::set<const METHOD*>* recording = asked;
+  if (recording) recording->insert(method);
   auto [it, inserted] = known_.try_emplace(method, STATE::kRunning);
   if (!inserted) return it->second == STATE::kReleasesNothing;
+  if (bool nothing = false; known_elsewhere && known_elsewhere(method, &nothing)) {
+    it->second = nothing ? STATE::kReleasesNothing : STATE::kReleases;
+    return nothing;
+  }
+  asked = nullptr;
   bool nothing = false;
   if (method->flags & MOD_EXTERN) {
     nothing = holds_no_references(method);
@@ -338,6 +345,7 @@ bool RELEASE_ANALYSIS::releases_nothing(const METHOD* method) {
       for (const FIELD& f : method->owner_type()->fields) nothing = nothing && quiet_code(f.code);
   }
   known_[method] = nothing ? STATE::kReleasesNothing : STATE::kReleases;
+  asked = recording;
   return nothing;
 }
 

@@ -11,7 +11,9 @@
 // can see.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "semantic/model.h"
@@ -22,6 +24,12 @@
 class RELEASE_ANALYSIS {
  public:
   bool releases_nothing(const METHOD* method);
+  // Answers known without a method's code: the regeneration cache gives those of the
+  // methods of modules it did not check in this run. Asked once per method; false when
+  // the answer must come from the code.
+  std::function<bool(const METHOD*, bool* releases_nothing)> known_elsewhere;
+  // When set, every method asked about goes into it: what a module's C rests on.
+  std::set<const METHOD*>* asked = nullptr;
 
  private:
   // No instruction of it can release; its borrowed locals give back nothing.
@@ -29,6 +37,10 @@ class RELEASE_ANALYSIS {
   enum class STATE { kRunning, kReleases, kReleasesNothing };
   std::map<const METHOD*, STATE> known_;
 };
+
+// A value whose copy or end gives back a count or runs a destructor: a reference other
+// than null, or a struct with a destructor.
+bool needs_release(const TYPE_REF& type);
 
 // An arithmetic, logical, comparison or cast operator: its C is written inside its
 // user's expression and gives back nothing of its own.

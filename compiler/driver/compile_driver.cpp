@@ -1,11 +1,16 @@
 #include "driver/compile_driver.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "backend/backend_state.h"
+#include "backend/regeneration_cache.h"
 #include "driver/input_file.h"
 #include "semantic/compiler_context.h"
 
@@ -51,6 +56,8 @@ void parse_and_declare(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages,
     return;
   }
   std::istream& source = supplied ? *supplied : file;
+  if (stages.cache && !supplied)
+    stages.cache->note_source(module, std::string_view(file.text().data(), file.text().size()));
   module.node_arena.release();
   context.out() << name << '\n';
   context.out().flush();
@@ -131,15 +138,143 @@ void write_modules(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages,
   }
 }
 
+// What a stage prints while it runs, kept instead of printed.
+class CAPTURED_OUTPUT {
+ public:
+  explicit CAPTURED_OUTPUT(COMPILER_CONTEXT& context)
+      : context_(context), previous_(&context.out()) {
+    context.diagnostics.set_stream(&text_);
+  }
+  ~CAPTURED_OUTPUT() { context_.diagnostics.set_stream(previous_); }
+  std::string text() const { return text_.str(); }
+
+ private:
+  COMPILER_CONTEXT& context_;
+  std::ostream* previous_;
+  std::ostringstream text_;
+};
+
+// One module's share of a cached run: what its body pass and value sizes printed (now or
+// in the run the cache is from) and its body-pass error count.
+struct MODULE_RUN {
+  MODULE* module = nullptr;
+  std::string body_output, sizes_output;
+  int body_errors = 0;
+};
+
+void check_module_bodies(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages, MODULE_RUN& run,
+                         RUN_COUNTS& counts) {
+  if (!stages.check_bodies) return;
+  context.set_info(run.module->display_name);
+  CAPTURED_OUTPUT output(context);
+  run.body_errors = stages.check_bodies(context, *run.module);
+  counts.errors += run.body_errors;
+  run.body_output = output.text();
+}
+
+// The body pass and value sizes of a run with the cache: reused modules are not checked
+// and print what they printed last time; the others are checked as usual. The texts are
+// printed once every module that must be checked has been, in the order of a run
+// without the cache: every body pass, then every value-size pass.
+std::vector<MODULE_RUN> check_with_cache(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages,
+                                         RUN_COUNTS& counts) {
+  REGENERATION_CACHE& cache = *stages.cache;
+  if (counts.errors == 0) cache.begin(context);
+  std::vector<MODULE_RUN> runs;
+  for (auto& [name, module] : context.modules) {
+    MODULE_RUN& run = runs.emplace_back();
+    run.module = module.get();
+    if (module->state != MODULE_CHECKED) continue;
+    if (cache.reused(*module))
+      run.body_output = cache.body_output(*module);
+    else
+      check_module_bodies(context, stages, run, counts);
+  }
+  for (MODULE_RUN& run : runs) {
+    if (run.module->state != MODULE_CHECKED || run.body_errors != 0) continue;
+    if (cache.reused(*run.module)) {
+      run.sizes_output = cache.sizes_output(*run.module);
+    } else if (stages.compute_value_sizes) {
+      context.set_info(run.module->display_name);
+      CAPTURED_OUTPUT output(context);
+      counts.errors += stages.compute_value_sizes(context, *run.module);
+      run.sizes_output = output.text();
+    }
+  }
+  // A module given up here was reused until now: its sizes stand (they follow from its
+  // text and the declarations) and it printed nothing in the value-size pass.
+  while (counts.errors == 0) {
+    std::vector<MODULE*> given_up = cache.settle(context);
+    if (given_up.empty()) break;
+    for (MODULE_RUN& run : runs)
+      for (MODULE* module : given_up)
+        if (run.module == module) check_module_bodies(context, stages, run, counts);
+  }
+  for (const MODULE_RUN& run : runs) context.out() << run.body_output;
+  for (const MODULE_RUN& run : runs) context.out() << run.sizes_output;
+  return runs;
+}
+
+void write_with_cache(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages,
+                      std::vector<MODULE_RUN>& runs, RUN_COUNTS& counts) {
+  if (counts.errors != 0 || !stages.write_module) return;
+  REGENERATION_CACHE& cache = *stages.cache;
+  for (MODULE_RUN& run : runs) {
+    MODULE& module = *run.module;
+    if (module.state != MODULE_CHECKED || run.body_errors != 0) continue;
+    context.set_info(module.display_name);
+    if (cache.reused(module)) {
+      context.out() << cache.write_output(module);
+      cache.reuse(context, module);
+      ++counts.successes;
+      module.state = MODULE_GENERATED;
+      continue;
+    }
+    std::set<const METHOD*> asked;
+    BACKEND_STATE& state = *context.backend;
+    state.releases.asked = &asked;
+    state.effects.asked = &asked;
+    std::string file, written;
+    bool wrote;
+    {
+      CAPTURED_OUTPUT output(context);
+      wrote = stages.write_module(context, module, &file);
+      written = output.text();
+    }
+    state.releases.asked = nullptr;
+    state.effects.asked = nullptr;
+    context.out() << written;
+    if (wrote) {
+      ++counts.successes;
+      module.state = MODULE_GENERATED;
+      cache.record(context, module, std::move(run.body_output), std::move(run.sizes_output),
+                   std::move(written), asked);
+    } else {
+      report_without_line(context, DIAG_KSL1010, file);
+      ++counts.errors;
+    }
+  }
+  if (std::getenv("KESL_CACHE_REPORT"))
+    std::cerr << "kesl: " << cache.reused_count() << " of " << runs.size()
+              << " modules reused from the regeneration cache" << std::endl;
+}
+
 void run_back_end(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages, RUN_COUNTS& counts) {
   if (stages.load_target_settings && !stages.load_target_settings(context)) {
     ++counts.errors;  // it printed its own error line; nothing of the back end can run
     return;
   }
-  std::vector<int> body_errors = check_bodies_and_sizes(context, stages, counts);
-  write_modules(context, stages, body_errors, counts);
+  if (stages.cache && context.backend) {
+    std::vector<MODULE_RUN> runs = check_with_cache(context, stages, counts);
+    write_with_cache(context, stages, runs, counts);
+  } else {
+    std::vector<int> body_errors = check_bodies_and_sizes(context, stages, counts);
+    write_modules(context, stages, body_errors, counts);
+  }
   // After an error nothing is written: the last good compile's files stay as they were.
-  if (counts.errors == 0 && stages.write_type_info) {
+  bool type_info_current = counts.errors == 0 && stages.cache && context.backend &&
+                           stages.cache->type_info_current(context);
+  if (counts.errors == 0 && stages.write_type_info && !type_info_current) {
     std::string file;
     if (!stages.write_type_info(context, &file)) {
       report_without_line(context, DIAG_KSL1010, file);
@@ -147,6 +282,7 @@ void run_back_end(COMPILER_CONTEXT& context, const COMPILE_STAGES& stages, RUN_C
     }
   }
   if (counts.errors == 0 && stages.run_build && !stages.run_build(context)) counts.errors = 1;
+  if (counts.errors == 0 && stages.cache && context.backend) stages.cache->save(context);
 }
 
 }  // namespace

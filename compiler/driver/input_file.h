@@ -61,6 +61,7 @@ class INPUT_FILE : public std::istream {
 
   INPUT_OPEN open(const std::string& path, const READ_FUNCTION& read = {});
   bool is_open() const { return buffer_.is_open(); }
+  const std::vector<char>& text() const { return buffer_.text(); }
 
  private:
   INPUT_FILE_BUFFER buffer_;

@@ -9,10 +9,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <string>
 
 #include "backend/backend_stages.h"
+#include "backend/regeneration_cache.h"
 #include "driver/command_line.h"
 #include "driver/compile_driver.h"
 #include "driver/input_file.h"
@@ -62,6 +66,20 @@ int checked_exit(int status) {
   return status == EXIT_CLEAN ? EXIT_COMPILE_ERRORS : status;
 }
 
+// What decides every module's C besides the sources: this program, the project file's
+// bytes (every setting and the list of modules) and the folder the paths are taken from.
+CONTENT_DIGEST run_identity(const std::string& project_path) {
+  DIGEST_BUILDER identity;
+  identity.add_digest(program_digest());
+  std::ifstream file(project_path, std::ios::binary);
+  identity.add(
+      std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+  std::error_code ignored;
+  identity.add(std::filesystem::current_path(ignored).string());
+  identity.add(project_path);
+  return identity.result();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +100,9 @@ int main(int argc, char** argv) {
     std::cout << "ERROR: failed to load project \"" << project_path << "\"" << std::endl;
     return EXIT_NOT_STARTED;
   }
-  int errors = run_with_large_stack([&] { return compile_project(context, available_stages()); });
+  REGENERATION_CACHE cache(run_identity(project_path));
+  COMPILE_STAGES stages = available_stages();
+  stages.cache = &cache;
+  int errors = run_with_large_stack([&] { return compile_project(context, stages); });
   return checked_exit(errors == 0 ? EXIT_CLEAN : EXIT_COMPILE_ERRORS);
 }

@@ -13,6 +13,7 @@
 
 struct COMPILER_CONTEXT;
 struct MODULE;
+class REGENERATION_CACHE;
 
 struct COMPILE_STAGES {
   // Stage A: parse one module (the driver stores the tree in module.root), then declare
@@ -38,6 +39,9 @@ struct COMPILE_STAGES {
   std::function<std::unique_ptr<std::istream>(const MODULE&)> open_source;
   // How source files are read; empty for the system's read.
   READ_FUNCTION read_source;
+  // What the last good compile made of each module (backend/regeneration_cache.h), for
+  // reusing the modules nothing of which changed; null to check and write every module.
+  REGENERATION_CACHE* cache = nullptr;
 };
 
 // Loads the project file into context.settings_root and fills the module map. Messages

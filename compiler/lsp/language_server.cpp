@@ -372,27 +372,34 @@ std::shared_ptr<CHECKED_PROJECT> LANGUAGE_SERVER::check_with_text(
   BUFFER_LOOKUP buffers = [&](const std::string& p) {
     return p == path ? &text->text() : buffer_of(p);
   };
-  return check_project(plan_of(path), buffers, [&](const std::string& p) {
-    return p == path ? text : shared_buffer_of(p);
-  });
+  PROJECT_PLAN plan = plan_of(path);
+  auto state = projects_.find(plan.project_file.empty() ? path : plan.project_file);
+  const CHECKED_PROJECT* trees_from =
+      state == projects_.end() ? nullptr : state->second.latest.get();
+  return check_project(
+      plan, buffers, [&](const std::string& p) { return p == path ? text : shared_buffer_of(p); },
+      trees_from);
 }
 
 void LANGUAGE_SERVER::recheck(const std::string& path, std::vector<JSON>& out) {
   BUFFER_LOOKUP buffers = [this](const std::string& p) { return buffer_of(p); };
   PROJECT_PLAN plan = plan_of(path);
   std::string key = plan.project_file.empty() ? path : plan.project_file;
-  std::shared_ptr<CHECKED_PROJECT> checked =
-      check_project(plan, buffers, [this](const std::string& p) { return shared_buffer_of(p); });
   PROJECT_STATE& state = projects_[key];
+  std::shared_ptr<CHECKED_PROJECT> previous = state.latest;
+  std::shared_ptr<CHECKED_PROJECT> checked = recheck_project(
+      previous, plan, buffers, [this](const std::string& p) { return shared_buffer_of(p); });
   state.latest = checked;
   for (const auto& [name, module] : checked->context->modules)
     if (module->state >= MODULE_CHECKED) state.last_checked[name] = checked;
   for (const auto& [name, file] : plan.module_files) project_of_file_[file] = key;
   if (!plan.project_file.empty()) project_of_file_[plan.project_file] = key;
   publish(state, *checked, out);
+  if (checked == previous) return;  // updated in place
   // The model just replaced has been freed, its names and the checker's storage with it;
   // give the pages back, so that a long editing session stays at the size of the models
   // it holds.
+  previous.reset();
   malloc_trim(0);
 }
 

@@ -2,8 +2,9 @@
 // back out (responses and notifications), with no I/O of its own so that tests and the
 // fuzzer drive it directly.
 //
-// Text is synchronised in full or incrementally; every open and change re-checks the whole
-// project of the file with the editor's buffers in place of the files on disk and
+// Text is synchronised in full or incrementally; every open and change re-checks the
+// project of the file with the editor's buffers in place of the files on disk (only the
+// edited module's bodies when that is all an edit can change, see project_check.h) and
 // publishes the diagnostics of each of its modules (an empty list clears a module's old
 // ones). Requests: initialize, shutdown, textDocument/definition, hover, documentSymbol
 // and completion. Malformed input gets the protocol's error responses; nothing a client

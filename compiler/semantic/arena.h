@@ -69,6 +69,17 @@ class BUFFER_ALLOCATOR {
   }
   // Destroys every object (in allocation order) and frees all blocks.
   void release();
+  // Exchanges the contents of two arenas: a tree built in a scratch arena replaces the
+  // one a module holds, and the old one goes with the scratch arena.
+  void swap(BUFFER_ALLOCATOR& other) noexcept {
+    std::swap(first_, other.first_);
+    std::swap(current_, other.current_);
+    std::swap(last_, other.last_);
+    chunks_.swap(other.chunks_);
+    std::swap(spare_, other.spare_);
+    std::swap(spare_end_, other.spare_end_);
+    std::swap(next_chunk_blocks_, other.next_chunk_blocks_);
+  }
   int block_count() const;
 
  private:

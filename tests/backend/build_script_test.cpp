@@ -124,6 +124,87 @@ TEST_F(BuildScriptTest, WithoutPresetTextsAreJoinedUnchecked) {
   EXPECT_EQ(path, "tmp\\make.cmd");
 }
 
+// In a batch line `%` expands even inside quotes, and outside them a blank, `&`, `|` and
+// the like split the word or start another command: `%` is doubled, a C file whose path
+// holds such a character is quoted, and a plain one keeps its bare form.
+TEST_F(BuildScriptTest, BatchPathsKeepTheirText) {
+  TARGET_SETTINGS t =
+      target({{"compiler", "vc80"}, {"pre_exec", ""}, {"lib", "100%.lib"}}, "t%PATH%&x", "o%1");
+  t.program_name = "n%2";
+  BUILD_SCRIPT s;
+  std::ostringstream errors;
+  ASSERT_TRUE(make_build_script(t, {"plain.kesl", "a b.kesl", "p%25.kesl"}, SCRIPT_WINDOWS_BATCH,
+                                &s, errors))
+      << errors.str();
+  EXPECT_EQ(s.text,
+            "@echo off\n"
+            "cl.exe /O2 /GL /D \"WIN32\" /D \"NDEBUG\" /D \"_CONSOLE\" /FD /EHsc /MT /Zp1 "
+            "/Fo\"t%%PATH%%&x\\\\\" /Fd\"t%%PATH%%&x\\vc.pdb\" /W3 /nologo /Wp64 /Zi /TC "
+            "/I \"..\\runtime\" \"t%%PATH%%&x\\plain.kesl.c\" \"t%%PATH%%&x\\a b.kesl.c\" "
+            "\"t%%PATH%%&x\\p%%25.kesl.c\" \"t%%PATH%%&x\\_typeinfo.c\" "
+            "/link /OUT:\"o%%1\\n%%2.exe\" /PDB:\"o%%1\\n%%2.pdb\" /SUBSYSTEM:CONSOLE /MACHINE:X86 "
+            "\"100%%.lib\"\n");
+  t = target({{"compiler", "vc80"}, {"pre_exec", ""}});
+  ASSERT_TRUE(make_build_script(t, {"a b.kesl", "p%25.kesl"}, SCRIPT_WINDOWS_BATCH, &s, errors));
+  EXPECT_NE(s.text.find(" \"tmp\\a b.kesl.c\" tmp\\p%%25.kesl.c tmp\\_typeinfo.c "),
+            std::string::npos)
+      << s.text;
+}
+
+// A double quote (which no Windows name holds) or a line break (which would start
+// another command) in any path or name the batch holds is refused with its error line.
+TEST_F(BuildScriptTest, BatchRefusesQuotesAndLineBreaks) {
+  struct ROW {
+    ENTRIES entries;
+    const char* temp;
+    const char* output;
+    const char* name;
+    const char* runtime;
+    std::vector<std::string> modules;
+    const char* bad;
+  } rows[] = {
+      {{}, "t\"q", "out", "demo", "rt", {"m"}, "t\"q"},
+      {{}, "tmp", "o\"", "demo", "rt", {"m"}, "o\""},
+      {{}, "tmp", "out", "de\"mo", "rt", {"m"}, "de\"mo"},
+      {{}, "tmp", "out", "demo", "r\"t", {"m"}, "r\"t"},
+      {{{"lib_path", "C:\\\"sdk"}}, "tmp", "out", "demo", "rt", {"m"}, "C:\\\"sdk"},
+      {{{"lib", "a\".lib"}}, "tmp", "out", "demo", "rt", {"m"}, "a\".lib"},
+      {{}, "tmp", "out", "demo", "rt", {"m\r\ndel x"}, "m\r\ndel x"},
+      {{}, "t\nmp", "out", "demo", "rt", {"m"}, "t\nmp"},
+  };
+  for (const char* compiler : {"vc70", ""}) {
+    for (const ROW& row : rows) {
+      ENTRIES entries(row.entries);
+      entries.insert(entries.begin(), {"compiler", compiler});
+      TARGET_SETTINGS t = target(entries, row.temp, row.output);
+      t.program_name = row.name;
+      t.runtime_dir = row.runtime;
+      BUILD_SCRIPT s;
+      std::ostringstream errors;
+      EXPECT_FALSE(make_build_script(t, row.modules, SCRIPT_WINDOWS_BATCH, &s, errors)) << s.text;
+      EXPECT_EQ(errors.str(), "ERROR: Quote or line break in the path or name '" +
+                                  std::string(row.bad) + "', which a batch file cannot hold\n");
+      // The POSIX script quotes every one of them.
+      EXPECT_TRUE(make_build_script(t, row.modules, SCRIPT_POSIX_SH, &s, errors)) << row.bad;
+    }
+  }
+}
+
+// tcc writes the C file's path into a definition of its own without escaping it, so a
+// temp folder whose path holds a double quote is refused for tcc; gcc compiles there.
+TEST_F(BuildScriptTest, TccRefusesAQuoteInTheTempFolder) {
+  BUILD_SCRIPT s;
+  std::ostringstream errors;
+  EXPECT_FALSE(
+      make_build_script(target({{"compiler", "tcc"}}, "t\"q"), {"m"}, SCRIPT_POSIX_SH, &s, errors));
+  EXPECT_EQ(errors.str(),
+            "ERROR: tcc cannot compile the C files in 't\"q', whose path holds a double quote\n");
+  errors.str("");
+  EXPECT_TRUE(
+      make_build_script(target({{"compiler", "gcc"}}, "t\"q"), {"m"}, SCRIPT_POSIX_SH, &s, errors))
+      << errors.str();
+}
+
 TEST_F(BuildScriptTest, SingleCompilationBuildsTheSameBatch) {
   EXPECT_EQ(
       script(target({{"compiler", "vc80"}, {"compilationType", "single"}}), SCRIPT_WINDOWS_BATCH),
@@ -282,6 +363,8 @@ TEST_F(BuildScriptTest, EmccPresetLinksAPageThroughNinja) {
       {{{"subsystem", "windows"}},
        " --pre-js '../runtime/kesl_web_pre.js' --pre-js '../runtime/kesl_web_window.js' "},
       {{{"lib", "rt.a"}}, "\nlibraries = 'rt.a'\n"},
+      // Emscripten reads one `@` as SRC@DST; `@@` is an `@` of the path.
+      {{{"embed", "d@x.txt"}}, " --embed-file 'd@@x.txt'"},
       {{},
        "\nbuild out/demo.html | out/demo.js out/demo.wasm: link $builddir/m.o "
        "$builddir/_typeinfo.o | ../runtime/kesl_web_pre.js ../runtime/kesl_web_library.js "
@@ -545,6 +628,34 @@ TEST_F(TargetSettingsTest, BuildFailuresAreReported) {
   ASSERT_TRUE(load({{"kesl_runtime", "rt"}, {"exec", "true"}, {"temp", "t"}}));
   EXPECT_TRUE(run_build(context));
   EXPECT_EQ(out.str(), "");
+}
+
+// The Visual Studio presets' command compiles and links every time, and their link
+// switches name the program: a zero status counts only when this run wrote it. The fake
+// compiler writes the file its /OUT: argument names; `true` succeeds and makes nothing.
+TEST_F(TargetSettingsTest, VisualStudioBuildMustWriteItsProgram) {
+  ASSERT_EQ(chdir(root_dir.c_str()), 0);
+  const std::string writes_program =
+      "sh -c 'for a; do case $a in /OUT:*) : > \"${a#/OUT:}\";; esac; done' cl";
+  struct ROW {
+    std::string exec;
+    bool built;
+    const char* step;
+  } rows[] = {
+      {"true", false, "nothing made"},
+      {writes_program, true, "program written"},
+      {writes_program, true, "program written again"},
+      {"true", false, "the program of the earlier build left as it was"},
+  };
+  for (const ROW& row : rows) {
+    out.str("");
+    ASSERT_TRUE(load({{"kesl_runtime", "rt"},
+                      {"compiler", "vc80"},
+                      {"pre_exec", ""},
+                      {"exec", row.exec.c_str()}}));
+    EXPECT_EQ(run_build(context), row.built) << row.step;
+    EXPECT_EQ(out.str(), row.built ? "" : "ERROR: Compilation failed\n") << row.step;
+  }
 }
 
 }  // namespace

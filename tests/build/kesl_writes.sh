@@ -33,7 +33,8 @@ big_module() {
 # expect_failed_write LABEL STATUS OUTPUT ERRORS CAUSE
 expect_failed_write() {
   [ "$2" = 1 ] || fail "$1: kesl exit status $2; output: $(cat "$3") $(cat "$4")"
-  grep -q ": unable to open file for writing$" "$3" || fail "$1: no report line: $(cat "$3")"
+  # The report line names the module whose C file failed, not the last one compiled.
+  grep -qx "a.kesl: unable to open file for writing" "$3" || fail "$1: no report line for a.kesl: $(cat "$3")"
   grep -q "^kesl: cannot write '[^']*a.kesl.c': $5\$" "$4" || fail "$1: standard error: $(cat "$4")"
 }
 
@@ -72,6 +73,25 @@ if unshare -rm sh -c 'mount -t tmpfs -o size=16k none "$1"' sh "$project/tmp" 2>
 else
   echo "note: no mount namespace here, the tmpfs case is skipped"
 fi
+
+# A link planted where kesl writes a file's new text (PATH.kesl-new, in a temp folder others
+# may write to) is not followed: the file it points to keeps its bytes, the build gets its
+# files, and the link is gone.
+project="$work/planted"
+make_project "$project" 'build = debug;'
+(cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "planted links, first build: $(cat "$project/kesl_output")"
+echo precious > "$work/victim"
+for file in a.kesl.c build.ninja; do ln -s "$work/victim" "$project/tmp/$file.kesl-new"; done
+printf 'int twice(int n) { return n + n; }\n' > "$project/a.kesl"
+sed -i 's/build = debug;/build = debug; options_add = "-DX";/' "$project/p.kslproj"
+(cd "$project" && "$kesl" p.kslproj > kesl_output 2>&1) || fail "planted links: $(cat "$project/kesl_output")"
+[ "$(cat "$work/victim")" = precious ] || fail "planted links: kesl wrote through a link: $(head -c 80 "$work/victim")"
+for file in a.kesl.c build.ninja; do
+  [ -L "$project/tmp/$file" ] && fail "planted links: tmp/$file is the planted link"
+  [ -e "$project/tmp/$file.kesl-new" ] || [ -L "$project/tmp/$file.kesl-new" ] && fail "planted links: tmp/$file.kesl-new is left"
+done
+grep -q 'n + n' "$project/tmp/a.kesl.c" || fail "planted links: tmp/a.kesl.c does not hold the new text"
+expect_program "$project" ./out/prog
 
 # kesl's own report on a full device: the cause on standard error, status 1.
 project="$work/report"

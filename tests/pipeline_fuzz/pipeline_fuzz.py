@@ -348,14 +348,20 @@ def main():
         args.asan_runtime = os.path.abspath(args.asan_runtime)
     os.makedirs(args.work, exist_ok=True)
     # Mutations of a seed that kesl already rejects say little about the back end: only
-    # seeds accepted as they stand are kept.
+    # seeds accepted as they stand are kept. A seed that does not link and run cleanly as
+    # it stands (a golden C case calls externs nothing defines) is only compiled.
     seeds = []
     for k, seed in enumerate(load_seeds(args.root)):
+        original = seed.modules[seed.mutable][1]
         outcome, _ = check_variant(argparse.Namespace(**dict(vars(args), run=False)), -1 - k, seed,
-                                   seed.modules[seed.mutable][1])
-        if outcome == "accepted":
-            seeds.append(seed)
-    print("seeds accepted as they stand: %d" % len(seeds))
+                                   original)
+        if outcome != "accepted":
+            continue
+        if args.run and seed.runnable and check_variant(args, -1 - k, seed, original)[0] != "accepted":
+            seed.runnable = False
+        seeds.append(seed)
+    print("seeds accepted as they stand: %d (%d of them run)" %
+          (len(seeds), sum(1 for seed in seeds if seed.runnable)))
 
     def variant(number):
         rng = random.Random("%d:%d" % (args.seed, number))
