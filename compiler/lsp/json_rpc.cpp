@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <limits>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-// One header line without its line end; false when the stream ended first.
+// No header is longer; a longer line keeps only its last bytes.
+constexpr size_t MAX_HEADER_LINE = 4096;
+
+// One header line without its line end; false when the stream ended first. Of a longer
+// line the end is kept: after a wrong Content-Length the rest of a body runs into the next
+// message's header, which ends the line.
 bool read_header_line(std::istream& in, std::string& line) {
   line.clear();
   for (;;) {
@@ -16,27 +21,33 @@ bool read_header_line(std::istream& in, std::string& line) {
     if (c == std::char_traits<char>::eof()) return false;
     if (c == '\n') break;
     line.push_back(static_cast<char>(c));
-    if (line.size() > 4096) {  // no header is that long: drop the rest of the line
-      in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-      break;
-    }
+    if (line.size() == 2 * MAX_HEADER_LINE) line.erase(0, MAX_HEADER_LINE);
   }
+  if (line.size() > MAX_HEADER_LINE) line.erase(0, line.size() - MAX_HEADER_LINE);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
 
-bool starts_with_ignoring_case(const std::string& text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
+// Where the last "Content-Length:" of the line starts, in any case; npos when it has none.
+size_t last_content_length_name(const std::string& line, std::string_view name) {
+  for (size_t at = line.size() >= name.size() ? line.size() - name.size() + 1 : 0; at-- > 0;) {
+    size_t i = 0;
+    while (i < name.size() && std::tolower(static_cast<unsigned char>(line[at + i])) == name[i])
+      ++i;
+    if (i == name.size()) return at;
+  }
+  return std::string::npos;
 }
 
-// The Content-Length value, or -1 when the line is no such header or its value is bad.
+// The Content-Length value, or -1 when the line is no such header or its value is bad. The
+// header is taken where it is last named in the line, not only at its start, so that the
+// stream comes back in step at the next message after a body was cut short by a wrong
+// length (its rest and the next header make one line).
 long long content_length(const std::string& line) {
   constexpr std::string_view NAME = "content-length:";
-  if (!starts_with_ignoring_case(line, NAME)) return -1;
-  size_t at = NAME.size();
+  size_t at = last_content_length_name(line, NAME);
+  if (at == std::string::npos) return -1;
+  at += NAME.size();
   while (at < line.size() && line[at] == ' ') ++at;
   long long value = -1;
   const char* end = line.data() + line.size();
@@ -86,28 +97,50 @@ void write_message(std::ostream& out, const nlohmann::json& message) {
   out.flush();
 }
 
-size_t json_nesting_depth(const std::string& body) {
-  size_t depth = 0, deepest = 0;
-  bool in_string = false, escaped = false;
-  for (char c : body) {
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
+// A file's text is most of a message: memchr finds each quote, and a quote is escaped when
+// an odd run of backslashes stands before it (each quote looks back only over its own run,
+// so the scan stays linear).
+size_t json_string_end(const std::string& body, size_t start) {
+  const char* const data = body.data();
+  const size_t first = start + 1;
+  for (size_t at = first; at < body.size();) {
+    const void* found = std::memchr(data + at, '"', body.size() - at);
+    if (!found) break;
+    const size_t quote = static_cast<size_t>(static_cast<const char*>(found) - data);
+    size_t backslashes = 0;
+    while (quote - backslashes > first && data[quote - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return quote + 1;
+    at = quote + 1;
+  }
+  return std::string::npos;
+}
+
+JSON_SHAPE json_shape(const std::string& body) {
+  JSON_SHAPE shape;
+  size_t depth = 0;
+  bool in_token = false;  // inside a number or literal
+  for (size_t at = 0; at < body.size();) {
+    char c = body[at];
+    if (c == '"') {
+      ++shape.values;
+      in_token = false;
+      at = json_string_end(body, at);
+      if (at == std::string::npos) break;
       continue;
     }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
+    if (c == '[' || c == '{') {
+      ++shape.values;
+      shape.depth = std::max(shape.depth, ++depth);
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
+    bool token_byte = c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ',' && c != ':' &&
+                      c != '[' && c != ']' && c != '{' && c != '}';
+    if (token_byte && !in_token) ++shape.values;
+    in_token = token_byte;
+    ++at;
   }
-  return deepest;
+  return shape;
 }
 
 namespace {
@@ -119,16 +152,6 @@ struct SKIM_LEVEL {
   std::string key;          // in an object: the key of the value being read
   long index = 0;           // in an array: the element being read
 };
-
-// The end of the string that starts at body[start] ('"'), past its closing quote; npos when
-// it does not end.
-size_t string_end(const std::string& body, size_t start) {
-  for (size_t at = start + 1; at < body.size(); ++at) {
-    if (body[at] == '"') return at + 1;
-    if (body[at] == '\\') ++at;  // an escape: the character it escapes is skipped too
-  }
-  return std::string::npos;
-}
 
 }  // namespace
 
@@ -168,7 +191,7 @@ DID_CHANGE_FRAME read_did_change(const std::string& body) {
         ++level.index;
       ++at;
     } else if (c == '"') {
-      size_t end = string_end(body, at);
+      size_t end = json_string_end(body, at);
       if (end == std::string::npos || levels.empty()) return {};
       // Only keys, the method and the URI are kept: a text is skipped, not copied.
       std::string_view raw(body.data() + at + 1, end - at - 2);

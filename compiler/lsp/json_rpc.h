@@ -25,9 +25,28 @@ inline constexpr size_t MAX_MESSAGE_BYTES = 64u << 20;
 // deepest messages nest a few levels, and copying or writing a value recurses on its depth.
 inline constexpr size_t MAX_JSON_DEPTH = 512;
 
-// The deepest nesting of arrays and objects in the JSON text `body` (brackets inside
-// strings do not count); one pass, no recursion, whatever the text holds.
-size_t json_nesting_depth(const std::string& body);
+// Messages of more values than this are refused before they are parsed: a parsed value
+// takes 16 to 100 bytes whatever its text's size (`[1,1,...]` takes eight times its text),
+// and the protocol's largest messages (a workspace's file events, a client's
+// capabilities) hold tens of thousands. Keys count as values.
+inline constexpr size_t MAX_JSON_VALUES = 1000000;
+
+// A batch of more messages than this is answered with one error: each message gets an
+// answer, held until the batch ends, and clients send a few messages at once, if any.
+inline constexpr size_t MAX_BATCH_MESSAGES = 1000;
+
+// The end of the JSON string that starts at body[start] (a quote), past its closing quote;
+// npos when it does not end.
+size_t json_string_end(const std::string& body, size_t start);
+
+// What a JSON text holds, found in one pass without parsing it (no recursion, whatever the
+// text): the deepest nesting of arrays and objects, and the values (strings, keys,
+// numbers, literals, arrays and objects). Brackets inside strings do not count.
+struct JSON_SHAPE {
+  size_t depth = 0;
+  size_t values = 0;
+};
+JSON_SHAPE json_shape(const std::string& body);
 
 // What a server must know of a message to drop it unparsed: whether it is a didChange
 // notification, of which document (its URI as written), and whether its first change

@@ -7,6 +7,7 @@
 #include "semantic/compiler_context.h"
 #include "lsp/code_navigation.h"
 #include "lsp/json_rpc.h"
+#include "lsp/message_reader.h"
 #include "lsp/uri.h"
 
 namespace {
@@ -136,7 +137,7 @@ bool is_name_byte(unsigned char c) {
 
 }  // namespace
 
-LANGUAGE_SERVER::LANGUAGE_SERVER() = default;
+LANGUAGE_SERVER::LANGUAGE_SERVER(size_t max_source_bytes) : max_source_bytes_(max_source_bytes) {}
 LANGUAGE_SERVER::~LANGUAGE_SERVER() = default;
 
 std::vector<JSON> LANGUAGE_SERVER::handle(std::string body, bool more_input) {
@@ -148,25 +149,44 @@ std::vector<JSON> LANGUAGE_SERVER::handle(std::string body, bool more_input) {
 void LANGUAGE_SERVER::run_pending_checks(std::vector<JSON>& out) {
   std::vector<std::string> paths;
   paths.swap(pending_checks_);
-  for (const std::string& path : paths) recheck(path, out);
+  // A project checked in this round was checked on every file's newest text: edits of
+  // several of its files cost one check. (A file checked alone is its own project.)
+  std::set<std::string> checked_projects;
+  for (const std::string& path : paths) {
+    const std::string project = plan_of(path).project_file;
+    if (!project.empty() && !checked_projects.insert(project).second) continue;
+    recheck(path, out);
+  }
 }
 
 std::vector<JSON> LANGUAGE_SERVER::handle_message(std::string& body) {
   std::vector<JSON> out;
-  if (json_nesting_depth(body) > MAX_JSON_DEPTH) {
+  const JSON_SHAPE shape = json_shape(body);
+  if (shape.depth > MAX_JSON_DEPTH) {
     out.push_back(error_response(
         nullptr, INVALID_REQUEST,
         "the message is nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels"));
     return out;
   }
-  JSON message = JSON::parse(body, nullptr, false);
-  std::string().swap(body);  // parsed: a large text is held once, in the message
+  if (shape.values > MAX_JSON_VALUES) {
+    out.push_back(error_response(
+        nullptr, INVALID_REQUEST,
+        "the message holds more than " + std::to_string(MAX_JSON_VALUES) + " values"));
+    return out;
+  }
+  JSON message = parse_message(body);  // a large text is held once, in the message
   if (message.is_discarded()) {
     out.push_back(error_response(nullptr, PARSE_ERROR, "the message is no JSON"));
     return out;
   }
   if (message.is_array()) {  // a batch: each element on its own
     if (message.empty()) out.push_back(error_response(nullptr, INVALID_REQUEST, "empty batch"));
+    if (message.size() > MAX_BATCH_MESSAGES) {
+      out.push_back(error_response(
+          nullptr, INVALID_REQUEST,
+          "a batch of more than " + std::to_string(MAX_BATCH_MESSAGES) + " messages"));
+      return out;
+    }
     for (const JSON& element : message) dispatch(element, out);
     return out;
   }
@@ -174,8 +194,11 @@ std::vector<JSON> LANGUAGE_SERVER::handle_message(std::string& body) {
   return out;
 }
 
-std::vector<JSON> LANGUAGE_SERVER::handle_unreadable_frame(const std::string& why) {
-  return {error_response(nullptr, INVALID_REQUEST, why)};
+std::vector<JSON> LANGUAGE_SERVER::handle_unreadable_frame(const std::string& why,
+                                                           bool more_input) {
+  std::vector<JSON> out = {error_response(nullptr, INVALID_REQUEST, why)};
+  if (!more_input) run_pending_checks(out);
+  return out;
 }
 
 void LANGUAGE_SERVER::dispatch(const JSON& message, std::vector<JSON>& out) {
@@ -325,6 +348,12 @@ void LANGUAGE_SERVER::note_check(const std::string& path) {
 }
 
 PROJECT_PLAN LANGUAGE_SERVER::plan_of(const std::string& path) const {
+  PROJECT_PLAN plan = discover_plan(path);
+  plan.max_text_bytes = max_source_bytes_;
+  return plan;
+}
+
+PROJECT_PLAN LANGUAGE_SERVER::discover_plan(const std::string& path) const {
   PROJECT_PLAN plan;
   if (path.size() > 8 && path.compare(path.size() - 8, 8, ".kslproj") == 0) {
     const std::string* text = buffer_of(path);

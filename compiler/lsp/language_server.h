@@ -24,7 +24,8 @@
 
 class LANGUAGE_SERVER {
  public:
-  LANGUAGE_SERVER();
+  // `max_source_bytes`: the most source text one check of a project holds.
+  explicit LANGUAGE_SERVER(size_t max_source_bytes = MAX_CHECKED_TEXT_BYTES);
   ~LANGUAGE_SERVER();
 
   // Handles one message body and returns what to send, in order. An open, change or close
@@ -32,8 +33,10 @@ class LANGUAGE_SERVER {
   // request is answered, and at the end of this call unless `more_input` says that further
   // messages are waiting: a burst of edits then costs one check of the newest texts.
   std::vector<nlohmann::json> handle(std::string body, bool more_input = false);
-  // Called when a frame could not be read (bad header, too large): an error response.
-  std::vector<nlohmann::json> handle_unreadable_frame(const std::string& why);
+  // Called when a frame could not be read (bad header, too large): an error response, and
+  // the checks noted unless `more_input`, as for handle().
+  std::vector<nlohmann::json> handle_unreadable_frame(const std::string& why,
+                                                      bool more_input = false);
 
   bool exit_requested() const { return exit_requested_; }
   // The exit status the protocol asks for: 0 after shutdown, 1 otherwise.
@@ -70,8 +73,10 @@ class LANGUAGE_SERVER {
   JSON document_symbols(const JSON& params);
   JSON completion(const JSON& params);
 
-  // The project a check of the file at `path` covers, found as the compiler would.
+  // The project a check of the file at `path` covers, found as the compiler would, with
+  // the server's limits.
   PROJECT_PLAN plan_of(const std::string& path) const;
+  PROJECT_PLAN discover_plan(const std::string& path) const;
   // A check of the file's project with `text` in place of the file's buffer; nothing is
   // published and no state kept.
   std::shared_ptr<CHECKED_PROJECT> check_with_text(const std::string& path,
@@ -100,6 +105,7 @@ class LANGUAGE_SERVER {
   const std::string* buffer_of(const std::string& path) const;
   std::shared_ptr<const TEXT_DOCUMENT> shared_buffer_of(const std::string& path) const;
 
+  size_t max_source_bytes_;
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_requested_ = false;

@@ -214,13 +214,13 @@ std::unique_ptr<CHECKED_PROJECT> build_checked_project(const PROJECT_PLAN& plan,
       shared = module_text_of(path, buffers, shared_buffers);
       if (!shared) continue;
       text_bytes += shared->text().size();
-      if (text_bytes > MAX_CHECKED_TEXT_BYTES) {
+      if (text_bytes > plan.max_text_bytes) {
         checked->texts.clear();
         DIAGNOSTIC_RECORD too_large;
         too_large.code = "SOURCES_TOO_LARGE";
         too_large.module = name;
         too_large.text = "the project's source files hold more than " +
-                         std::to_string(MAX_CHECKED_TEXT_BYTES >> 20) +
+                         std::to_string(plan.max_text_bytes >> 20) +
                          " MB, more than the language server holds: the project is not checked";
         checked->diagnostics.push_back(std::move(too_large));
         return checked;

@@ -71,11 +71,6 @@ struct CHECKED_PROJECT {
 // The open editor buffer of a path as a shared text, or null.
 using SHARED_TEXT_LOOKUP = std::function<std::shared_ptr<const TEXT_DOCUMENT>(const std::string&)>;
 
-// A check holds at most this many bytes of distinct source texts; a project whose files
-// hold more is not checked, and the file whose text passed the limit gets a diagnostic
-// saying so (each file is also limited to the compiler's MAX_INPUT_MEGABYTES).
-inline constexpr size_t MAX_CHECKED_TEXT_BYTES = size_t{512} << 20;
-
 // The model is built on a thread of its own, which waits while the model is in use and,
 // when the last reference goes, destroys the model and ends. Every allocation of a model
 // is so made and freed by one thread, from that thread's malloc arena: freed elsewhere,

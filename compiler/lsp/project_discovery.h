@@ -10,6 +10,7 @@
 // below the workspace root.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,9 +18,16 @@
 // The text an editor holds for a path, or null when it has no buffer for it.
 using BUFFER_LOOKUP = std::function<const std::string*(const std::string& path)>;
 
+// A check holds at most this many bytes of distinct source texts unless told otherwise
+// (kesl-lsp --max-source-megabytes): a project whose files hold more is not checked, and
+// the file whose text passed the limit gets a diagnostic saying so (each file is also
+// limited to the compiler's MAX_INPUT_MEGABYTES).
+inline constexpr size_t MAX_CHECKED_TEXT_BYTES = size_t{512} << 20;
+
 struct PROJECT_PLAN {
   std::string project_file;                         // empty for a file checked alone
   std::map<std::string, std::string> module_files;  // module name -> absolute source path
+  size_t max_text_bytes = MAX_CHECKED_TEXT_BYTES;   // of a check of the plan, see above
   bool has_entry_point() const { return !project_file.empty(); }
 };
 

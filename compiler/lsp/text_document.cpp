@@ -1,6 +1,7 @@
 #include "lsp/text_document.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -21,8 +22,17 @@ TEXT_DOCUMENT::TEXT_DOCUMENT(std::string text) : text_(std::move(text)) { index_
 
 void TEXT_DOCUMENT::index_lines() {
   line_starts_.assign(1, 0);
-  for (size_t i = 0; i < text_.size(); ++i)
-    if (text_[i] == '\n') line_starts_.push_back(i + 1);
+  append_line_starts(text_, 0, line_starts_);
+}
+
+void TEXT_DOCUMENT::append_line_starts(std::string_view text, size_t base,
+                                       std::vector<size_t>& starts) {
+  for (size_t at = 0; at < text.size();) {
+    const void* found = std::memchr(text.data() + at, '\n', text.size() - at);
+    if (!found) break;
+    at = static_cast<size_t>(static_cast<const char*>(found) - text.data()) + 1;
+    starts.push_back(base + at);
+  }
 }
 
 size_t TEXT_DOCUMENT::line_start(int line) const {
@@ -71,5 +81,17 @@ void TEXT_DOCUMENT::replace(TEXT_POSITION from, TEXT_POSITION to, const std::str
   size_t a = offset_at(from), b = offset_at(to);
   if (b < a) std::swap(a, b);
   text_.replace(a, b - a, with);
-  index_lines();
+  // Lines that started inside the replaced bytes (after a line feed among them) go, the
+  // line feeds of `with` add theirs, and the lines after move by the change in length:
+  // typing costs a move of the line index, not a scan of the whole text.
+  auto first = std::upper_bound(line_starts_.begin(), line_starts_.end(), a);
+  auto last = std::upper_bound(first, line_starts_.end(), b);
+  for (auto later = last; later != line_starts_.end(); ++later)
+    *later = *later - b + a + with.size();
+  std::vector<size_t> added;
+  append_line_starts(with, a, added);
+  size_t at = static_cast<size_t>(first - line_starts_.begin());
+  line_starts_.erase(first, last);
+  line_starts_.insert(line_starts_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(),
+                      added.end());
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TEXT_POSITION {
@@ -35,6 +36,9 @@ class TEXT_DOCUMENT {
 
  private:
   void index_lines();
+  // Appends the start of each line that a line feed of `text` begins, `text` standing at
+  // offset `base`.
+  static void append_line_starts(std::string_view text, size_t base, std::vector<size_t>& starts);
   std::string text_;
   std::vector<size_t> line_starts_;
 };

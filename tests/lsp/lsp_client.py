@@ -12,9 +12,9 @@ def path_uri(path):
 
 
 class LspClient:
-    def __init__(self, server, cwd=None):
-        self.process = subprocess.Popen([server], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, cwd=cwd)
+    def __init__(self, server, cwd=None, args=()):
+        self.process = subprocess.Popen([server, *args], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=cwd)
         self.next_id = 1
         self.pending = b""
         self.notifications = []
@@ -83,7 +83,7 @@ class LspClient:
         deadline = time.monotonic() + timeout
         while True:
             for i, n in enumerate(self.notifications):
-                if n["method"] == "textDocument/publishDiagnostics" and n["params"]["uri"] == uri:
+                if n.get("method") == "textDocument/publishDiagnostics" and n["params"]["uri"] == uri:
                     del self.notifications[i]
                     return n["params"]["diagnostics"]
             self.notifications.append(self.read_message(max(0.01, deadline - time.monotonic())))

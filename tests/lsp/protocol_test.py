@@ -6,6 +6,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -171,6 +172,28 @@ class Requests(ServerCase):
         self.client.change(PLAY, original, version=4)
         self.assertEqual(self.client.diagnostics_for(path_uri(PLAY)), [])
 
+    def test_large_texts_with_escapes_and_wide_characters(self):
+        # Texts this large are decoded apart from the JSON reader: the lines and the
+        # columns (in UTF-16 units) must come out as for a small text.
+        with open(PLAY) as f:
+            original = f.read()
+        filler = "// \u00e9\U0001F600 \"quoted\" back\\slash\ttab\n" * 400
+        wide = "int w() { string s = \"\U0001F600\U0001F600\"; return nothing; }\n"
+        for version, text in enumerate([original + filler + wide, filler + original + wide]):
+            with self.subTest(version=version):
+                self.client.change(PLAY, text, version=version + 2)
+                diagnostics = self.client.diagnostics_for(path_uri(PLAY))
+                self.assertEqual([d["message"] for d in diagnostics],
+                                 ["'nothing': undeclared identifier"])
+                # The diagnostic runs to the end of its line, counted in UTF-16 units.
+                end = {"line": text.count("\n") - 1,
+                       "character": len(wide.rstrip("\n").encode("utf-16-le")) // 2}
+                self.assertEqual(diagnostics[0]["range"]["end"], end)
+        self.client.change(PLAY, filler + original, version=9)
+        self.assertEqual(self.client.diagnostics_for(path_uri(PLAY)), [])
+        found = self.client.request("textDocument/definition", position(PLAY, 400 + 3, 21))["result"]
+        self.assertEqual(found["uri"], path_uri(PLAYER))
+
     def test_incremental_change(self):
         self.client.notify("textDocument/didChange", {
             "textDocument": {"uri": path_uri(PLAY), "version": 2},
@@ -221,6 +244,56 @@ class Requests(ServerCase):
         one_by_one = self.client.diagnostics_for(path_uri(PLAY))
         self.assertEqual(latest, one_by_one)
         self.assertEqual(latest[0]["message"], "'void twice(string)': function not found")
+
+
+    def test_a_burst_across_two_documents_ends_on_their_newest_texts(self):
+        # Whole texts of both files in turn, in one write, then a request: the diagnostics
+        # last published for each file are those a fresh server gives for the final texts.
+        with open(PLAY) as f:
+            play = f.read()
+        with open(PLAYER) as f:
+            player = f.read()
+        self.client.open(PLAYER)
+        self.client.diagnostics_for(path_uri(PLAYER))
+        variants = {
+            PLAY: [play.replace("int total", "int total int"), play + "int main(string[] b) { return 1; }\n",
+                   play.replace("twice", "thrice")],
+            PLAYER: [player + "int thrice(int x) { return 3 * x; }\n", player.replace("int twice", "int twice int"),
+                     player],
+        }
+        messages, final = [], {}
+        for version in range(2, 60):
+            path = PLAY if version % 2 else PLAYER
+            final[path] = variants[path][version % 3]
+            messages.append({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+                "textDocument": {"uri": path_uri(path), "version": version},
+                "contentChanges": [{"text": final[path]}]}})
+        messages.append({"jsonrpc": "2.0", "id": 901, "method": "textDocument/documentSymbol",
+                         "params": {"textDocument": {"uri": path_uri(PLAY)}}})
+        frames = b""
+        for message in messages:
+            body = json.dumps(message).encode()
+            frames += b"Content-Length: %d\r\n\r\n" % len(body) + body
+        self.client.send_raw(frames)
+        self.assertIn("result", self.client.response_to(901))
+        latest = {}
+        for n in self.client.notifications:
+            if n["method"] == "textDocument/publishDiagnostics":
+                latest[n["params"]["uri"]] = n["params"]["diagnostics"]
+        fresh = LspClient(SERVER)
+        self.addCleanup(fresh.close)
+        fresh.initialize(PROJECT)
+        fresh.open(PLAY, final[PLAY])
+        fresh.open(PLAYER, final[PLAYER])
+        self.assertIn("result", fresh.request("textDocument/documentSymbol",
+                                              {"textDocument": {"uri": path_uri(PLAY)}}))
+        expected = {}
+        for n in fresh.notifications:
+            if n["method"] == "textDocument/publishDiagnostics":
+                expected[n["params"]["uri"]] = n["params"]["diagnostics"]
+        self.assertEqual(latest[path_uri(PLAY)], expected[path_uri(PLAY)])
+        self.assertEqual(latest[path_uri(PLAYER)], expected[path_uri(PLAYER)])
+        self.assertNotEqual(expected[path_uri(PLAY)], [])
 
 
 class Discovery(ServerCase):
@@ -497,6 +570,111 @@ class HoverEverywhere(ServerCase):
         self.assertGreater(checked, 50)
 
 
+class SourceLimit(unittest.TestCase):
+    """A server started with a limit of 1 MB of source text per check (512 MB unless told)."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+        self.client = LspClient(SERVER, args=["--max-source-megabytes", "1"])
+        self.addCleanup(self.client.close)
+        self.assertIn("result", self.client.initialize(self.folder))
+
+    def write(self, name, text):
+        path = os.path.join(self.folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def project(self, folder, modules):
+        """A project of main.kesl (one error) and `modules`, (name, file) pairs."""
+        entries = "".join('  module { name = %s; source = "%s"; }\n' % m for m in modules)
+        self.write(folder + "/main.kesl", "int main(string[] args) { return missing; }\n")
+        return self.write(folder + "/p.kslproj",
+                          'project {\n  name = p;\n  module = "main.kesl";\n' + entries + "}\n")
+
+    def comments(self, kilobytes):
+        line = "// a line of comment that fills the file to its size, and no more.\n"
+        return line * (kilobytes * 1024 // len(line))
+
+    def messages(self, path):
+        return [d["message"] for d in self.client.diagnostics_for(path_uri(path), timeout=60)]
+
+    def test_a_file_named_by_many_entries_counts_once(self):
+        # Ten entries of one 300 KB file: 3 MB if each entry held a copy, 300 KB held once.
+        self.write("shared/big.kesl", self.comments(300))
+        self.project("shared", [("m%d" % k, "big.kesl") for k in range(10)])
+        main = os.path.join(self.folder, "shared", "main.kesl")
+        self.client.open(main)
+        self.assertEqual(self.messages(main), ["'missing': undeclared identifier"])
+
+    def test_past_the_limit_a_diagnostic_and_no_more_reading(self):
+        # Three files of 400 KB pass the limit at the third, by name order. After them come
+        # forty sparse files of 4 MB each, which a server that read on would hold (160 MB).
+        for name in "abc":
+            self.write("over/%s.kesl" % name, self.comments(400))
+        for k in range(40):
+            with open(os.path.join(self.folder, "over", "z%02d.kesl" % k), "wb") as f:
+                f.truncate(4 << 20)
+        modules = [(name, name + ".kesl") for name in "abc"]
+        modules += [("z%02d" % k, "z%02d.kesl" % k) for k in range(40)]
+        project = self.project("over", modules)
+        main = os.path.join(self.folder, "over", "main.kesl")
+        third = os.path.join(self.folder, "over", "c.kesl")
+        self.client.open(main)
+        self.assertEqual(self.messages(third), [
+            "the project's source files hold more than 1 MB, more than the language server "
+            "holds: the project is not checked"])
+        self.assertEqual(self.messages(main), [])
+        with open("/proc/%d/status" % self.client.process.pid) as f:
+            peak_kib = int(re.search(r"VmHWM:\s*(\d+)", f.read()).group(1))
+        self.assertLess(peak_kib, 80 << 10)
+        # Another project is checked as ever, and requests are answered.
+        self.write("other/lib.kesl", "int twice(int x) { return x + x; }\n")
+        self.project("other", [("lib", "lib.kesl")])
+        other = os.path.join(self.folder, "other", "main.kesl")
+        self.client.open(other)
+        self.assertEqual(self.messages(other), ["'missing': undeclared identifier"])
+        self.assertIn("result", self.client.request("textDocument/hover", position(other, 0, 5)))
+        # The over-large project brought under the limit in the editor's buffer is checked,
+        # and the limit's diagnostic cleared.
+        with open(project) as f:
+            text = f.read()
+        self.client.notify("textDocument/didOpen", {"textDocument": {
+            "uri": path_uri(project), "languageId": "kslproj", "version": 1,
+            "text": re.sub(r"  module \{ name = [bz]\d*;.*\n", "", text)}})
+        self.assertEqual(self.messages(main), ["'missing': undeclared identifier"])
+        self.assertEqual(self.messages(third), [])
+
+
+class CommandLine(unittest.TestCase):
+    def test_options(self):
+        # (arguments, exit status, text standard error must hold); stdin is empty, so a
+        # server that starts ends at once with status 1 (no exit message).
+        cases = [
+            (["--stdio"], 1, ""),
+            (["--max-source-megabytes", "7", "--stdio"], 1, ""),
+            (["--max-source-megabytes", "16777216"], 1, ""),
+            (["--help"], 0, ""),
+            (["--max-source-megabytes"], 2, "takes a whole number from 1 to 16777216, not ''"),
+            (["--max-source-megabytes", "0"], 2, "not '0'"),
+            (["--max-source-megabytes", "-1"], 2, "not '-1'"),
+            (["--max-source-megabytes", "16777217"], 2, "not '16777217'"),
+            (["--max-source-megabytes", "2MB"], 2, "not '2MB'"),
+            (["--max-source-megabytes", "99999999999999999999999"], 2, "not '9999"),
+            (["--port", "80"], 2, "unknown option '--port'"),
+        ]
+        for args, status, error in cases:
+            with self.subTest(args=args):
+                ran = subprocess.run([SERVER, *args], stdin=subprocess.DEVNULL,
+                                     capture_output=True, text=True, timeout=10)
+                self.assertEqual(ran.returncode, status, ran.stderr)
+                self.assertIn(error, ran.stderr)
+                if status == 0:
+                    self.assertIn("usage: kesl-lsp", ran.stdout)
+
+
 class Robustness(ServerCase):
     def test_requests_before_initialize(self):
         reply = self.client.request("textDocument/hover", position(PLAY, 0, 0))
@@ -546,6 +724,65 @@ class Robustness(ServerCase):
                    "extra": [[[[[[[[[[1]]]]]]]]]]}
         self.assertNotIn("error", self.client.request("textDocument/hover", shallow))
 
+    def test_a_change_before_an_unreadable_frame_is_checked(self):
+        # The change is held back while the frame waits; the frame must not leave its check
+        # pending until some later message comes.
+        self.start()
+        self.client.open(PLAY)
+        self.assertEqual(self.client.diagnostics_for(path_uri(PLAY)), [])
+        with open(PLAY) as f:
+            broken = f.read().replace("int total", "int total int")
+        change = json.dumps({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+            "textDocument": {"uri": path_uri(PLAY), "version": 2},
+            "contentChanges": [{"text": broken}]}}).encode()
+        cases = [("no length", b"Content-Type: x\r\n\r\n"),
+                 ("too large", b"Content-Length: %d\r\n\r\n" % (65 << 20) + b" " * (65 << 20))]
+        for version, (name, frame) in enumerate(cases):
+            with self.subTest(name=name):
+                self.client.send_raw(b"Content-Length: %d\r\n\r\n" % len(change) + change + frame)
+                self.assertNotEqual(self.client.diagnostics_for(path_uri(PLAY), timeout=30), [])
+                errors = [m for m in self.client.notifications if "error" in m]
+                self.assertEqual([e["error"]["code"] for e in errors], [-32600])
+                self.client.notifications.clear()
+                self.client.change(PLAY, broken.replace("int total int", "int total"),
+                                   version=10 + version)
+                self.assertEqual(self.client.diagnostics_for(path_uri(PLAY)), [])
+
+    def test_messages_of_too_many_values_or_a_batch_too_long_get_an_error(self):
+        # Far below the size limit, values that would take many times their text once
+        # parsed (a million empty objects, 3 MB, took 835 MB) are refused unparsed.
+        self.start()
+        hover = {"jsonrpc": "2.0", "id": 13, "method": "textDocument/hover",
+                 "params": {"textDocument": {"uri": path_uri(PLAY)},
+                            "position": {"line": 0, "character": 0}}}
+        many_numbers = dict(hover, params=dict(hover["params"], extra=[1] * 1000001))
+        cases = [
+            ("a million and one numbers", json.dumps(many_numbers).encode(),
+             "holds more than 1000000 values"),
+            ("a million empty objects", b"[" + b"{}," * 1000000 + b"{}]",
+             "holds more than 1000000 values"),
+            ("a batch of 1001", json.dumps([{"jsonrpc": "2.0", "method": "$/x"}] * 1001).encode(),
+             "a batch of more than 1000 messages"),
+        ]
+        for name, body, message in cases:
+            with self.subTest(name=name):
+                self.client.send_raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+                reply = self.client.read_message(timeout=30)
+                self.assertEqual(reply["error"]["code"], -32600)
+                self.assertIn(message, reply["error"]["message"])
+        with open("/proc/%d/status" % self.client.process.pid) as f:
+            peak_kib = int(re.search(r"VmHWM:\s*(\d+)", f.read()).group(1))
+        self.assertLess(peak_kib, 100 << 10)
+        # Within the limits: a batch of 1000 requests is answered request by request, and
+        # many values are read as ever.
+        batch = [{"jsonrpc": "2.0", "id": 100 + k, "method": "no/such"} for k in range(1000)]
+        body = json.dumps(batch).encode()
+        self.client.send_raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+        ids = [self.client.read_message()["id"] for _ in batch]
+        self.assertEqual(ids, [m["id"] for m in batch])
+        within = dict(hover, params=dict(hover["params"], extra=[1] * 900000))
+        self.assertNotIn("error", self.client.request("textDocument/hover", within["params"]))
+
     def test_frames_without_length_or_too_large(self):
         self.start()
         self.client.send_raw(b"Content-Type: x\r\n\r\n")
@@ -558,6 +795,29 @@ class Robustness(ServerCase):
         self.assertEqual(self.client.read_message(timeout=30)["error"]["code"], -32600)
         self.assertIn("result", self.client.request("textDocument/documentSymbol",
                                                     {"textDocument": {"uri": path_uri(PLAY)}}))
+
+    def test_a_wrong_content_length_costs_only_the_messages_it_cuts(self):
+        self.start()
+
+        def frame(message, wrong_by=0):
+            body = json.dumps(message).encode()
+            return b"Content-Length: %d\r\n\r\n" % (len(body) + wrong_by) + body
+
+        def symbols(request_id):
+            return {"jsonrpc": "2.0", "id": request_id, "method": "textDocument/documentSymbol",
+                    "params": {"textDocument": {"uri": path_uri(PLAY)}}}
+
+        long_text = {"jsonrpc": "2.0", "method": "$/note", "params": {"text": "a" * 20000}}
+        cases = [
+            # (frames sent at once, the request after them that must be answered)
+            ("too short", frame(long_text, -5) + frame(symbols(31)), 31),
+            ("too long", frame(long_text, 10) + frame(symbols(32)) + frame(symbols(33)), 33),
+        ]
+        for name, frames, answered in cases:
+            with self.subTest(name=name):
+                self.client.send_raw(frames)
+                self.assertIn("result", self.client.response_to(answered))
+                self.assertIn("result", self.client.request("textDocument/hover", position(PLAY, 3, 17)))
 
     def test_syntax_errors_and_odd_sources_never_break_requests(self):
         self.start()
@@ -583,9 +843,16 @@ class Robustness(ServerCase):
     def test_exit_without_shutdown_and_end_of_input(self):
         self.client.notify("exit", None)
         self.assertEqual(self.client.process.wait(timeout=10), 1)
-        other = LspClient(SERVER)
-        other.process.stdin.close()
-        self.assertEqual(other.process.wait(timeout=10), 1)
+        # Input ending anywhere, inside a header or a body too, ends the server with 1.
+        for cut in [b"", b"Content-Len", b"Content-Length: 100\r\n", b"Content-Length: 100\r\n\r\n",
+                    b'Content-Length: 100\r\n\r\n{"jsonrpc": "2.0", "id": 1, "method": ']:
+            with self.subTest(cut=cut):
+                other = LspClient(SERVER)
+                other.send_raw(cut)
+                other.process.stdin.close()
+                self.assertEqual(other.process.wait(timeout=10), 1)
+                other.process.stdout.close()
+                other.process.stderr.close()
 
 
 if __name__ == "__main__":
