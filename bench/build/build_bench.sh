@@ -25,10 +25,6 @@ trap 'rm -rf "$work"' EXIT
 
 . "$(dirname "$0")/projects.sh"
 
-now() { date +%s.%N; }
-seconds_since() { echo "$(now) - $1" | bc -l; }
-ratio() { echo "$1 / $2" | bc -l; }
-run_kesl() { "$kesl" "$1" > "$work/kesl_output" || { cat "$work/kesl_output"; exit 1; }; }
 timed_kesl() { # timed_kesl PROJECT: seconds of kesl and its build
   start=$(now)
   run_kesl "$1"

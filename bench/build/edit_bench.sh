@@ -21,10 +21,6 @@ trap 'rm -rf "$work"' EXIT
 
 . "$(dirname "$0")/projects.sh"
 
-now() { date +%s.%N; }
-seconds_since() { echo "$(now) - $1" | bc -l; }
-ratio() { echo "$1 / $2" | bc -l; }
-run_kesl() { "$kesl" "$1" > "$work/kesl_output" || { cat "$work/kesl_output"; exit 1; }; }
 median() { printf '%s\n' $1 | sort -n | sed -n "$2p"; }
 
 # edit PROJECT MODE BUMP: seconds of kesl (and the project's build) after m5.kesl's bodies

@@ -1,4 +1,10 @@
-# Sourced by the build benchmarks: the generated projects. Expects $runtime and $library.
+# Sourced by the build benchmarks: the timing helpers and the generated projects. Expects
+# $runtime and $library; run_kesl also $kesl and $work.
+
+now() { date +%s.%N; }
+seconds_since() { echo "$(now) - $1" | bc -l; }
+ratio() { echo "$1 / $2" | bc -l; }
+run_kesl() { "$kesl" "$1" > "$work/kesl_output" || { cat "$work/kesl_output"; exit 1; }; }
 
 # Module M of UNITS units of 29 lines each (the back-end benchmark's unit); names carry
 # the module number so modules share nothing but main's calls. BUMP changes the bodies.
